@@ -1,0 +1,13 @@
+// Columns: the definition 0xF3, columns on 0x87, columns off 0x88 and 0xAF, and the column
+// advance that the single-byte codes 0x0B, 0x0C, 0x8C, 0xAB and 0xAE make while columns are on.
+#pragma once
+
+#include "reader/decoder.h"
+
+namespace mwp1 {
+
+Outcome PassOverColumnDefinition(Decoder &d);  // 0xF3
+Outcome ColumnsOn(Decoder &d);                 // 0x87
+Outcome ColumnsOff(Decoder &d);                // 0x88, 0xAF
+
+}  // namespace mwp1

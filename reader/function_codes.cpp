@@ -1,0 +1,231 @@
+// Multi-byte function codes: the fourteen interpreted fixed-length codes (0xC0, 0xC1, 0xC2,
+// 0xC3, 0xC4, 0xCB, 0xCC, 0xD5, 0xD8, 0xDA, 0xE0, 0xE1, 0xF4, 0xFB), the length codes (0xDF,
+// 0xF5, 0xFA, 0xFE) and the scanned codes (0xEA, 0xEB, 0xEE, 0xEF). The codes passed over whole
+// are templates in function_codes.h. Every handler leaves `steps` at the code's full length.
+#include "reader/function_codes.h"
+
+#include "reader/attributes.h"
+
+namespace mwp1 {
+namespace {
+
+// A byte of the code's body; an end marker read inside a code whose closing byte is not checked
+// keeps its low 8 bits, so the values sent stay in their documented ranges.
+uint8_t BodyByte(Decoder &d) { return static_cast<uint8_t>(InputGetByte(d.input)); }
+
+void Skip(Decoder &d, uint16_t count) { InputSkip(d.input, count); }
+
+Outcome Finish(Decoder &d, uint32_t length) {
+    d.steps = length;
+    return Outcome::kContinue;
+}
+
+Outcome FinishChecked(Decoder &d, uint32_t length) {
+    if (CheckClosingByte(d) != Outcome::kContinue) {
+        return Outcome::kAbandon;
+    }
+    return Finish(d, length);
+}
+
+constexpr int32_t kAutomaticLineHeight = 240;
+constexpr uint8_t kAutomaticSpacingMode = 2;
+constexpr uint8_t kFixedSpacingMode = 3;
+
+// Alignment byte of 0xFB to the host's alignment value.
+uint8_t AlignmentFromDocument(uint8_t byte) {
+    switch (byte) {
+    case 1: return 3;
+    case 2: return 2;
+    case 3: return 4;
+    default: return 1;
+    }
+}
+
+}  // namespace
+
+Outcome ClearIndentsForMargins(Decoder &d) {
+    Skip(d, 8);  // 4 bytes, then the left and right page margins, which no routine receives
+    ParseState &s = d.state;
+    if (s.leftIndent != 0 || s.rightIndent != 0 || s.firstLineIndent != 0) {
+        s.leftIndent = s.rightIndent = s.firstLineIndent = 0;
+        OutFormat(d.proc, VW_FORMAT_INDENTS, 0, 0, 0);
+    }
+    return FinishChecked(d, 10);
+}
+
+Outcome SetLineSpacing(Decoder &d) {
+    Skip(d, 1);
+    d.state.lineSpacingHalves = BodyByte(d);
+    Skip(d, 1);
+    ReportLineSpacing(d);
+    return Finish(d, 4);
+}
+
+Outcome MoveFirstLineLeft(Decoder &d) {
+    const int16_t distance = InputGetTwips(d.input);
+    d.state.firstLineIndent = WrapSub(d.state.firstLineIndent, distance);
+    ReportIndents(d);
+    return FinishChecked(d, 4);
+}
+
+Outcome FlushRightOnce(Decoder &d) {
+    if (InputGetByte(d.input) == 0) {
+        OutFormat(d.proc, VW_FORMAT_ALIGNMENT, 3, 0, 0);
+        d.state.temporaryAlignment = 1;
+    }
+    Skip(d, 5);
+    return Finish(d, 7);
+}
+
+Outcome CenterOnceOrTab(Decoder &d) {
+    if (InputGetByte(d.input) == 0x0A) {
+        OutFormat(d.proc, VW_FORMAT_ALIGNMENT, 2, 0, 0);
+        d.state.temporaryAlignment = 1;
+    } else {
+        OutSpecial(d.proc, 1);  // what the tab byte 0x09 reports
+    }
+    Skip(d, 5);
+    return Finish(d, 7);
+}
+
+Outcome SetFont(Decoder &d) {
+    Skip(d, 3);
+    d.state.fontNumber = BodyByte(d);
+    OutFont(d.proc, d.state.fontNumber);
+    Skip(d, 1);
+    return Finish(d, 6);
+}
+
+Outcome SetIndent(Decoder &d) {
+    Skip(d, 2);
+    const int16_t indent = InputGetTwips(d.input);
+    d.state.leftIndent = indent;
+    d.state.firstLineIndent = indent;
+    ReportIndents(d);
+    return FinishChecked(d, 6);
+}
+
+Outcome SetLineHeight(Decoder &d) {
+    Skip(d, 1);
+    const uint8_t points = BodyByte(d);
+    if (points != 0) {
+        d.state.lineHeight = 20 * points;
+        d.state.lineSpacingMode = kFixedSpacingMode;
+    } else {
+        d.state.lineHeight = kAutomaticLineHeight;
+        d.state.lineSpacingMode = kAutomaticSpacingMode;
+    }
+    Skip(d, 1);
+    ReportLineSpacing(d);
+    return Finish(d, 4);
+}
+
+Outcome SetAlignChar(Decoder &d) {
+    Skip(d, 1);
+    d.state.alignChar = BodyByte(d);  // reaches the host with the next tab-stop report
+    return FinishChecked(d, 4);
+}
+
+Outcome SetUnderlineStyle(Decoder &d) {
+    Skip(d, 1);
+    const uint8_t style = BodyByte(d) & 3;
+    const uint8_t oldStyle = d.state.underlineStyle & 3;
+    // Styles are compared, not numbers: 1 to 3 sends the pair with number 5 both times.
+    if ((d.state.attributeBits & kUnderlineBit) != 0 && style != oldStyle) {
+        OutFormat(d.proc, VW_FORMAT_ATTRIBUTE, UnderlineNumber(oldStyle), 0, 0);
+        OutFormat(d.proc, VW_FORMAT_ATTRIBUTE, UnderlineNumber(style), 1, 0);
+    }
+    d.state.underlineStyle = style;
+    Skip(d, 1);
+    return Finish(d, 4);
+}
+
+Outcome IndentBothSides(Decoder &d) {
+    const int16_t distance = InputGetTwips(d.input);
+    ParseState &s = d.state;
+    s.firstLineIndent = WrapAdd(s.firstLineIndent, distance);
+    s.rightIndent = WrapAdd(s.rightIndent, distance);
+    s.leftIndent = s.firstLineIndent;
+    ReportIndents(d);
+    return FinishChecked(d, 4);
+}
+
+Outcome ExtendedChar(Decoder &d) {
+    // Any byte value 1..255 reaches OutChar unchanged, those outside the text range included;
+    // 0, and an end marker, send nothing.
+    const uint16_t character = InputGetByte(d.input);
+    if (character != 0 && character <= 0xFF) {
+        OutChar(d.proc, character);
+    }
+    Skip(d, 1);
+    return Finish(d, 3);
+}
+
+Outcome SetCharHeight(Decoder &d) {
+    Skip(d, 1);
+    d.state.charHeight = static_cast<uint16_t>(2 * BodyByte(d));
+    OutCharHeight(d.proc, d.state.charHeight);
+    Skip(d, 1);
+    return Finish(d, 4);
+}
+
+Outcome SetParagraphAlignment(Decoder &d) {
+    Skip(d, 1);
+    d.state.paragraphAlignment = AlignmentFromDocument(BodyByte(d));
+    OutFormat(d.proc, VW_FORMAT_ALIGNMENT, d.state.paragraphAlignment, 0, 0);
+    return FinishChecked(d, 4);
+}
+
+bool RepositionPastLength(Decoder &d, uint32_t length, uint32_t bytesAfterBody) {
+    const uint64_t target = uint64_t{InputTell(d.input)} + length + bytesAfterBody;
+    if (target >= kPositionLimit) {
+        return false;  // past every position the input handles; never move backwards
+    }
+    InputSeek(d.input, static_cast<uint32_t>(target));
+    return true;
+}
+
+Outcome PassOverLengthCode(Decoder &d) {
+    const uint32_t length = InputGetLong(d.input);
+    if (!RepositionPastLength(d, length, 4)) {
+        return Outcome::kAbandon;  // its closing byte counts as missing
+    }
+    return FinishChecked(d, length + 10);
+}
+
+Outcome ScanToClosingByte(Decoder &d) {
+    for (;;) {
+        const uint16_t byte = InputGetByte(d.input);
+        ++d.steps;
+        if (byte == d.current) {
+            return Outcome::kContinue;
+        }
+        if (byte == kEndMarker) {
+            return Outcome::kAbandon;
+        }
+    }
+}
+
+Outcome ScanReportingSpecials(Decoder &d) {
+    bool sentTen = false;
+    bool sentNine = false;
+    for (;;) {
+        const uint16_t byte = InputGetByte(d.input);
+        ++d.steps;
+        if (byte == d.current) {
+            return Outcome::kContinue;
+        }
+        if (byte == kEndMarker) {
+            return Outcome::kAbandon;
+        }
+        if (!sentTen && (byte == 0xE0 || byte == 0xE7 || byte == 0xE8 || byte == 0xE9)) {
+            sentTen = true;
+            OutSpecial(d.proc, 10);
+        } else if (!sentNine && byte >= 0xE1 && byte <= 0xE6) {
+            sentNine = true;
+            OutSpecial(d.proc, 9);
+        }
+    }
+}
+
+}  // namespace mwp1

@@ -1,0 +1,120 @@
+// The document open (file information, defaults, MacBinary header), the section with its font
+// table, and the checkpoint position (VwStreamTell / VwStreamSeek).
+#include <cstring>
+
+#include "filter/filter_proc.h"
+#include "filter/output_routines.h"
+#include "input/buffered_input.h"
+#include "mwp1/filter_abi.h"
+
+namespace mwp1 {
+namespace {
+
+struct FontRow {
+    uint8_t number;
+    uint8_t family;
+    const char *name;
+};
+
+// Every document declares these fonts, in this order; 10 and 14..19 are not declared.
+constexpr FontRow kFontTable[] = {
+    {1, 2, "Applfont"},        {2, 2, "New York"},   {3, 2, "Geneva"},
+    {4, 2, "Monaco"},          {5, 2, "Venice"},     {6, 2, "London"},
+    {7, 2, "Athens"},          {8, 2, "San Francisco"}, {9, 2, "Toronto"},
+    {11, 2, "Cairo"},          {12, 2, "Los Angeles"}, {13, 1, "Zapf Dingbats"},
+    {20, 2, "Times New Roman"}, {21, 2, "Helvetica"}, {22, 2, "Courier New"},
+    {23, 2, "Symbol"},         {24, 2, "Mobile"},
+};
+static_assert(sizeof kFontTable / sizeof kFontTable[0] == 17);
+
+// A 128-byte MacBinary header is recognised by two bytes alone: offsets 0 and 74 both 0.
+constexpr uint32_t kMacBinaryHeaderSize = 128;
+constexpr uint32_t kMacBinarySecondZero = 74;
+constexpr uint32_t kMacBinaryDataForkLength = 83;  // big-endian 32-bit
+
+void FillFileInfo(HostFileInfo *info) {
+    info->typeCode = VW_FILEINFO_TYPE_CODE;
+    info->flags = VW_FILEINFO_FLAGS;
+    std::memcpy(info->formatName, VW_FORMAT_NAME, sizeof VW_FORMAT_NAME);
+}
+
+// The data fork ends the document data: padding and a resource fork follow it and are not
+// document text. A length of 0, or one that reaches past the positions the input handles,
+// leaves the file's end as the data's end.
+uint32_t MacBinaryDataEnd(BufferedInput *input) {
+    InputSeek(input, kMacBinaryDataForkLength);
+    const uint64_t end = uint64_t{kMacBinaryHeaderSize} + InputGetLong(input);
+    if (end == kMacBinaryHeaderSize || end >= (uint64_t{1} << 31)) {
+        return 0;
+    }
+    return static_cast<uint32_t>(end);
+}
+
+uint32_t StartOfByteCodes(BufferedInput *input, uint32_t *dataEnd) {
+    *dataEnd = 0;
+    if (InputGetByte(input) == 0) {
+        InputSeek(input, kMacBinarySecondZero);
+        if (InputGetByte(input) == 0) {
+            *dataEnd = MacBinaryDataEnd(input);
+            return kMacBinaryHeaderSize;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+}  // namespace mwp1
+
+extern "C" {
+
+MWP1_FILTER_API int16_t MWP1_CDECL VwStreamOpen(BufferedInput *input, uintptr_t /*unused2*/,
+                                                uintptr_t /*unused3*/, HostFileInfo *info,
+                                                FilterProc *instance) {
+    if (info != nullptr) {
+        mwp1::FillFileInfo(info);
+    }
+    if (input == nullptr || instance == nullptr) {
+        return 0;
+    }
+    mwp1::ParseState &state = instance->parseState;
+    mwp1::SetOpenDefaults(state);
+    uint32_t dataEnd = 0;
+    const uint32_t start = mwp1::StartOfByteCodes(input, &dataEnd);
+    state.dataEnd = dataEnd;
+    mwp1::InputSetDataEnd(input, dataEnd);
+    mwp1::InputSeek(input, start);
+    return 0;
+}
+
+MWP1_FILTER_API int16_t MWP1_CDECL VwStreamSection(BufferedInput * /*input*/,
+                                                   FilterProc *instance) {
+    if (instance == nullptr) {
+        return 0;
+    }
+    mwp1::OutSectionInfo(instance);
+    mwp1::OutFontListBegin(instance);
+    for (const mwp1::FontRow &font : mwp1::kFontTable) {
+        mwp1::OutFontListEntry(instance, font.number, font.family, font.name);
+    }
+    mwp1::OutFontListEnd(instance);
+    return 0;
+}
+
+MWP1_FILTER_API int16_t MWP1_CDECL VwStreamTell(BufferedInput *input, FilterProc *instance) {
+    if (input == nullptr || instance == nullptr) {
+        return -1;
+    }
+    instance->parseState.resumePosition = mwp1::InputTell(input);
+    return 0;
+}
+
+MWP1_FILTER_API int16_t MWP1_CDECL VwStreamSeek(BufferedInput *input, FilterProc *instance) {
+    if (input == nullptr || instance == nullptr) {
+        return -1;
+    }
+    // The data bound travels in the checkpoint block; a fresh instance learns it here.
+    mwp1::InputSetDataEnd(input, instance->parseState.dataEnd);
+    return mwp1::InputSeek(input, instance->parseState.resumePosition);
+}
+
+}  // extern "C"

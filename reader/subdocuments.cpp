@@ -1,0 +1,110 @@
+// Headers, footers and footnotes. Their text is decoded in line with the main text, between
+// OutSubdocBegin and OutSubdocEnd, while a whole copy of the main text's state waits in
+// parseStateBackup. The end is found by counting: each code of the body adds its length to
+// subdocConsumed, and exact equality with the declared length ends the sub-document.
+//
+// There is one backup per instance, so sub-documents cannot nest: a 0xD1 or 0xE2 met inside a
+// sub-document is passed over whole by its declared length instead of being entered, which
+// would overwrite the main text's saved state.
+#include "reader/subdocuments.h"
+
+#include <cstring>
+
+#include "reader/function_codes.h"
+
+namespace mwp1 {
+namespace {
+
+constexpr uint8_t kHeaderCode = 0xD1;
+constexpr uint8_t kFootnoteCode = 0xE2;
+constexpr uint32_t kHeaderPartLength = 19;  // 0xD1: offsets 5 to 23
+constexpr uint16_t kClosingBytes = 5;
+
+void EnterSubdoc(Decoder &d, uint8_t code) {
+    std::memcpy(&d.proc->parseStateBackup, &d.state, sizeof(ParseState));
+    d.state.subdocKind = code;
+    d.state.subdocLength = InputGetLong(d.input);
+}
+
+void StartSubdocText(Decoder &d) {
+    InputSkip(d.input, 4);  // the sub-document's left and right margins, not reported
+    d.state.leftIndent = 0;
+    d.state.rightIndent = 0;
+}
+
+// A 32-bit count of bytes skipped through the byte read.
+void SkipExactly(Decoder &d, uint32_t count) {
+    while (count > 0) {
+        const uint16_t run = count > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(count);
+        InputSkip(d.input, run);
+        count -= run;
+    }
+}
+
+uint32_t ReadCount16(Decoder &d) {
+    const uint32_t high = InputGetByte(d.input) & 0xFFu;
+    return (high << 8) | (InputGetByte(d.input) & 0xFFu);
+}
+
+// A 0xD1 or 0xE2 inside a sub-document: one code of L + 10 bytes, not entered.
+Outcome PassOverNestedSubdoc(Decoder &d) {
+    const uint32_t length = InputGetLong(d.input);
+    if (!RepositionPastLength(d, length, kClosingBytes)) {
+        return Outcome::kAbandon;
+    }
+    d.steps = length + 10;
+    return Outcome::kContinue;
+}
+
+}  // namespace
+
+void LeaveSubdoc(Decoder &d) {
+    std::memcpy(&d.state, &d.proc->parseStateBackup, sizeof(ParseState));
+    // A resumed instance may hold a backup it never filled; keep what it sends in range.
+    NormalizeParseState(d.state);
+    InputSkip(d.input, kClosingBytes);  // not compared with anything
+    OutSubdocEnd(d.proc);
+}
+
+Outcome HeaderOrFooter(Decoder &d) {
+    if (d.state.subdocKind != 0) {
+        return PassOverNestedSubdoc(d);
+    }
+    EnterSubdoc(d, kHeaderCode);
+    if (d.state.subdocLength <= kHeaderPartLength) {
+        // Too short to hold text: skipped whole, and the saved copy is not used.
+        d.state.subdocKind = 0;
+        InputSeek(d.input, InputTell(d.input) + d.state.subdocLength + kClosingBytes);
+        return Outcome::kContinue;
+    }
+    InputGetByte(d.input);  // the type byte, not used
+    InputSeek(d.input, InputTell(d.input) + 14);
+    StartSubdocText(d);
+    d.state.subdocConsumed = kHeaderPartLength;
+    OutSubdocBegin(d.proc, InputTell(d.input));
+    d.steps = 0;  // the header part is counted already
+    return Outcome::kContinue;
+}
+
+Outcome Footnote(Decoder &d) {
+    if (d.state.subdocKind != 0) {
+        return PassOverNestedSubdoc(d);
+    }
+    EnterSubdoc(d, kFootnoteCode);
+    InputSkip(d.input, 1);
+    InputSkip(d.input, 2);  // a 16-bit number, not used
+    InputSeek(d.input, InputTell(d.input) + 8);
+    StartSubdocText(d);
+    InputSkip(d.input, 4);
+    d.state.subdocConsumed = 0;
+    // The item counts are skipped and counted exactly, in 32 bits: 2N and 4M can exceed 16 bits.
+    const uint32_t shortItems = 2 * ReadCount16(d);
+    SkipExactly(d, shortItems);
+    const uint32_t longItems = 4 * ReadCount16(d);
+    SkipExactly(d, longItems);
+    d.steps = 23 + shortItems + longItems;  // the accounting then holds the header part's size
+    OutSubdocBegin(d.proc, InputTell(d.input));
+    return Outcome::kContinue;
+}
+
+}  // namespace mwp1

@@ -1,0 +1,153 @@
+#include "tests/support/document_builder.h"
+
+#include <cstring>
+
+namespace mwp1::test {
+
+DocumentBuilder &DocumentBuilder::Byte(uint8_t b) {
+    bytes_.push_back(b);
+    return *this;
+}
+
+DocumentBuilder &DocumentBuilder::Raw(const Bytes &bytes) {
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    return *this;
+}
+
+DocumentBuilder &DocumentBuilder::Text(std::string_view text) {
+    bytes_.insert(bytes_.end(), text.begin(), text.end());
+    return *this;
+}
+
+void DocumentBuilder::Long(uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) bytes_.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+void DocumentBuilder::Word(uint16_t v) {
+    bytes_.push_back(static_cast<uint8_t>(v >> 8));
+    bytes_.push_back(static_cast<uint8_t>(v));
+}
+
+DocumentBuilder &DocumentBuilder::Code(uint8_t code, const Bytes &body) {
+    bytes_.push_back(code);
+    Raw(body);
+    bytes_.push_back(code);
+    return *this;
+}
+
+namespace {
+uint8_t Hi(uint16_t v) { return static_cast<uint8_t>(v >> 8); }
+uint8_t Lo(uint16_t v) { return static_cast<uint8_t>(v); }
+}  // namespace
+
+DocumentBuilder &DocumentBuilder::Margins(uint16_t l, uint16_t r) {
+    return Code(0xC0, {0, 0, 0, 0, Hi(l), Lo(l), Hi(r), Lo(r)});
+}
+DocumentBuilder &DocumentBuilder::LineSpacing(uint8_t h) { return Code(0xC1, {0, h}); }
+DocumentBuilder &DocumentBuilder::FirstLineLeft(uint16_t p) { return Code(0xC2, {Hi(p), Lo(p)}); }
+DocumentBuilder &DocumentBuilder::FlushRightOnce() { return Code(0xC3, {0, 0, 0, 0, 0}); }
+DocumentBuilder &DocumentBuilder::CenterOnce() { return Code(0xC4, {0x0A, 0, 0, 0, 0}); }
+DocumentBuilder &DocumentBuilder::Font(uint8_t n) { return Code(0xCB, {0, 0, 0, n}); }
+DocumentBuilder &DocumentBuilder::Indent(uint16_t p) { return Code(0xCC, {0, 0, Hi(p), Lo(p)}); }
+DocumentBuilder &DocumentBuilder::LineHeight(uint8_t p) { return Code(0xD5, {0, p}); }
+DocumentBuilder &DocumentBuilder::AlignChar(uint8_t c) { return Code(0xD8, {0, c}); }
+DocumentBuilder &DocumentBuilder::UnderlineStyle(uint8_t s) { return Code(0xDA, {0, s}); }
+DocumentBuilder &DocumentBuilder::IndentBoth(uint16_t p) { return Code(0xE0, {Hi(p), Lo(p)}); }
+DocumentBuilder &DocumentBuilder::Char(uint8_t c) { return Code(0xE1, {c}); }
+DocumentBuilder &DocumentBuilder::CharSize(uint8_t p) { return Code(0xF4, {0, p}); }
+DocumentBuilder &DocumentBuilder::Alignment(uint8_t a) { return Code(0xFB, {0, a}); }
+
+DocumentBuilder &DocumentBuilder::LengthCode(uint8_t code, const Bytes &contents) {
+    // L counts the contents less the 4 bytes that every length code carries after them.
+    Bytes padded = contents;
+    while (padded.size() < 4) padded.push_back(0);
+    bytes_.push_back(code);
+    Long(static_cast<uint32_t>(padded.size() - 4));
+    Raw(padded);
+    bytes_.push_back(code);
+    return *this;
+}
+
+DocumentBuilder &DocumentBuilder::TabSet(const std::vector<TabStop> &stops,
+                                         const std::vector<TabStop> &old) {
+    bytes_.push_back(0xC9);
+    Long(static_cast<uint32_t>(3 * old.size() + 1 + 3 * stops.size() + 1));
+    for (const std::vector<TabStop> *list : {&old, &stops}) {
+        for (const TabStop &stop : *list) {
+            bytes_.push_back(stop.type);
+            Word(stop.points);
+        }
+        bytes_.push_back(0xFF);
+    }
+    Long(0);
+    bytes_.push_back(0xC9);
+    return *this;
+}
+
+DocumentBuilder &DocumentBuilder::ColumnDefinition(uint8_t columns) {
+    Bytes body(194, 0);
+    body[97] = columns;  // count byte at offset 98 of the code
+    for (uint8_t k = 0; k < columns && k < 24; ++k) {
+        const uint16_t edge = static_cast<uint16_t>(72 + 216 * k);
+        body[98 + 4 * k] = Hi(edge);
+        body[99 + 4 * k] = Lo(edge);
+    }
+    return Code(0xF3, body);
+}
+
+DocumentBuilder &DocumentBuilder::Header(const Bytes &text, uint8_t type) {
+    const auto length = static_cast<uint32_t>(19 + text.size());
+    bytes_.push_back(0xD1);
+    Long(length);
+    bytes_.push_back(type);
+    bytes_.insert(bytes_.end(), 14, 0);
+    Word(72);  // margins, points
+    Word(72);
+    Raw(text);
+    bytes_.push_back(0xD1);
+    Long(length);
+    return *this;
+}
+
+DocumentBuilder &DocumentBuilder::Footnote(const Bytes &text, uint16_t shortItems,
+                                           uint16_t longItems) {
+    const auto length =
+        static_cast<uint32_t>(23 + 2 * uint32_t{shortItems} + 4 * uint32_t{longItems} + text.size());
+    bytes_.push_back(0xE2);
+    Long(length);
+    bytes_.push_back(0);
+    Word(1);  // the note's number, not interpreted
+    bytes_.insert(bytes_.end(), 8, 0);
+    Word(72);
+    Word(72);
+    bytes_.insert(bytes_.end(), 4, 0);
+    Word(shortItems);
+    bytes_.insert(bytes_.end(), 2 * size_t{shortItems}, 0x11);
+    Word(longItems);
+    bytes_.insert(bytes_.end(), 4 * size_t{longItems}, 0x22);
+    Raw(text);
+    bytes_.push_back(0xE2);
+    Long(length);
+    return *this;
+}
+
+Bytes WithMacBinaryHeader(const Bytes &dataFork, std::string_view name, const Bytes &resourceFork,
+                          std::string_view type, std::string_view creator) {
+    Bytes out(128, 0);
+    const size_t n = name.size() < 63 ? name.size() : 63;
+    out[1] = static_cast<uint8_t>(n);
+    std::memcpy(out.data() + 2, name.data(), n);
+    std::memcpy(out.data() + 65, type.data(), type.size() < 4 ? type.size() : 4);
+    std::memcpy(out.data() + 69, creator.data(), creator.size() < 4 ? creator.size() : 4);
+    const auto put32 = [&out](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+    };
+    put32(83, static_cast<uint32_t>(dataFork.size()));
+    put32(87, static_cast<uint32_t>(resourceFork.size()));
+    out.insert(out.end(), dataFork.begin(), dataFork.end());
+    out.resize(128 + (dataFork.size() + 127) / 128 * 128, 0);
+    out.insert(out.end(), resourceFork.begin(), resourceFork.end());
+    return out;
+}
+
+}  // namespace mwp1::test

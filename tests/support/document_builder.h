@@ -1,0 +1,75 @@
+// A small writer of Mac WordPerfect 1.0 byte streams, for tests, samples, fuzz seeds and
+// benchmarks: each call appends one code, framed as the format frames it.
+//
+// Leaves out: anything the reader does not interpret is written as zeros (margins, the old tab
+// list, column geometry), unless a call takes it as an argument.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace mwp1::test {
+
+using Bytes = std::vector<uint8_t>;
+
+struct TabStop {
+    uint8_t type;     // the document's type byte (1 right, 2 centre, 3 aligned, 4 dotted, ...)
+    uint16_t points;  // position
+};
+
+class DocumentBuilder {
+public:
+    // Raw material.
+    DocumentBuilder &Byte(uint8_t b);
+    DocumentBuilder &Raw(const Bytes &bytes);
+    DocumentBuilder &Text(std::string_view text);  // bytes as given (Mac Roman)
+
+    // Single-byte codes.
+    DocumentBuilder &Paragraph() { return Byte(0x0A); }
+    DocumentBuilder &Tab() { return Byte(0x09); }
+    DocumentBuilder &HardPage() { return Byte(0x0C); }
+    DocumentBuilder &HardSpace() { return Byte(0xA0); }
+
+    // A fixed-length function code: code byte, body, closing byte equal to the code byte.
+    DocumentBuilder &Code(uint8_t code, const Bytes &body);
+    DocumentBuilder &Margins(uint16_t leftPoints, uint16_t rightPoints);           // 0xC0
+    DocumentBuilder &LineSpacing(uint8_t halfLines);                                 // 0xC1
+    DocumentBuilder &FirstLineLeft(uint16_t points);                                 // 0xC2
+    DocumentBuilder &FlushRightOnce();                                               // 0xC3
+    DocumentBuilder &CenterOnce();                                                   // 0xC4
+    DocumentBuilder &Font(uint8_t number);                                           // 0xCB
+    DocumentBuilder &Indent(uint16_t points);                                        // 0xCC
+    DocumentBuilder &LineHeight(uint8_t points);                                     // 0xD5
+    DocumentBuilder &AlignChar(uint8_t c);                                           // 0xD8
+    DocumentBuilder &UnderlineStyle(uint8_t style);                                  // 0xDA
+    DocumentBuilder &IndentBoth(uint16_t points);                                    // 0xE0
+    DocumentBuilder &Char(uint8_t c);                                                // 0xE1
+    DocumentBuilder &CharSize(uint8_t points);                                       // 0xF4
+    DocumentBuilder &Alignment(uint8_t documentValue);                               // 0xFB
+
+    // Framed codes.
+    DocumentBuilder &LengthCode(uint8_t code, const Bytes &contents);  // 0xDF 0xF5 0xFA 0xFE
+    DocumentBuilder &TabSet(const std::vector<TabStop> &stops, const std::vector<TabStop> &old = {});
+    DocumentBuilder &ColumnDefinition(uint8_t columns);               // 0xF3
+    DocumentBuilder &Header(const Bytes &text, uint8_t type = 0);     // 0xD1
+    DocumentBuilder &Footnote(const Bytes &text, uint16_t shortItems = 0, uint16_t longItems = 0);
+
+    const Bytes &bytes() const { return bytes_; }
+    Bytes Build() const { return bytes_; }
+    size_t size() const { return bytes_.size(); }
+
+private:
+    void Long(uint32_t v);
+    void Word(uint16_t v);
+    Bytes bytes_;
+};
+
+// A 128-byte MacBinary header (type and creator at offsets 65 and 69, data fork length at 83)
+// in front of `dataFork`, padded to 128 bytes, and an optional resource fork after it.
+Bytes WithMacBinaryHeader(const Bytes &dataFork, std::string_view name = "Document",
+                          const Bytes &resourceFork = {}, std::string_view type = "WPD1",
+                          std::string_view creator = "MWP1");
+
+}  // namespace mwp1::test
