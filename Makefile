@@ -9,6 +9,6 @@ sample:
 samples:
 	bash scripts/make-samples.sh
 fuzz:
-	bash scripts/fuzz.sh $(SECONDS)
+	bash scripts/fuzz.sh $(FUZZ_SECONDS)
 bench:
 	bash scripts/bench.sh
