@@ -1,0 +1,69 @@
+// The reference host's reading of the numbers the filter passes. The filter defines only the
+// numbers; these meanings are the host's own, used by every renderer and listed in the README.
+#pragma once
+
+#include <cstdint>
+
+namespace mwp1::host {
+
+// OutSpecial codes.
+constexpr uint32_t kSpecialTab = 1;
+constexpr uint32_t kSpecialSoftHyphen = 3;     // discretionary: visible only at a line break
+constexpr uint32_t kSpecialHardPage = 4;       // text: form feed; HTML: a page break
+constexpr uint32_t kSpecialHardSpace = 6;      // U+00A0
+constexpr uint32_t kSpecialHyphen = 7;         // the document's ordinary hyphen, "-"
+constexpr uint32_t kSpecialHyphenCancel = 8;   // no output
+constexpr uint32_t kSpecialFieldMarkA = 9;     // field-code markers: no output, seen in traces
+constexpr uint32_t kSpecialFieldMarkB = 10;
+
+// OutFormat sub-code 8 attribute numbers.
+constexpr uint32_t kAttrBold = 2;
+constexpr uint32_t kAttrItalic = 3;
+constexpr uint32_t kAttrDoubleUnderline = 4;
+constexpr uint32_t kAttrWordUnderline = 5;     // spaces not underlined
+constexpr uint32_t kAttrShadow = 7;
+constexpr uint32_t kAttrOutline = 8;
+constexpr uint32_t kAttrSuperscript = 10;
+constexpr uint32_t kAttrSubscript = 11;
+constexpr uint32_t kAttrStrikeOut = 12;
+constexpr uint32_t kAttrUnderline = 13;        // single underline
+
+// OutFormat sub-code 12 alignment values.
+constexpr uint32_t kAlignLeft = 1;
+constexpr uint32_t kAlignCentre = 2;
+constexpr uint32_t kAlignRight = 3;
+constexpr uint32_t kAlignJustified = 4;
+
+// TabStopInfo.type and leaderChar. Positions are twips from the left margin.
+constexpr int32_t kTabLeft = 1;
+constexpr int32_t kTabCentre = 2;
+constexpr int32_t kTabRight = 3;
+constexpr int32_t kTabAligned = 4;             // on alignChar (a decimal tab)
+constexpr int32_t kLeaderNone = 0x20;
+constexpr int32_t kLeaderDot = 0x2E;
+
+// OutLineSpacing modes; the pitch is the line pitch in twips (240 = single spacing of 12 pt).
+constexpr uint32_t kSpacingAtLeast = 2;        // automatic: at least the pitch
+constexpr uint32_t kSpacingExact = 3;
+
+// OutFontListEntry families. Font number 0, in force before any font code, is the document's
+// default face.
+constexpr uint32_t kFontFamilyDecorative = 1;  // decorative or symbol face
+constexpr uint32_t kFontFamilyText = 2;        // ordinary text face
+
+// OutCharHeight is in half points; distances are twips.
+constexpr int kTwipsPerPoint = 20;
+
+// A header or footer is told from a footnote by its code byte, which stands this many bytes
+// before the sub-document's first text byte.
+constexpr uint32_t kSubdocCodeOffset = 24;
+constexpr uint8_t kHeaderFooterCode = 0xD1;
+
+// Short names, for traces, messages and the README.
+const char *SpecialName(uint32_t code);      // "tab", "soft-hyphen", ... or nullptr
+const char *AttributeName(uint32_t attr);    // "bold", ... or nullptr
+const char *AlignmentName(uint32_t value);   // "left", ... or nullptr
+const char *TabTypeName(int32_t type);       // "left", ... or nullptr
+const char *SpacingModeName(uint32_t mode);  // "at-least", "exact" or nullptr
+
+}  // namespace mwp1::host
