@@ -79,7 +79,7 @@ DocumentBuilder &DocumentBuilder::TabSet(const std::vector<TabStop> &stops,
         }
         bytes_.push_back(0xFF);
     }
-    Long(0);
+    Long(static_cast<uint32_t>(3 * old.size() + 1 + 3 * stops.size() + 1));  // not interpreted
     bytes_.push_back(0xC9);
     return *this;
 }

@@ -176,9 +176,17 @@ std::vector<std::string> DefaultReplay() {
 StopResumeComparison ReadOneShotAndResumed(const std::vector<uint8_t> &document) {
     StopResumeComparison result;
     {
+        // One instance, never stopped; a read that ends at a damaged code is followed by another,
+        // and each read's replay is dropped, as for the resumed reads.
         Session s(document);
         s.Open();
-        result.oneShot = WithoutReplay(s.ReadToEnd());
+        for (int guard = 0; guard < 100000; ++guard) {
+            s.host.calls.clear();
+            const int16_t status = s.Read();
+            const std::vector<std::string> calls = WithoutReplay(s.host.calls);
+            result.oneShot.insert(result.oneShot.end(), calls.begin(), calls.end());
+            if (status == -1) break;
+        }
     }
     std::vector<uint8_t> block;
     for (int guard = 0; guard < 100000; ++guard) {
