@@ -193,7 +193,12 @@ Outcome PassOverLengthCode(Decoder &d) {
     return FinishChecked(d, length + 10);
 }
 
-Outcome ScanToClosingByte(Decoder &d) {
+namespace {
+
+// Reads body bytes up to the first one equal to the code byte, counting each; `onBodyByte` sees
+// every body byte. The end of the data before the closing byte abandons the code.
+template <typename OnBodyByte>
+Outcome ScanBody(Decoder &d, OnBodyByte onBodyByte) {
     for (;;) {
         const uint16_t byte = InputGetByte(d.input);
         ++d.steps;
@@ -203,21 +208,21 @@ Outcome ScanToClosingByte(Decoder &d) {
         if (byte == kEndMarker) {
             return Outcome::kAbandon;
         }
+        onBodyByte(static_cast<uint8_t>(byte));
     }
 }
 
+}  // namespace
+
+Outcome ScanToClosingByte(Decoder &d) {
+    return ScanBody(d, [](uint8_t) {});
+}
+
 Outcome ScanReportingSpecials(Decoder &d) {
+    // Each group is reported once, when its first byte comes in the body.
     bool sentTen = false;
     bool sentNine = false;
-    for (;;) {
-        const uint16_t byte = InputGetByte(d.input);
-        ++d.steps;
-        if (byte == d.current) {
-            return Outcome::kContinue;
-        }
-        if (byte == kEndMarker) {
-            return Outcome::kAbandon;
-        }
+    return ScanBody(d, [&](uint8_t byte) {
         if (!sentTen && (byte == 0xE0 || byte == 0xE7 || byte == 0xE8 || byte == 0xE9)) {
             sentTen = true;
             OutSpecial(d.proc, 10);
@@ -225,7 +230,7 @@ Outcome ScanReportingSpecials(Decoder &d) {
             sentNine = true;
             OutSpecial(d.proc, 9);
         }
-    }
+    });
 }
 
 }  // namespace mwp1

@@ -8,24 +8,12 @@
 #include "reader/parse_state.h"
 #include "tests/support/document_builder.h"
 #include "filter/filter_proc.h"
-#include "tests/support/recording_host.h"
+#include "tests/support/bytes_cases.h"
 
 namespace mwp1::test {
 namespace {
 
 using Calls = std::vector<std::string>;
-
-struct BytesCase {
-    const char *what;
-    Bytes bytes;
-    Calls calls;
-};
-
-void ExpectCases(const std::vector<BytesCase> &cases) {
-    for (const BytesCase &c : cases) {
-        EXPECT_EQ(CallsFor(c.bytes), c.calls) << c.what;
-    }
-}
 
 TEST(ReadLoop, EmptyDocumentReplaysThenEnds) {
     Session s(Bytes{});
