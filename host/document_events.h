@@ -31,6 +31,12 @@ struct TabStop {
     int32_t position = 0;  // twips from the left margin
 };
 
+inline bool operator==(const TabStop &a, const TabStop &b) {
+    return a.type == b.type && a.alignChar == b.alignChar && a.leaderChar == b.leaderChar &&
+           a.position == b.position;
+}
+inline bool operator!=(const TabStop &a, const TabStop &b) { return !(a == b); }
+
 // What a sub-document is, as far as the host can tell from the file (see meanings.h).
 enum class SubdocKind {
     kUnknown,         // the host had no way to look (e.g. the byte is outside the file)

@@ -1,0 +1,507 @@
+// The host side of the conversation for one document:
+//   VwAllocProc, VwSetUser, VwLocalUp, VwSetSoRtn x 15, VwStreamOpen, VwStreamSection,
+//   VwStreamRead until -1, VwLocalDown, VwFreeProc.
+// With stop-at-breaks every paragraph break in the main text is answered "stop"; the host then
+// takes a checkpoint (VwStreamTell + VwGetData), releases the instance, and goes on in a fresh
+// one (VwLocalUp, routines, VwSetData + VwStreamSeek, no open): the output must not change.
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+#include "host/dispatcher.h"
+#include "host/filter_library.h"
+#include "host/host_file.h"
+#include "host/meanings.h"
+#include "mwp1/hostutil.h"
+
+namespace mwp1::host {
+namespace {
+
+// The second user word: a constant the routines check, so that a call with words the host did
+// not set is noticed rather than followed.
+constexpr VwUser kUserWord2 = 0x6D777031;  // "mwp1"
+
+// The formatting the sink has been told, so that repeats are dropped and a sub-document's
+// changes can be undone at its end.
+struct Reported {
+    std::optional<uint32_t> alignment;
+    std::optional<std::tuple<int32_t, int32_t, int32_t>> indents;
+    std::optional<std::pair<uint32_t, uint32_t>> spacing;
+    std::optional<std::vector<TabStop>> tabs;
+    std::vector<uint32_t> attributes;  // those on, in the order they came on
+    std::optional<uint32_t> font;
+    std::optional<uint32_t> height;
+};
+
+class Conversation {
+public:
+    Conversation(const FilterLibrary &filter, HostFileObject &file, DocumentSink &sink,
+                 const ConvertOptions &options)
+        : filter_(filter), file_(file), sink_(sink), options_(options) {}
+
+    ConvertResult Run();
+
+private:
+    // ---- The output routines (user word 1 is the Conversation) ----
+    static Conversation *Self(VwUser user1, VwUser user2) {
+        return user2 == kUserWord2 ? reinterpret_cast<Conversation *>(user1) : nullptr;
+    }
+    static void MWP1_CDECL Char(uint32_t c, VwUser u1, VwUser u2);
+    static void MWP1_CDECL Special(uint32_t code, VwUser u1, VwUser u2);
+    static void MWP1_CDECL CharHeight(uint32_t h, VwUser u1, VwUser u2);
+    static void MWP1_CDECL TabStopRoutine(const TabStopInfo *s, VwUser u1, VwUser u2);
+    static int16_t MWP1_CDECL Break(uint32_t type, uint32_t zero, VwUser u1, VwUser u2);
+    static void MWP1_CDECL SectionInfo(uint32_t a, uint32_t b, uint32_t c, VwUser u1, VwUser u2);
+    static void MWP1_CDECL Abort(uint32_t code, VwUser u1, VwUser u2);
+    static void MWP1_CDECL Font(uint32_t n, VwUser u1, VwUser u2);
+    static void MWP1_CDECL LineSpacing(uint32_t mode, uint32_t pitch, uint32_t a, uint32_t b,
+                                       VwUser u1, VwUser u2);
+    static void MWP1_CDECL FontListBegin(VwUser u1, VwUser u2);
+    static void MWP1_CDECL FontListEntry(uint32_t n, uint32_t family, const char *name, VwUser u1,
+                                         VwUser u2);
+    static void MWP1_CDECL FontListEnd(VwUser u1, VwUser u2);
+    static void MWP1_CDECL SubdocBegin(uint32_t tag, uint32_t position, uint32_t zero, VwUser u1,
+                                       VwUser u2);
+    static void MWP1_CDECL SubdocEnd(uint32_t tag, int32_t minusOne, VwUser u1, VwUser u2);
+    static void MWP1_CDECL Format(uint32_t sub, int32_t a, int32_t b, int32_t c, VwUser u1,
+                                  VwUser u2);
+
+    void Observe(RawCall &call) {
+        if (options_.observer) options_.observer->OnCall(call);
+    }
+    static RawCall Call(int selector, std::initializer_list<uint32_t> args) {
+        RawCall call;
+        call.selector = selector;
+        call.name = RoutineName(selector);
+        for (uint32_t a : args) call.args[call.argCount++] = a;
+        return call;
+    }
+
+    // ---- Events, with repeats folded away ----
+    void SetAlignment(uint32_t v);
+    void SetIndents(int32_t l, int32_t r, int32_t f);
+    void SetSpacing(uint32_t mode, uint32_t pitch);
+    void SetTabs(const std::vector<TabStop> &tabs);
+    void SetAttribute(uint32_t attr, bool on);
+    void SetFont(uint32_t n);
+    void SetHeight(uint32_t h);
+    void RestoreTo(const Reported &saved);
+
+    // ---- The conversation ----
+    bool BindInstance(std::string *why);
+    void ReleaseInstance();
+
+    const FilterLibrary &filter_;
+    HostFileObject &file_;
+    DocumentSink &sink_;
+    const ConvertOptions &options_;
+
+    FilterProc *instance_ = nullptr;
+    BufferedInput *input_ = nullptr;
+
+    bool fontTableSent_ = false;
+    std::vector<FontEntry> fonts_;
+    bool collectingTabs_ = false;
+    std::vector<TabStop> pendingTabs_;
+    Reported reported_;
+    std::optional<Reported> beforeSubdoc_;
+    int subdocCount_ = 0;
+    bool aborted_ = false;
+    bool stopped_ = false;   // a break in this read was answered "stop"
+    bool ended_ = false;     // OutBreak(2) came
+};
+
+// ---- Routines ----
+
+void MWP1_CDECL Conversation::Char(uint32_t c, VwUser u1, VwUser u2) {
+    Conversation *self = Self(u1, u2);
+    if (!self) return;
+    RawCall call = Call(VW_SO_CHAR, {c});
+    self->Observe(call);
+    self->sink_.OnChar(static_cast<uint8_t>(c));
+}
+
+void MWP1_CDECL Conversation::Special(uint32_t code, VwUser u1, VwUser u2) {
+    Conversation *self = Self(u1, u2);
+    if (!self) return;
+    RawCall call = Call(VW_SO_SPECIAL, {code});
+    self->Observe(call);
+    self->sink_.OnSpecial(code);
+}
+
+void MWP1_CDECL Conversation::CharHeight(uint32_t h, VwUser u1, VwUser u2) {
+    Conversation *self = Self(u1, u2);
+    if (!self) return;
+    RawCall call = Call(VW_SO_CHARHEIGHT, {h});
+    self->Observe(call);
+    self->SetHeight(h);
+}
+
+void MWP1_CDECL Conversation::TabStopRoutine(const TabStopInfo *s, VwUser u1, VwUser u2) {
+    Conversation *self = Self(u1, u2);
+    if (!self || !s) return;
+    RawCall call = Call(VW_SO_TABSTOP, {});
+    call.tabStop = s;
+    self->Observe(call);
+    TabStop stop{s->type, s->alignChar, s->leaderChar, s->position};
+    if (self->collectingTabs_) {
+        self->pendingTabs_.push_back(stop);
+    } else {
+        // A stop outside the brackets: taken as a one-stop addition to the list in force.
+        std::vector<TabStop> tabs = self->reported_.tabs.value_or(std::vector<TabStop>{});
+        tabs.push_back(stop);
+        self->SetTabs(tabs);
+    }
+}
+
+int16_t MWP1_CDECL Conversation::Break(uint32_t type, uint32_t zero, VwUser u1, VwUser u2) {
+    Conversation *self = Self(u1, u2);
+    if (!self) return 0;
+    RawCall call = Call(VW_SO_BREAK, {type, zero});
+    int16_t answer = 0;
+    if (type == VW_BREAK_PARAGRAPH) {
+        // Inside a sub-document the filter does not stop, whatever the answer; answering the
+        // same everywhere keeps the host simple.
+        if (self->options_.stopAtBreaks && !self->beforeSubdoc_) {
+            answer = VW_BREAK_STATUS_STOP;
+            self->stopped_ = true;
+        }
+        call.result = answer;
+        self->Observe(call);
+        self->sink_.OnParagraphBreak();
+    } else {
+        call.result = answer;
+        self->Observe(call);
+        if (type == VW_BREAK_DOCUMENT) self->ended_ = true;
+    }
+    return answer;
+}
+
+void MWP1_CDECL Conversation::SectionInfo(uint32_t a, uint32_t b, uint32_t c, VwUser u1,
+                                          VwUser u2) {
+    Conversation *self = Self(u1, u2);
+    if (!self) return;
+    RawCall call = Call(VW_SO_SECTIONINFO, {a, b, c});
+    self->Observe(call);
+}
+
+void MWP1_CDECL Conversation::Abort(uint32_t code, VwUser u1, VwUser u2) {
+    Conversation *self = Self(u1, u2);
+    if (!self) return;
+    RawCall call = Call(VW_SO_ABORT, {code});
+    self->Observe(call);
+    self->aborted_ = true;
+    self->sink_.OnAbort(code);
+}
+
+void MWP1_CDECL Conversation::Font(uint32_t n, VwUser u1, VwUser u2) {
+    Conversation *self = Self(u1, u2);
+    if (!self) return;
+    RawCall call = Call(VW_SO_FONT, {n});
+    self->Observe(call);
+    self->SetFont(n);
+}
+
+void MWP1_CDECL Conversation::LineSpacing(uint32_t mode, uint32_t pitch, uint32_t a, uint32_t b,
+                                          VwUser u1, VwUser u2) {
+    Conversation *self = Self(u1, u2);
+    if (!self) return;
+    RawCall call = Call(VW_SO_LINESPACING, {mode, pitch, a, b});
+    self->Observe(call);
+    self->SetSpacing(mode, pitch);
+}
+
+void MWP1_CDECL Conversation::FontListBegin(VwUser u1, VwUser u2) {
+    Conversation *self = Self(u1, u2);
+    if (!self) return;
+    RawCall call = Call(VW_SO_FONTLISTBEGIN, {});
+    self->Observe(call);
+    self->fonts_.clear();
+}
+
+void MWP1_CDECL Conversation::FontListEntry(uint32_t n, uint32_t family, const char *name,
+                                            VwUser u1, VwUser u2) {
+    Conversation *self = Self(u1, u2);
+    if (!self) return;
+    RawCall call = Call(VW_SO_FONTLISTENTRY, {n, family});
+    call.fontName = name ? name : "";
+    self->Observe(call);
+    self->fonts_.push_back(FontEntry{n, family, name ? name : ""});
+}
+
+void MWP1_CDECL Conversation::FontListEnd(VwUser u1, VwUser u2) {
+    Conversation *self = Self(u1, u2);
+    if (!self) return;
+    RawCall call = Call(VW_SO_FONTLISTEND, {});
+    self->Observe(call);
+    if (!self->fontTableSent_) {
+        self->fontTableSent_ = true;
+        self->sink_.OnFontTable(self->fonts_);
+    }
+}
+
+void MWP1_CDECL Conversation::SubdocBegin(uint32_t tag, uint32_t position, uint32_t zero,
+                                          VwUser u1, VwUser u2) {
+    Conversation *self = Self(u1, u2);
+    if (!self) return;
+    RawCall call = Call(VW_SO_SUBDOCBEGIN, {tag, position, zero});
+    self->Observe(call);
+    SubdocInfo info;
+    info.number = ++self->subdocCount_;
+    info.position = position;
+    uint8_t code = 0;
+    if (position >= kSubdocCodeOffset &&
+        self->file_.PeekByte(position - kSubdocCodeOffset, &code)) {
+        info.kind = code == kHeaderFooterCode ? SubdocKind::kHeaderOrFooter : SubdocKind::kFootnote;
+    }
+    self->beforeSubdoc_ = self->reported_;
+    self->sink_.OnSubdocBegin(info);
+}
+
+void MWP1_CDECL Conversation::SubdocEnd(uint32_t tag, int32_t minusOne, VwUser u1, VwUser u2) {
+    Conversation *self = Self(u1, u2);
+    if (!self) return;
+    RawCall call = Call(VW_SO_SUBDOCEND, {tag, static_cast<uint32_t>(minusOne)});
+    self->Observe(call);
+    self->sink_.OnSubdocEnd();
+    if (self->beforeSubdoc_) {
+        const Reported saved = *self->beforeSubdoc_;
+        self->beforeSubdoc_.reset();
+        self->RestoreTo(saved);
+    }
+}
+
+void MWP1_CDECL Conversation::Format(uint32_t sub, int32_t a, int32_t b, int32_t c, VwUser u1,
+                                     VwUser u2) {
+    Conversation *self = Self(u1, u2);
+    if (!self) return;
+    RawCall call = Call(VW_SO_FORMAT, {sub, static_cast<uint32_t>(a), static_cast<uint32_t>(b),
+                                       static_cast<uint32_t>(c)});
+    self->Observe(call);
+    switch (sub) {
+    case VW_FORMAT_ATTRIBUTE:
+        self->SetAttribute(static_cast<uint32_t>(a), b != 0);
+        break;
+    case VW_FORMAT_ALIGNMENT:
+        self->SetAlignment(static_cast<uint32_t>(a));
+        break;
+    case VW_FORMAT_INDENTS:
+        self->SetIndents(a, b, c);
+        break;
+    case VW_FORMAT_TABS_BEGIN:
+        self->collectingTabs_ = true;
+        self->pendingTabs_.clear();
+        break;
+    case VW_FORMAT_TABS_END:
+        self->collectingTabs_ = false;
+        self->SetTabs(self->pendingTabs_);
+        break;
+    default:
+        self->sink_.OnOtherFormat(sub, a, b, c);
+        break;
+    }
+}
+
+// ---- Folding ----
+
+void Conversation::SetAlignment(uint32_t v) {
+    if (reported_.alignment == v) return;
+    reported_.alignment = v;
+    sink_.OnAlignment(v);
+}
+
+void Conversation::SetIndents(int32_t l, int32_t r, int32_t f) {
+    const auto v = std::make_tuple(l, r, f);
+    if (reported_.indents == v) return;
+    reported_.indents = v;
+    sink_.OnIndents(l, r, f);
+}
+
+void Conversation::SetSpacing(uint32_t mode, uint32_t pitch) {
+    const auto v = std::make_pair(mode, pitch);
+    if (reported_.spacing == v) return;
+    reported_.spacing = v;
+    sink_.OnLineSpacing(mode, pitch);
+}
+
+void Conversation::SetTabs(const std::vector<TabStop> &tabs) {
+    if (reported_.tabs && *reported_.tabs == tabs) return;
+    reported_.tabs = tabs;
+    sink_.OnTabStops(tabs);
+}
+
+void Conversation::SetAttribute(uint32_t attr, bool on) {
+    std::vector<uint32_t> &a = reported_.attributes;
+    const auto it = std::find(a.begin(), a.end(), attr);
+    if (on == (it != a.end())) return;
+    if (on) a.push_back(attr);
+    else a.erase(it);
+    sink_.OnAttribute(attr, on);
+}
+
+void Conversation::SetFont(uint32_t n) {
+    if (reported_.font == n) return;
+    reported_.font = n;
+    sink_.OnFont(n);
+}
+
+void Conversation::SetHeight(uint32_t h) {
+    if (reported_.height == h) return;
+    reported_.height = h;
+    sink_.OnCharHeight(h);
+}
+
+void Conversation::RestoreTo(const Reported &saved) {
+    // Attributes first off, then on, so a sink never sees more on than either state had.
+    const std::vector<uint32_t> now = reported_.attributes;
+    for (uint32_t attr : now) {
+        if (std::find(saved.attributes.begin(), saved.attributes.end(), attr) ==
+            saved.attributes.end()) {
+            SetAttribute(attr, false);
+        }
+    }
+    for (uint32_t attr : saved.attributes) SetAttribute(attr, true);
+    if (saved.alignment) SetAlignment(*saved.alignment);
+    if (saved.indents) {
+        SetIndents(std::get<0>(*saved.indents), std::get<1>(*saved.indents),
+                   std::get<2>(*saved.indents));
+    }
+    if (saved.spacing) SetSpacing(saved.spacing->first, saved.spacing->second);
+    if (saved.tabs) SetTabs(*saved.tabs);
+    if (saved.font) SetFont(*saved.font);
+    if (saved.height) SetHeight(*saved.height);
+}
+
+// ---- The conversation ----
+
+bool Conversation::BindInstance(std::string *why) {
+    instance_ = filter_.at<VwAllocProcFn>(VW_RTN_ALLOCPROC)();
+    if (!instance_) {
+        *why = "the filter could not allocate an instance";
+        return false;
+    }
+    filter_.at<VwSetUserFn>(VW_RTN_SETUSER)(reinterpret_cast<VwUser>(this), kUserWord2, instance_);
+    filter_.at<VwLocalUpFn>(VW_RTN_LOCALUP)(file_.hostFile(), &input_, instance_);
+    if (!input_) {
+        *why = "the filter could not allocate its read buffer";
+        ReleaseInstance();
+        return false;
+    }
+    // Registrations count only after VwLocalUp, which resets every slot to the no-op.
+    const auto set = filter_.at<VwSetSoRtnFn>(VW_RTN_SETSORTN);
+    set(VW_SO_CHAR, reinterpret_cast<VwProc>(&Char), instance_);
+    set(VW_SO_SPECIAL, reinterpret_cast<VwProc>(&Special), instance_);
+    set(VW_SO_CHARHEIGHT, reinterpret_cast<VwProc>(&CharHeight), instance_);
+    set(VW_SO_TABSTOP, reinterpret_cast<VwProc>(&TabStopRoutine), instance_);
+    set(VW_SO_BREAK, reinterpret_cast<VwProc>(&Break), instance_);
+    set(VW_SO_SECTIONINFO, reinterpret_cast<VwProc>(&SectionInfo), instance_);
+    set(VW_SO_ABORT, reinterpret_cast<VwProc>(&Abort), instance_);
+    set(VW_SO_FONT, reinterpret_cast<VwProc>(&Font), instance_);
+    set(VW_SO_LINESPACING, reinterpret_cast<VwProc>(&LineSpacing), instance_);
+    set(VW_SO_FONTLISTBEGIN, reinterpret_cast<VwProc>(&FontListBegin), instance_);
+    set(VW_SO_FONTLISTENTRY, reinterpret_cast<VwProc>(&FontListEntry), instance_);
+    set(VW_SO_FONTLISTEND, reinterpret_cast<VwProc>(&FontListEnd), instance_);
+    set(VW_SO_SUBDOCBEGIN, reinterpret_cast<VwProc>(&SubdocBegin), instance_);
+    set(VW_SO_SUBDOCEND, reinterpret_cast<VwProc>(&SubdocEnd), instance_);
+    set(VW_SO_FORMAT, reinterpret_cast<VwProc>(&Format), instance_);
+    return true;
+}
+
+void Conversation::ReleaseInstance() {
+    if (input_) {
+        HostFile *released = nullptr;
+        filter_.at<VwLocalDownFn>(VW_RTN_LOCALDOWN)(input_, &released, instance_);
+        input_ = nullptr;
+    }
+    if (instance_) {
+        filter_.at<VwFreeProcFn>(VW_RTN_FREEPROC)(instance_);
+        instance_ = nullptr;
+    }
+}
+
+ConvertResult Conversation::Run() {
+    ConvertResult result;
+    if (options_.bufferKb != 0) UTSetGlobalOption(UT_OPTION_READ_BUFFER_KB, options_.bufferKb);
+
+    std::string why;
+    if (!BindInstance(&why)) {
+        result.message = why;
+        sink_.OnDocumentEnd();
+        return result;
+    }
+    HostFileInfo info{};
+    filter_.at<VwStreamOpenFn>(VW_RTN_STREAMOPEN)(input_, 0, 0, &info, instance_);
+    filter_.at<VwStreamFn>(VW_RTN_STREAMSECTION)(input_, instance_);
+
+    const auto read = filter_.at<VwStreamFn>(VW_RTN_STREAMREAD);
+    std::vector<uint8_t> block(filter_.stateSize());
+    for (;;) {
+        stopped_ = false;
+        const int16_t status = read(input_, instance_);
+        ++result.reads;
+        if (status == -1) {
+            result.status = ConvertStatus::kComplete;
+            break;
+        }
+        if (aborted_) {
+            result.status = ConvertStatus::kDamaged;
+            result.message = "damaged function code; the text before it was converted";
+            break;
+        }
+        if (!stopped_) {
+            result.message = "the filter returned " + std::to_string(status) +
+                             " from a read without a stop or an abort";
+            break;
+        }
+        ++result.stops;
+        // Checkpoint, then go on in a fresh instance over the same file object.
+        filter_.at<VwStreamFn>(VW_RTN_STREAMTELL)(input_, instance_);
+        filter_.at<VwGetDataFn>(VW_RTN_GETDATA)(block.data(), instance_);
+        ReleaseInstance();
+        if (!BindInstance(&why)) {
+            result.message = why;
+            break;
+        }
+        filter_.at<VwSetDataFn>(VW_RTN_SETDATA)(block.data(), instance_);
+        if (filter_.at<VwStreamFn>(VW_RTN_STREAMSEEK)(input_, instance_) != 0) {
+            result.message = "the file refused the seek back to the checkpoint";
+            break;
+        }
+    }
+    ReleaseInstance();
+    sink_.OnDocumentEnd();
+    return result;
+}
+
+}  // namespace
+
+const char *RoutineName(int selector) {
+    switch (selector) {
+    case VW_SO_CHAR: return "OutChar";
+    case VW_SO_SPECIAL: return "OutSpecial";
+    case VW_SO_CHARHEIGHT: return "OutCharHeight";
+    case VW_SO_TABSTOP: return "OutTabStop";
+    case VW_SO_BREAK: return "OutBreak";
+    case VW_SO_SECTIONINFO: return "OutSectionInfo";
+    case VW_SO_ABORT: return "OutAbort";
+    case VW_SO_FONT: return "OutFont";
+    case VW_SO_LINESPACING: return "OutLineSpacing";
+    case VW_SO_FONTLISTBEGIN: return "OutFontListBegin";
+    case VW_SO_FONTLISTENTRY: return "OutFontListEntry";
+    case VW_SO_FONTLISTEND: return "OutFontListEnd";
+    case VW_SO_SUBDOCBEGIN: return "OutSubdocBegin";
+    case VW_SO_SUBDOCEND: return "OutSubdocEnd";
+    case VW_SO_FORMAT: return "OutFormat";
+    default: return "";
+    }
+}
+
+ConvertResult ConvertDocument(const FilterLibrary &filter, HostFileObject &file, DocumentSink &sink,
+                              const ConvertOptions &options) {
+    Conversation conversation(filter, file, sink, options);
+    return conversation.Run();
+}
+
+}  // namespace mwp1::host

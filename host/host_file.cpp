@@ -1,0 +1,184 @@
+#include "host/host_file.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mwp1::host {
+
+HostFileObject::HostFileObject() {
+    shim_.file.reserved1 = &Unused;
+    shim_.file.read = &Read;
+    shim_.file.reserved3 = &Unused;
+    shim_.file.seek = &Seek;
+    shim_.file.tell = &Tell;
+    shim_.file.query = &Query;
+    shim_.file.reserved7 = &Unused;
+    shim_.file.seek64 = &Seek64;
+    shim_.file.tell64 = &Tell64;
+    shim_.owner = this;
+}
+
+int32_t HostFileObject::SeekTo(uint32_t origin, int64_t offset) {
+    int64_t base = 0;
+    if (origin == 1) base = static_cast<int64_t>(position_);
+    else if (origin == 2) base = static_cast<int64_t>(size());
+    else if (origin != 0) return 1;
+    const int64_t target = base + offset;
+    if (target < 0) return 1;
+    // A position past the end is allowed, as for any file: the next read delivers nothing.
+    position_ = static_cast<uint64_t>(target);
+    return 0;
+}
+
+int32_t MWP1_CDECL HostFileObject::Read(HostFile *self, void *buffer, uint32_t count,
+                                        uint32_t *delivered) {
+    HostFileObject &f = Of(self);
+    ++f.counters.reads;
+    *delivered = 0;
+    return f.ReadAt(buffer, count, delivered) ? 0 : 1;
+}
+
+int32_t MWP1_CDECL HostFileObject::Seek(HostFile *self, uint32_t origin, uint32_t position) {
+    HostFileObject &f = Of(self);
+    ++f.counters.seeks32;
+    return f.SeekTo(origin, static_cast<int64_t>(position));
+}
+
+int32_t MWP1_CDECL HostFileObject::Tell(HostFile *self, uint32_t *position) {
+    HostFileObject &f = Of(self);
+    ++f.counters.tells32;
+    *position = static_cast<uint32_t>(f.position_);
+    return 0;
+}
+
+int32_t MWP1_CDECL HostFileObject::Query(HostFile *self, uint32_t code, uint32_t) {
+    HostFileObject &f = Of(self);
+    ++f.counters.queries;
+    if (code != VW_HOSTFILE_QUERY_USE64) return 1;
+    return f.use64 ? 0 : 1;
+}
+
+int32_t MWP1_CDECL HostFileObject::Seek64(HostFile *self, uint32_t origin, uint32_t low,
+                                          uint32_t high) {
+    HostFileObject &f = Of(self);
+    ++f.counters.seeks64;
+    const uint64_t position = (static_cast<uint64_t>(high) << 32) | low;
+    return f.SeekTo(origin, static_cast<int64_t>(position));
+}
+
+int32_t MWP1_CDECL HostFileObject::Tell64(HostFile *self, uint64_t *position) {
+    HostFileObject &f = Of(self);
+    ++f.counters.tells64;
+    *position = f.position_;
+    return 0;
+}
+
+int32_t MWP1_CDECL HostFileObject::Unused(HostFile *) { return 1; }
+
+std::string SizeRefusal(uint64_t size) {
+    if (size <= kMaxDocumentBytes) return "";
+    return "file is " + std::to_string(size) +
+           " bytes; documents of 2 GiB or more cannot be read (positions in this format are "
+           "32-bit)";
+}
+
+// ---- Memory ----
+
+bool MemoryHostFile::ReadAt(void *buffer, uint32_t count, uint32_t *delivered) {
+    if (position_ < bytes_.size()) {
+        const uint64_t left = bytes_.size() - position_;
+        const uint32_t n = left < count ? static_cast<uint32_t>(left) : count;
+        std::memcpy(buffer, bytes_.data() + position_, n);
+        position_ += n;
+        *delivered = n;
+    }
+    return true;
+}
+
+bool MemoryHostFile::PeekByte(uint64_t offset, uint8_t *out) {
+    if (offset >= bytes_.size()) return false;
+    *out = bytes_[offset];
+    return true;
+}
+
+std::vector<uint8_t> MemoryHostFile::Head(size_t count) {
+    const size_t n = count < bytes_.size() ? count : bytes_.size();
+    return std::vector<uint8_t>(bytes_.begin(), bytes_.begin() + static_cast<ptrdiff_t>(n));
+}
+
+// ---- Disk ----
+
+std::unique_ptr<DiskHostFile> DiskHostFile::Open(const std::string &path, std::string *error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = std::strerror(errno);
+        return nullptr;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        *error = std::strerror(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        *error = "is a directory";
+        ::close(fd);
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *error = "not a regular file (give it on standard input with '-')";
+        ::close(fd);
+        return nullptr;
+    }
+    const std::string refusal = SizeRefusal(static_cast<uint64_t>(st.st_size));
+    if (!refusal.empty()) {
+        *error = refusal;
+        ::close(fd);
+        return nullptr;
+    }
+    return std::unique_ptr<DiskHostFile>(new DiskHostFile(fd, static_cast<uint64_t>(st.st_size)));
+}
+
+DiskHostFile::~DiskHostFile() { ::close(fd_); }
+
+bool DiskHostFile::ReadAt(void *buffer, uint32_t count, uint32_t *delivered) {
+    uint32_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(fd_, static_cast<uint8_t *>(buffer) + done, count - done,
+                                  static_cast<off_t>(position_));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            *delivered = done;
+            return false;
+        }
+        if (n == 0) break;
+        done += static_cast<uint32_t>(n);
+        position_ += static_cast<uint64_t>(n);
+    }
+    *delivered = done;
+    return true;
+}
+
+bool DiskHostFile::PeekByte(uint64_t offset, uint8_t *out) {
+    if (offset >= size_) return false;
+    return ::pread(fd_, out, 1, static_cast<off_t>(offset)) == 1;
+}
+
+std::vector<uint8_t> DiskHostFile::Head(size_t count) {
+    std::vector<uint8_t> head(count < size_ ? count : static_cast<size_t>(size_));
+    size_t done = 0;
+    while (done < head.size()) {
+        const ssize_t n = ::pread(fd_, head.data() + done, head.size() - done,
+                                  static_cast<off_t>(done));
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    head.resize(done);
+    return head;
+}
+
+}  // namespace mwp1::host

@@ -1,0 +1,106 @@
+// The host's file object: a HostFile (the nine-entry table the filter calls) over a real file
+// or over bytes in memory.
+//
+// The filter asks query 24 before every fill; the answer picks its 64-bit seek64/tell64 or its
+// 32-bit seek/tell. `use64` sets the answer, so both paths can be driven; the counters show which
+// one the filter took. Positions are 32-bit in this format, so a file of 2 GiB or more is
+// refused when it is opened, before any conversion.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mwp1/filter_abi.h"
+
+namespace mwp1::host {
+
+// Largest file the host hands to the filter: positions must fit a signed 32-bit offset.
+constexpr uint64_t kMaxDocumentBytes = 0x7FFFFFFFu;
+
+class HostFileObject {
+public:
+    struct Counters {
+        uint32_t reads = 0, seeks32 = 0, tells32 = 0, seeks64 = 0, tells64 = 0, queries = 0;
+    };
+
+    virtual ~HostFileObject() = default;
+    HostFileObject(const HostFileObject &) = delete;
+    HostFileObject &operator=(const HostFileObject &) = delete;
+
+    // The table to give VwLocalUp. Valid as long as this object.
+    HostFile *hostFile() { return &shim_.file; }
+
+    virtual uint64_t size() const = 0;
+    // The byte at `offset`, without moving the filter's position; false outside the file.
+    virtual bool PeekByte(uint64_t offset, uint8_t *out) = 0;
+    // The first `count` bytes (fewer when the file is shorter), for the format bid.
+    virtual std::vector<uint8_t> Head(size_t count) = 0;
+
+    bool use64 = true;  // the answer to query 24: true -> 64-bit entries
+    Counters counters;
+
+protected:
+    HostFileObject();
+    // Deliver up to `count` bytes at the current position and advance; false on a read error.
+    virtual bool ReadAt(void *buffer, uint32_t count, uint32_t *delivered) = 0;
+    uint64_t position_ = 0;
+
+private:
+    struct Shim {
+        HostFile file;  // first, so the filter's HostFile* is the Shim's address
+        HostFileObject *owner;
+    };
+    static HostFileObject &Of(HostFile *self) { return *reinterpret_cast<Shim *>(self)->owner; }
+    static int32_t MWP1_CDECL Read(HostFile *, void *, uint32_t, uint32_t *);
+    static int32_t MWP1_CDECL Seek(HostFile *, uint32_t, uint32_t);
+    static int32_t MWP1_CDECL Tell(HostFile *, uint32_t *);
+    static int32_t MWP1_CDECL Query(HostFile *, uint32_t, uint32_t);
+    static int32_t MWP1_CDECL Seek64(HostFile *, uint32_t, uint32_t, uint32_t);
+    static int32_t MWP1_CDECL Tell64(HostFile *, uint64_t *);
+    static int32_t MWP1_CDECL Unused(HostFile *);
+    int32_t SeekTo(uint32_t origin, int64_t offset);
+    Shim shim_;
+};
+
+// Bytes held in memory (standard input is read whole into one of these).
+class MemoryHostFile : public HostFileObject {
+public:
+    explicit MemoryHostFile(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    uint64_t size() const override { return bytes_.size(); }
+    bool PeekByte(uint64_t offset, uint8_t *out) override;
+    std::vector<uint8_t> Head(size_t count) override;
+    const std::vector<uint8_t> &bytes() const { return bytes_; }
+
+protected:
+    bool ReadAt(void *buffer, uint32_t count, uint32_t *delivered) override;
+
+private:
+    std::vector<uint8_t> bytes_;
+};
+
+// A file on disk, read through its descriptor; memory stays constant whatever the file's size.
+class DiskHostFile : public HostFileObject {
+public:
+    // Opens `path` for reading. Null with *error set (one line, without the path) when it cannot
+    // be opened, is a directory, or is 2 GiB or larger.
+    static std::unique_ptr<DiskHostFile> Open(const std::string &path, std::string *error);
+    ~DiskHostFile() override;
+    uint64_t size() const override { return size_; }
+    bool PeekByte(uint64_t offset, uint8_t *out) override;
+    std::vector<uint8_t> Head(size_t count) override;
+
+protected:
+    bool ReadAt(void *buffer, uint32_t count, uint32_t *delivered) override;
+
+private:
+    DiskHostFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
+    int fd_;
+    uint64_t size_;
+};
+
+// The refusal message for a file of `size` bytes, or "" when the host accepts it.
+std::string SizeRefusal(uint64_t size);
+
+}  // namespace mwp1::host

@@ -1,0 +1,63 @@
+#include "host/meanings.h"
+
+namespace mwp1::host {
+
+const char *SpecialName(uint32_t code) {
+    switch (code) {
+    case kSpecialTab: return "tab";
+    case kSpecialSoftHyphen: return "soft-hyphen";
+    case kSpecialHardPage: return "hard-page";
+    case kSpecialHardSpace: return "hard-space";
+    case kSpecialHyphen: return "hyphen";
+    case kSpecialHyphenCancel: return "hyphenation-cancel";
+    case kSpecialFieldMarkA: return "field-mark-9";
+    case kSpecialFieldMarkB: return "field-mark-10";
+    default: return nullptr;
+    }
+}
+
+const char *AttributeName(uint32_t attr) {
+    switch (attr) {
+    case kAttrBold: return "bold";
+    case kAttrItalic: return "italic";
+    case kAttrDoubleUnderline: return "double-underline";
+    case kAttrWordUnderline: return "word-underline";
+    case kAttrShadow: return "shadow";
+    case kAttrOutline: return "outline";
+    case kAttrSuperscript: return "superscript";
+    case kAttrSubscript: return "subscript";
+    case kAttrStrikeOut: return "strike-out";
+    case kAttrUnderline: return "underline";
+    default: return nullptr;
+    }
+}
+
+const char *AlignmentName(uint32_t value) {
+    switch (value) {
+    case kAlignLeft: return "left";
+    case kAlignCentre: return "centre";
+    case kAlignRight: return "right";
+    case kAlignJustified: return "justified";
+    default: return nullptr;
+    }
+}
+
+const char *TabTypeName(int32_t type) {
+    switch (type) {
+    case kTabLeft: return "left";
+    case kTabCentre: return "centre";
+    case kTabRight: return "right";
+    case kTabAligned: return "aligned";
+    default: return nullptr;
+    }
+}
+
+const char *SpacingModeName(uint32_t mode) {
+    switch (mode) {
+    case kSpacingAtLeast: return "at-least";
+    case kSpacingExact: return "exact";
+    default: return nullptr;
+    }
+}
+
+}  // namespace mwp1::host

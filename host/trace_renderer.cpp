@@ -1,0 +1,152 @@
+#include "host/trace_renderer.h"
+
+#include <string>
+
+#include "host/mac_roman.h"
+#include "host/meanings.h"
+
+namespace mwp1::host {
+namespace {
+
+void AppendJsonString(std::string &out, const std::string &utf8) {
+    static const char kHex[] = "0123456789abcdef";
+    out.push_back('"');
+    for (unsigned char c : utf8) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                out += "\\u00";
+                out.push_back(kHex[c >> 4]);
+                out.push_back(kHex[c & 15]);
+            } else {
+                out.push_back(static_cast<char>(c));
+            }
+        }
+    }
+    out.push_back('"');
+}
+
+std::string MacRomanString(const char *bytes) {
+    std::string s;
+    for (; *bytes; ++bytes) AppendMacRoman(s, static_cast<uint8_t>(*bytes));
+    return s;
+}
+
+// Arguments that the routine's signature declares signed.
+bool IsSigned(int selector, int index) {
+    return (selector == VW_SO_FORMAT && index > 0) || (selector == VW_SO_SUBDOCEND && index == 1);
+}
+
+std::string FormatMeaning(const RawCall &call) {
+    const int32_t a = static_cast<int32_t>(call.args[1]);
+    const int32_t b = static_cast<int32_t>(call.args[2]);
+    switch (call.args[0]) {
+    case VW_FORMAT_ATTRIBUTE: {
+        const char *name = AttributeName(static_cast<uint32_t>(a));
+        return std::string(name ? name : "attribute-" + std::to_string(a)) + (b ? " on" : " off");
+    }
+    case VW_FORMAT_ALIGNMENT: {
+        const char *name = AlignmentName(static_cast<uint32_t>(a));
+        return std::string("align ") + (name ? name : std::to_string(a));
+    }
+    case VW_FORMAT_INDENTS: return "indents left right first-line";
+    case VW_FORMAT_TABS_BEGIN: return "tab stops begin";
+    case VW_FORMAT_TABS_END: return "tab stops end";
+    default: return "";
+    }
+}
+
+class TraceWriter : public CallObserver {
+public:
+    explicit TraceWriter(std::ostream &out) : out_(out) {}
+    void OnCall(const RawCall &call) override {
+        line_ = TraceLine(call);
+        line_.push_back('\n');
+        out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+    }
+
+private:
+    std::ostream &out_;
+    std::string line_;
+};
+
+}  // namespace
+
+std::string TraceLine(const RawCall &call) {
+    std::string s = "{\"call\":\"";
+    s += call.name;
+    s += "\",\"args\":[";
+    for (int i = 0; i < call.argCount; ++i) {
+        if (i) s.push_back(',');
+        s += IsSigned(call.selector, i) ? std::to_string(static_cast<int32_t>(call.args[i]))
+                                        : std::to_string(call.args[i]);
+    }
+    s.push_back(']');
+
+    std::string meaning;
+    switch (call.selector) {
+    case VW_SO_CHAR: {
+        std::string ch;
+        AppendMacRoman(ch, static_cast<uint8_t>(call.args[0]));
+        s += ",\"char\":";
+        AppendJsonString(s, ch);
+        break;
+    }
+    case VW_SO_SPECIAL: {
+        const char *name = SpecialName(call.args[0]);
+        if (name) meaning = name;
+        break;
+    }
+    case VW_SO_TABSTOP:
+        if (call.tabStop) {
+            const TabStopInfo &t = *call.tabStop;
+            s += ",\"tab\":{\"type\":" + std::to_string(t.type) +
+                 ",\"alignChar\":" + std::to_string(t.alignChar) +
+                 ",\"leaderChar\":" + std::to_string(t.leaderChar) +
+                 ",\"position\":" + std::to_string(t.position) + "}";
+            const char *name = TabTypeName(t.type);
+            meaning = std::string(name ? name : "type-" + std::to_string(t.type)) +
+                      (t.leaderChar == kLeaderDot ? " dot-leader" : "");
+        }
+        break;
+    case VW_SO_BREAK:
+        s += ",\"result\":" + std::to_string(call.result);
+        meaning = call.args[0] == VW_BREAK_PARAGRAPH  ? "paragraph"
+                  : call.args[0] == VW_BREAK_DOCUMENT ? "end of document"
+                                                      : "";
+        break;
+    case VW_SO_FONTLISTENTRY:
+        s += ",\"name\":";
+        AppendJsonString(s, MacRomanString(call.fontName ? call.fontName : ""));
+        meaning = call.args[1] == kFontFamilyDecorative ? "decorative"
+                  : call.args[1] == kFontFamilyText     ? "text"
+                                                        : "";
+        break;
+    case VW_SO_LINESPACING: {
+        const char *name = SpacingModeName(call.args[0]);
+        if (name) meaning = name;
+        break;
+    }
+    case VW_SO_FORMAT:
+        meaning = FormatMeaning(call);
+        break;
+    default:
+        break;
+    }
+    if (!meaning.empty()) {
+        s += ",\"meaning\":";
+        AppendJsonString(s, meaning);
+    }
+    s.push_back('}');
+    return s;
+}
+
+std::unique_ptr<CallObserver> MakeTraceWriter(std::ostream &out) {
+    return std::make_unique<TraceWriter>(out);
+}
+
+}  // namespace mwp1::host
