@@ -1,0 +1,21 @@
+# 32-bit Windows DLLs and programs with Debian's mingw-w64 cross compiler (g++-mingw-w64-i686).
+#
+#   cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-mingw.cmake
+#
+# The win32-threads variant of the compiler: nothing here uses threads, and its runtime needs no
+# winpthread DLL. The C++ runtime and libgcc are linked statically (top-level CMakeLists.txt),
+# so the DLLs import only system DLLs and, for the filter, mwp1hostutil.dll.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86)
+
+set(MWP1_MINGW_PREFIX i686-w64-mingw32)
+set(CMAKE_C_COMPILER ${MWP1_MINGW_PREFIX}-gcc-win32)
+set(CMAKE_CXX_COMPILER ${MWP1_MINGW_PREFIX}-g++-win32)
+set(CMAKE_RC_COMPILER ${MWP1_MINGW_PREFIX}-windres)
+set(CMAKE_OBJDUMP ${MWP1_MINGW_PREFIX}-objdump)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${MWP1_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
