@@ -1,0 +1,450 @@
+// mwp1_bench: the filter's throughput against the limit loop, measured in one run on the same
+// in-memory documents; its scaling with document size; and its memory while reading.
+//
+//   mwp1_bench [--sizes 1M,8M,64M] [--kinds text,formatting,...] [--budget SECONDS]
+//              [--buffer-kb N] [--no-memory]
+//   mwp1_bench --smoke                 every kind at 64 KB, one round: checks, no figures kept
+//   mwp1_bench once filter|limit KIND SIZE   one read, for instruction counts under callgrind
+//   mwp1_bench memory KIND SIZE        (internal) the memory figures of one document
+//
+// The filter is driven through its routine table exactly as a host drives it, with output
+// routines that do nothing; the figure to quote is the ratio filter / limit.
+#include <algorithm>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "bench/bench_documents.h"
+#include "bench/limit_loop.h"
+#include "bench/null_host.h"
+#include "bench/process_memory.h"
+#include "mwp1/filter_abi.h"
+#include "mwp1/hostutil.h"
+
+namespace {
+
+using namespace mwp1::bench;
+using Clock = std::chrono::steady_clock;
+
+constexpr uint32_t kDefaultBufferBytes = 2048;  // the filter's buffer when option 111 is unset
+
+struct FilterEntries {
+    VwAllocProcFn allocProc;
+    VwFreeProcFn freeProc;
+    VwSetUserFn setUser;
+    VwSetSoRtnFn setSoRtn;
+    VwLocalUpFn localUp;
+    VwLocalDownFn localDown;
+    VwStreamOpenFn streamOpen;
+    VwStreamFn streamSection;
+    VwStreamFn streamRead;
+};
+
+template <typename Fn>
+Fn Entry(VwProc *table, int position) {
+    return reinterpret_cast<Fn>(table[position - 1]);
+}
+
+FilterEntries LoadFilter() {
+    VwProc table[VW_RTN_COUNT] = {};
+    VwGetRtns(table, 30);
+    return {Entry<VwAllocProcFn>(table, VW_RTN_ALLOCPROC),
+            Entry<VwFreeProcFn>(table, VW_RTN_FREEPROC),
+            Entry<VwSetUserFn>(table, VW_RTN_SETUSER),
+            Entry<VwSetSoRtnFn>(table, VW_RTN_SETSORTN),
+            Entry<VwLocalUpFn>(table, VW_RTN_LOCALUP),
+            Entry<VwLocalDownFn>(table, VW_RTN_LOCALDOWN),
+            Entry<VwStreamOpenFn>(table, VW_RTN_STREAMOPEN),
+            Entry<VwStreamFn>(table, VW_RTN_STREAMSECTION),
+            Entry<VwStreamFn>(table, VW_RTN_STREAMREAD)};
+}
+
+struct Conversion {
+    int16_t lastResult = 0;
+    uint32_t reads = 0;                  // VwStreamRead calls
+    int64_t allocationsWhileReading = 0; // kUnknown when allocations are not counted
+    int64_t allocations = 0;             // in the whole conversation
+};
+
+// One document, the whole conversation: instance, binding, open, section, reads to the end,
+// release. A read that returns 0 (a damaged code) is followed by another, as a host would;
+// the benchmark's documents have none, which the checks confirm.
+Conversion Convert(const FilterEntries &f, const std::vector<uint8_t> &document,
+                   CallCounts *counts = nullptr) {
+    Conversion result;
+    const int64_t atStart = AllocationCount();
+    MemoryFile file;
+    InitMemoryFile(&file, document.data(), document.size());
+    FilterProc *instance = f.allocProc();
+    if (instance == nullptr) return result;
+    f.setUser(reinterpret_cast<VwUser>(counts), 0, instance);
+    BufferedInput *input = nullptr;
+    f.localUp(&file.ops, &input, instance);
+    if (counts != nullptr) {
+        RegisterCountingRoutines(f.setSoRtn, instance);
+    } else {
+        RegisterNullRoutines(f.setSoRtn, instance);
+    }
+    HostFileInfo info;
+    f.streamOpen(input, 0, 0, &info, instance);
+    f.streamSection(input, instance);
+    const int64_t beforeReading = AllocationCount();
+    do {
+        result.lastResult = f.streamRead(input, instance);
+        ++result.reads;
+    } while (result.lastResult != -1 && result.reads < 1000000);
+    const int64_t afterReading = AllocationCount();
+    HostFile *released = nullptr;
+    f.localDown(input, &released, instance);
+    f.freeProc(instance);
+    const int64_t atEnd = AllocationCount();
+    result.allocationsWhileReading =
+        beforeReading == kUnknown ? kUnknown : afterReading - beforeReading;
+    result.allocations = atStart == kUnknown ? kUnknown : atEnd - atStart;
+    return result;
+}
+
+uint64_t LimitRead(const std::vector<uint8_t> &document, uint32_t bufferBytes,
+                   const LimitTable &table) {
+    MemoryFile file;
+    InitMemoryFile(&file, document.data(), document.size());
+    return Mwp1LimitRead(&file.ops, bufferBytes, &table);
+}
+
+double Seconds(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// ---- Options ----
+
+bool ParseSize(const std::string &text, size_t *bytes) {
+    char *end = nullptr;
+    const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+    if (end == text.c_str()) return false;
+    size_t scale = 1;
+    if (*end == 'K' || *end == 'k') scale = size_t{1} << 10, ++end;
+    else if (*end == 'M' || *end == 'm') scale = size_t{1} << 20, ++end;
+    if (*end != '\0' || value == 0) return false;
+    *bytes = static_cast<size_t>(value) * scale;
+    return true;
+}
+
+std::string SizeLabel(size_t bytes) {
+    char text[32];
+    if (bytes % (size_t{1} << 20) == 0) {
+        std::snprintf(text, sizeof text, "%zu MB", bytes >> 20);
+    } else {
+        std::snprintf(text, sizeof text, "%zu KB", bytes >> 10);
+    }
+    return text;
+}
+
+std::vector<std::string> Split(const std::string &list) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t comma = std::min(list.find(',', start), list.size());
+        if (comma > start) items.push_back(list.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return items;
+}
+
+struct Options {
+    std::vector<size_t> sizes{size_t{1} << 20, size_t{8} << 20, size_t{64} << 20};
+    std::vector<DocumentKind> kinds{std::begin(kAllKinds), std::end(kAllKinds)};
+    double budget = 0.4;  // seconds of measurement per document and side
+    uint32_t bufferKiB = 0;  // 0: option 111 unset, the filter's default
+    bool memory = true;
+    bool smoke = false;
+};
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: mwp1_bench [--sizes 1M,8M,64M] [--kinds text,formatting,subdocs,"
+                 "passed-over]\n"
+                 "                  [--budget SECONDS] [--buffer-kb N] [--no-memory]\n"
+                 "       mwp1_bench --smoke\n"
+                 "       mwp1_bench once filter|limit KIND SIZE\n");
+    return 2;
+}
+
+bool ParseOptions(int argc, char **argv, Options *options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--smoke") {
+            options->smoke = true;
+            options->sizes = {size_t{64} << 10};
+            options->budget = 0;
+        } else if (arg == "--no-memory") {
+            options->memory = false;
+        } else if (arg == "--sizes" && hasValue) {
+            options->sizes.clear();
+            for (const std::string &item : Split(argv[++i])) {
+                size_t bytes = 0;
+                if (!ParseSize(item, &bytes)) return false;
+                options->sizes.push_back(bytes);
+            }
+        } else if (arg == "--kinds" && hasValue) {
+            options->kinds.clear();
+            for (const std::string &item : Split(argv[++i])) {
+                DocumentKind kind;
+                if (!KindFromName(item.c_str(), &kind)) return false;
+                options->kinds.push_back(kind);
+            }
+        } else if (arg == "--budget" && hasValue) {
+            options->budget = std::atof(argv[++i]);
+        } else if (arg == "--buffer-kb" && hasValue) {
+            options->bufferKiB = static_cast<uint32_t>(std::atoi(argv[++i]));
+            if (options->bufferKiB == 0) return false;
+        } else {
+            return false;
+        }
+    }
+    return !options->sizes.empty() && !options->kinds.empty();
+}
+
+// ---- Checks: the documents exercise what they claim, and both sides read every byte ----
+
+int failures = 0;
+
+void Check(bool ok, const char *what, DocumentKind kind, size_t bytes) {
+    if (!ok) {
+        std::fprintf(stderr, "check failed: %s (%s, %zu bytes)\n", what, KindName(kind), bytes);
+        ++failures;
+    }
+}
+
+CallCounts CheckDocument(const FilterEntries &f, DocumentKind kind,
+                         const std::vector<uint8_t> &document, uint32_t bufferBytes,
+                         const LimitTable &table) {
+    CallCounts counts{};
+    const Conversion c = Convert(f, document, &counts);
+    const size_t n = document.size();
+    Check(c.lastResult == -1 && c.reads == 1, "one read to the end of the document", kind, n);
+    Check(counts.chars > 0, "text reaches OutChar", kind, n);
+    Check(counts.breaks > 0, "paragraph breaks reach OutBreak", kind, n);
+    Check(LimitRead(document, bufferBytes, table) == n, "the limit loop reads every byte", kind,
+          n);
+    switch (kind) {
+    case DocumentKind::kText:
+        Check(counts.chars > n / 10 * 9, "nearly every byte is text", kind, n);
+        Check(counts.formats + counts.fonts < 100, "prose carries almost no formatting", kind, n);
+        break;
+    case DocumentKind::kFormatting:
+        Check(counts.formats + counts.fonts + counts.heights + counts.tabStops > n / 100,
+              "formatting every few words", kind, n);
+        break;
+    case DocumentKind::kSubdocs:
+        Check(counts.subdocs > n / 500, "a sub-document every few hundred bytes", kind, n);
+        break;
+    case DocumentKind::kPassedOver:
+        Check(counts.chars < n / 4, "most bytes are passed over", kind, n);
+        break;
+    }
+    return counts;
+}
+
+// ---- Throughput ----
+
+struct Throughput {
+    double filterBest, filterMedian, limitBest, limitMedian;
+    int rounds;
+};
+
+Throughput Measure(const FilterEntries &f, const std::vector<uint8_t> &document,
+                   uint32_t bufferBytes, const LimitTable &table, double budget) {
+    // One of each first, untimed in the figures: warms the caches and sizes the rounds.
+    Clock::time_point start = Clock::now();
+    Convert(f, document);
+    const double filterOnce = Seconds(start);
+    start = Clock::now();
+    LimitRead(document, bufferBytes, table);
+    const double limitOnce = Seconds(start);
+    const double pair = std::max(filterOnce + limitOnce, 1e-6);
+    const int rounds = budget <= 0 ? 1 : std::clamp(static_cast<int>(2 * budget / pair), 5, 400);
+
+    std::vector<double> filterTimes, limitTimes;
+    for (int round = 0; round < rounds; ++round) {
+        // Alternate which side goes first, so that neither always runs on a warmer cache.
+        for (int side = 0; side < 2; ++side) {
+            const bool filterNow = (round + side) % 2 == 0;
+            start = Clock::now();
+            if (filterNow) {
+                Convert(f, document);
+                filterTimes.push_back(Seconds(start));
+            } else {
+                LimitRead(document, bufferBytes, table);
+                limitTimes.push_back(Seconds(start));
+            }
+        }
+    }
+    return {*std::min_element(filterTimes.begin(), filterTimes.end()), Median(filterTimes),
+            *std::min_element(limitTimes.begin(), limitTimes.end()), Median(limitTimes), rounds};
+}
+
+// ---- Memory, one child process per document ----
+
+struct MemoryFigures {
+    int64_t documentKiB = kUnknown, peakKiB = kUnknown, growthKiB = kUnknown;
+    int64_t allocationsWhileReading = kUnknown, allocations = kUnknown;
+    bool ok = false;
+};
+
+int MemoryChild(const FilterEntries &f, DocumentKind kind, size_t bytes) {
+    std::vector<uint8_t> document = MakeDocument(kind, bytes);
+    const bool reset = ResetPeakResident();
+    const int64_t before = ResidentKiB();
+    const Conversion c = Convert(f, document);
+    const int64_t peak = PeakResidentKiB();
+    std::printf("document_kib=%" PRId64 " peak_kib=%" PRId64 " growth_kib=%" PRId64
+                " reading_allocations=%" PRId64 " allocations=%" PRId64 " ok=%d\n",
+                static_cast<int64_t>(document.size() >> 10), peak,
+                reset && before != kUnknown && peak != kUnknown ? peak - before : kUnknown,
+                c.allocationsWhileReading, c.allocations, c.lastResult == -1 ? 1 : 0);
+    return c.lastResult == -1 ? 0 : 1;
+}
+
+MemoryFigures MeasureMemory(DocumentKind kind, size_t bytes) {
+    MemoryFigures figures;
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return figures;
+    self[length] = '\0';
+    const std::string command =
+        "'" + std::string(self) + "' memory " + KindName(kind) + " " + std::to_string(bytes);
+    std::FILE *child = popen(command.c_str(), "r");
+    if (child == nullptr) return figures;
+    long long doc = 0, peak = 0, growth = 0, reading = 0, all = 0;
+    int ok = 0;
+    const int fields =
+        std::fscanf(child,
+                    "document_kib=%lld peak_kib=%lld growth_kib=%lld reading_allocations=%lld "
+                    "allocations=%lld ok=%d",
+                    &doc, &peak, &growth, &reading, &all, &ok);
+    const int status = pclose(child);
+    if (fields == 6 && status == 0 && ok == 1) {
+        figures = {doc, peak, growth, reading, all, true};
+    }
+    return figures;
+}
+
+std::string Figure(int64_t value) { return value == kUnknown ? "n/a" : std::to_string(value); }
+
+// ---- The run ----
+
+int Run(const Options &options) {
+    const FilterEntries f = LoadFilter();
+    uint32_t bufferBytes = kDefaultBufferBytes;
+    if (options.bufferKiB != 0) {
+        UTSetGlobalOption(UT_OPTION_READ_BUFFER_KB, options.bufferKiB);
+        bufferBytes = options.bufferKiB << 10;
+    }
+    LimitTable table;
+    FillLimitTable(&table, kNullChar, kNullCode);
+
+    std::printf("Filter through its routine table, do-nothing output routines, against the limit "
+                "loop\n(one indirect call per byte through a 256-entry table), same in-memory "
+                "documents,\nsame HostFile, %u-byte reads. MB = 2^20 bytes. Best of N rounds; "
+                "ratio = filter MB/s / limit MB/s.\n\n",
+                bufferBytes);
+    std::printf("%-12s %6s %9s %6s %8s %11s %11s %9s %9s %9s\n", "document", "size", "calls/KB",
+                "rounds", "ns/byte", "filter MB/s", "limit MB/s", "ratio", "(median)",
+                "ns/byte L");
+
+    for (DocumentKind kind : options.kinds) {
+        for (size_t size : options.sizes) {
+            const std::vector<uint8_t> document = MakeDocument(kind, size);
+            const CallCounts counts = CheckDocument(f, kind, document, bufferBytes, table);
+            const Throughput t = Measure(f, document, bufferBytes, table, options.budget);
+            const double mb = static_cast<double>(document.size()) / (1 << 20);
+            const double n = static_cast<double>(document.size());
+            std::printf("%-12s %6s %9.1f %6d %8.3f %11.1f %11.1f %9.3f %9.3f %9.3f\n",
+                        KindName(kind), SizeLabel(size).c_str(),
+                        static_cast<double>(counts.Total()) * 1024 / n, t.rounds,
+                        t.filterBest * 1e9 / n, mb / t.filterBest, mb / t.limitBest,
+                        t.limitBest / t.filterBest, t.limitMedian / t.filterMedian,
+                        t.limitBest * 1e9 / n);
+            std::fflush(stdout);
+        }
+    }
+
+    if (options.memory) {
+        std::printf("\nMemory, one child process per document (the document itself is in "
+                    "memory, so peak RSS\nincludes it). KiB. 'growth' is the rise of the "
+                    "resident high-water mark during the\nconversation; allocations are "
+                    "heap calls, during VwStreamRead / in the whole conversation.\n\n");
+        std::printf("%-12s %6s %10s %13s %11s %8s %12s %8s\n", "document", "size", "document",
+                    "peak RSS", "peak - doc", "growth", "while reading", "total");
+        for (DocumentKind kind : options.kinds) {
+            for (size_t size : options.sizes) {
+                const MemoryFigures m = MeasureMemory(kind, size);
+                Check(m.ok, "the memory child reads its document to the end", kind, size);
+                Check(m.allocationsWhileReading == 0 || m.allocationsWhileReading == kUnknown,
+                      "nothing is allocated while reading", kind, size);
+                std::printf("%-12s %6s %10s %13s %11s %8s %12s %8s\n", KindName(kind),
+                            SizeLabel(size).c_str(), Figure(m.documentKiB).c_str(),
+                            Figure(m.peakKiB).c_str(),
+                            Figure(m.peakKiB == kUnknown ? kUnknown : m.peakKiB - m.documentKiB)
+                                .c_str(),
+                            Figure(m.growthKiB).c_str(), Figure(m.allocationsWhileReading).c_str(),
+                            Figure(m.allocations).c_str());
+                std::fflush(stdout);
+            }
+        }
+    }
+    if (failures != 0) {
+        std::fprintf(stderr, "%d check(s) failed\n", failures);
+        return 1;
+    }
+    return 0;
+}
+
+int Once(const char *side, const char *kindName, const char *sizeText) {
+    DocumentKind kind;
+    size_t bytes = 0;
+    if (!KindFromName(kindName, &kind) || !ParseSize(sizeText, &bytes)) return Usage();
+    const std::vector<uint8_t> document = MakeDocument(kind, bytes);
+    uint64_t read = 0;
+    if (std::strcmp(side, "filter") == 0) {
+        const Conversion c = Convert(LoadFilter(), document);
+        if (c.lastResult != -1) return 1;
+        read = document.size();
+    } else if (std::strcmp(side, "limit") == 0) {
+        LimitTable table;
+        FillLimitTable(&table, kNullChar, kNullCode);
+        read = LimitRead(document, kDefaultBufferBytes, table);
+    } else {
+        return Usage();
+    }
+    std::printf("bytes=%zu\n", document.size());
+    return read == document.size() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc == 5 && std::strcmp(argv[1], "once") == 0) return Once(argv[2], argv[3], argv[4]);
+    if (argc == 4 && std::strcmp(argv[1], "memory") == 0) {
+        DocumentKind kind;
+        size_t bytes = 0;
+        if (!KindFromName(argv[2], &kind) || !ParseSize(argv[3], &bytes)) return Usage();
+        return MemoryChild(LoadFilter(), kind, bytes);
+    }
+    Options options;
+    if (!ParseOptions(argc, argv, &options)) return Usage();
+    return Run(options);
+}

@@ -1,0 +1,34 @@
+// The limit loop: the cheapest decode a host could see.
+//
+// It reads the same bytes from the same kind of HostFile, through a buffer of the same size,
+// and makes one indirect call per byte through a 256-entry table of routines indexed by the byte
+// value, passing the byte and both user words as OutChar receives them. Text bytes reach the
+// same do-nothing routine as the filter's OutChar, every other byte value a second one, so the
+// branch predictor sees text/code alternation as it does in the filter. It models a decoder
+// that does no work at all beyond handing every byte to the host: no state, no code lengths,
+// no repositioning. The filter does less than this where it passes codes over unread, and more
+// everywhere else.
+#pragma once
+
+#include <cstdint>
+
+#include "mwp1/filter_abi.h"
+
+namespace mwp1::bench {
+
+struct LimitTable {
+    VwOutCharFn routine[256];
+    VwUser user1;
+    VwUser user2;
+};
+
+// Text bytes (0x20..0x7F but 0x2D) to `text`, the others to `code`.
+void FillLimitTable(LimitTable *table, VwOutCharFn text, VwOutCharFn code);
+
+}  // namespace mwp1::bench
+
+// Reads `file` to its end `bufferSize` bytes at a time, one call per byte; returns the bytes
+// read. Out of line and with C linkage, so that callgrind can count it alone
+// (--toggle-collect=Mwp1LimitRead).
+extern "C" uint64_t Mwp1LimitRead(HostFile *file, uint32_t bufferSize,
+                                  const mwp1::bench::LimitTable *table);
