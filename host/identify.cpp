@@ -1,0 +1,742 @@
+// The format bid: a walk of the byte-code stream with the frame of every function code
+// (host/code_lengths.h), a look at the MacBinary header, and the marks of other kinds of file.
+//
+// The evidence is added up in bits, roughly the log2 of how much more likely the finding is in
+// a document of this format than in some other file: a fixed frame that closes with its code
+// byte happens by chance about once in 256 tries (8 bits); a 32-bit length that lands on a
+// matching closing byte or a sub-document that ends where its length says is rarer still. The
+// sum becomes the score through a logistic curve, so 0 bits is 50%.
+#include "host/identify.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "host/code_lengths.h"
+
+namespace mwp1::host {
+namespace {
+
+// ---- Weights, in bits --------------------------------------------------------------------
+
+constexpr double kPrior = -6;               // a stream with no evidence is most likely plain text
+constexpr double kClosedFixedFrame = 8;
+constexpr double kLandedLength = 12;        // length code, tab set or sub-document that lands
+constexpr double kClosedScan = 6;           // a scanned code finds its closing byte
+constexpr double kAttributePair = 1;        // capped, see below
+constexpr size_t kAttributePairCap = 8;
+constexpr double kLooseFrame = -6;          // fixed frame whose last byte is not the code byte
+constexpr double kBrokenFrame = -8;         // the filter abandons there, or a length misses
+constexpr double kQuotePair = -4;
+constexpr double kApostrophe = -3;
+constexpr double kUtf8Sequence = -3;        // capped, see below
+constexpr size_t kUtf8SequenceCap = 20;
+constexpr double kAllValidUtf8 = -10;
+constexpr double kControlShare = -30;       // times the share of control bytes
+constexpr size_t kStrayHighCap = 12;        // -1 each for high bytes this format ignores
+constexpr double kMacBinaryDocument = 10;
+constexpr double kMacBinaryTextType = -6;
+constexpr double kMacBinaryImplausible = -4;
+constexpr double kDataForkPastEnd = -4;
+
+constexpr size_t kDamageListed = 3;         // damage reasons listed one by one
+constexpr size_t kQuoteReach = 300;         // bytes between the two marks of a quote pair
+
+// ---- Small helpers -----------------------------------------------------------------------
+
+std::string Printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+std::string Printf(const char *format, ...) {
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    return line;
+}
+
+uint32_t Be32(const uint8_t *p) {
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+uint16_t Be16(const uint8_t *p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+
+bool IsLetter(uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
+
+bool StartsWith(const uint8_t *data, size_t size, const char *magic, size_t length) {
+    return size >= length && std::memcmp(data, magic, length) == 0;
+}
+
+bool StartsWithNoCase(const uint8_t *data, size_t size, const char *word) {
+    const size_t length = std::strlen(word);
+    if (size < length) return false;
+    for (size_t i = 0; i < length; ++i) {
+        uint8_t b = data[i];
+        if (b >= 'A' && b <= 'Z') b = static_cast<uint8_t>(b - 'A' + 'a');
+        if (b != static_cast<uint8_t>(word[i])) return false;
+    }
+    return true;
+}
+
+std::string Quoted4(const uint8_t *p) {
+    std::string s(reinterpret_cast<const char *>(p), 4);
+    return "'" + s + "'";
+}
+
+// ---- Files that plainly are something else ----------------------------------------------
+
+// Recognised by their first bytes. The checks that start with 0xFF or 0xFE come first: those
+// bytes mean nothing in this format (0xFF is ignored), so a header there is decisive.
+std::optional<std::string> PlainlyOther(const uint8_t *d, size_t n) {
+    if (StartsWith(d, n, "\xFF" "WPC", 4)) return "WordPerfect 5 or later document (FF 'WPC' header)";
+    if (StartsWith(d, n, "\xFE\xFF\x61\x61", 4))
+        return "password-protected Mac WordPerfect document (FE FF 61 61), which cannot be read "
+               "without its password";
+    if (StartsWith(d, n, "%PDF-", 5)) return "PDF document";
+    if (StartsWith(d, n, "PK\x03\x04", 4) || StartsWith(d, n, "PK\x05\x06", 4))
+        return "ZIP archive (or an office document packed as one)";
+    if (StartsWith(d, n, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
+        return "compound binary file (older office documents)";
+    if (StartsWith(d, n, "{\\rtf", 5)) return "RTF document";
+    if (StartsWith(d, n, "%!PS", 4)) return "PostScript document";
+    if (StartsWith(d, n, "\x89PNG\r\n\x1A\n", 8)) return "PNG image";
+    if (StartsWith(d, n, "\xFF\xD8\xFF", 3)) return "JPEG image";
+    if (StartsWith(d, n, "GIF87a", 6) || StartsWith(d, n, "GIF89a", 6)) return "GIF image";
+    if (StartsWith(d, n, "II*\0", 4) || StartsWith(d, n, "MM\0*", 4)) return "TIFF image";
+    if (StartsWith(d, n, "\x1F\x8B", 2)) return "gzip-compressed data";
+    if (StartsWith(d, n, "\x7F" "ELF", 4)) return "ELF executable";
+    if (StartsWith(d, n, "\xEF\xBB\xBF", 3)) return "plain text (UTF-8, with a byte-order mark)";
+    if (StartsWith(d, n, "\xFF\xFE", 2) || StartsWith(d, n, "\xFE\xFF", 2))
+        return "plain text (UTF-16, with a byte-order mark)";
+    // Markup may follow white space.
+    size_t i = 0;
+    while (i < n && (d[i] == ' ' || d[i] == '\t' || d[i] == '\r' || d[i] == '\n')) ++i;
+    if (StartsWithNoCase(d + i, n - i, "<!doctype html") || StartsWithNoCase(d + i, n - i, "<html"))
+        return "HTML document";
+    if (StartsWith(d + i, n - i, "<?xml", 5)) return "XML document";
+    return std::nullopt;
+}
+
+// ---- UTF-8 ---------------------------------------------------------------------------------
+
+struct Utf8Stats {
+    size_t multiByte = 0;  // valid sequences of 2 to 4 bytes
+    size_t invalid = 0;
+};
+
+Utf8Stats ScanUtf8(const uint8_t *d, size_t n) {
+    Utf8Stats s;
+    size_t i = 0;
+    while (i < n) {
+        const uint8_t b = d[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t length = 0;
+        uint32_t cp = 0, min = 0;
+        if (b >= 0xC2 && b <= 0xDF) { length = 2; cp = b & 0x1F; min = 0x80; }
+        else if (b >= 0xE0 && b <= 0xEF) { length = 3; cp = b & 0x0F; min = 0x800; }
+        else if (b >= 0xF0 && b <= 0xF4) { length = 4; cp = b & 0x07; min = 0x10000; }
+        bool ok = length != 0 && i + length <= n;
+        for (size_t k = 1; ok && k < length; ++k) {
+            ok = (d[i + k] & 0xC0) == 0x80;
+            cp = cp << 6 | (d[i + k] & 0x3F);
+        }
+        ok = ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+        if (ok) {
+            ++s.multiByte;
+            i += length;
+        } else {
+            ++s.invalid;
+            ++i;
+        }
+    }
+    return s;
+}
+
+// ---- The walk of the byte-code stream ----------------------------------------------------
+
+struct Counts {
+    size_t textBytes = 0;        // 0x20..0x7F
+    size_t frameBytes = 0;       // bytes of function codes that were passed over by length
+    size_t breaks = 0;           // paragraph breaks 0x0A, 0x8C, 0xB0
+    size_t spacing = 0;          // 0x09 0x0B 0x0C 0x0D
+    size_t singleCodes = 0;      // the other single-byte codes
+    size_t controlBytes = 0;     // 0x00..0x08, 0x0E..0x1F: ignored, and in no document
+    size_t strayHigh = 0;        // high bytes that this format ignores
+    size_t closedFixed = 0;
+    size_t landedLengths = 0;    // length codes and tab sets
+    size_t headersFooters = 0;
+    size_t footnotes = 0;
+    size_t closedScans = 0;
+    size_t loose = 0;
+    size_t broken = 0;
+    size_t attributePairs = 0;
+    size_t quotePairs = 0;
+    size_t apostrophes = 0;
+    std::vector<std::string> damage;
+
+    size_t closedFrames() const {
+        return closedFixed + landedLengths + headersFooters + footnotes + closedScans;
+    }
+
+    void Add(const Counts &o) {
+        textBytes += o.textBytes;
+        frameBytes += o.frameBytes;
+        breaks += o.breaks;
+        spacing += o.spacing;
+        singleCodes += o.singleCodes;
+        controlBytes += o.controlBytes;
+        strayHigh += o.strayHigh;
+        closedFixed += o.closedFixed;
+        landedLengths += o.landedLengths;
+        headersFooters += o.headersFooters;
+        footnotes += o.footnotes;
+        closedScans += o.closedScans;
+        loose += o.loose;
+        broken += o.broken;
+        attributePairs += o.attributePairs;
+        quotePairs += o.quotePairs;
+        apostrophes += o.apostrophes;
+        damage.insert(damage.end(), o.damage.begin(), o.damage.end());
+    }
+};
+
+// The single-byte attribute codes as (on, off) pairs.
+struct AttributeCodes {
+    uint8_t on, off;
+};
+constexpr AttributeCodes kAttributeCodes[] = {
+    {0x9D, 0x9C}, {0x94, 0x95}, {0xB2, 0xB3}, {0x92, 0x93},
+    {0xB4, 0xB5}, {0xB6, 0xB7}, {0xBD, 0xB8}, {0xBC, 0xB9},
+};
+constexpr uint8_t kStrikeOutBit = 1u << 3;  // index of {0x92, 0x93} above
+
+bool IsSingleByteCode(uint8_t b) {
+    switch (b) {
+    case 0x89: case 0x8F: case 0xA0: case 0xA9: case 0xAA: case 0xAB: case 0xAC: case 0xAD:
+    case 0xAE: case 0x87: case 0x88: case 0xAF:
+        return true;
+    default:
+        return false;
+    }
+}
+
+class Walker {
+public:
+    Walker(const uint8_t *data, size_t end) : d_(data), end_(end) {}
+
+    // Walks the codes in [from, to). In the main text a code that is broken is counted and the
+    // walk goes on with the next byte, as a reader resumed after the damage would. In the text
+    // of a sub-document every code must fit inside the text and none may be broken or open
+    // another sub-document; otherwise the walk fails and counts nothing.
+    bool Walk(size_t from, size_t to, bool inSubdoc, Counts &c) const {
+        uint8_t attributes = 0;
+        size_t quoteOpen = SIZE_MAX;
+        size_t i = from;
+        while (i < to) {
+            const uint8_t b = d_[i];
+            if (b >= 0x20 && b <= 0x7F) {
+                ++c.textBytes;
+                ++i;
+                continue;
+            }
+            if (b < 0xC0) {
+                Single(i, attributes, quoteOpen, c);
+                ++i;
+                continue;
+            }
+            const CodeShape shape = ShapeOf(b);
+            if (shape.frame == CodeFrame::kNone) {
+                ++c.strayHigh;
+                ++i;
+                continue;
+            }
+            Counts inner;
+            const Frame f = Examine(i, inSubdoc, inner);
+            if (inSubdoc && (f.outcome == Outcome::kBroken || f.end > to)) return false;
+            if (f.outcome == Outcome::kBroken) {
+                ++c.broken;
+                c.damage.push_back(f.why);
+                ++i;
+                continue;
+            }
+            c.Add(inner);
+            c.frameBytes += f.end - i - f.walked;
+            if (f.outcome == Outcome::kLoose) {
+                ++c.loose;
+            } else {
+                CountClosed(shape.frame, c);
+            }
+            i = f.end;
+        }
+        return i == to;
+    }
+
+private:
+    enum class Outcome { kClosed, kLoose, kBroken };
+    struct Frame {
+        Outcome outcome;
+        size_t end;       // offset after the frame (closed and loose frames)
+        std::string why;  // for broken frames
+        size_t walked = 0;  // bytes of sub-document text inside the frame, walked as codes
+    };
+
+    static void CountClosed(CodeFrame frame, Counts &c) {
+        switch (frame) {
+        case CodeFrame::kLength:
+        case CodeFrame::kTabSet: ++c.landedLengths; break;
+        case CodeFrame::kHeaderFooter: ++c.headersFooters; break;
+        case CodeFrame::kFootnote: ++c.footnotes; break;
+        case CodeFrame::kScanned: ++c.closedScans; break;
+        default: ++c.closedFixed; break;
+        }
+    }
+
+    void Single(size_t i, uint8_t &attributes, size_t &quoteOpen, Counts &c) const {
+        const uint8_t b = d_[i];
+        switch (b) {
+        case 0x0A: case 0x8C: case 0xB0:
+            ++c.breaks;
+            quoteOpen = SIZE_MAX;
+            return;
+        case 0x09: case 0x0B: case 0x0C: case 0x0D:
+            ++c.spacing;
+            return;
+        default:
+            break;
+        }
+        if (b < 0x20) {
+            ++c.controlBytes;
+            return;
+        }
+        // A quotation mark pair of Windows-1252: 0x93 that switches off a strike-out that is
+        // not on, then 0x94 shortly after, on the same paragraph.
+        if (b == 0x93 && !(attributes & kStrikeOutBit)) {
+            quoteOpen = i;
+        } else if (b == 0x94 && quoteOpen != SIZE_MAX && i - quoteOpen <= kQuoteReach) {
+            ++c.quotePairs;
+            quoteOpen = SIZE_MAX;
+        }
+        if (b == 0x92 && i > 0 && i + 1 < end_ && IsLetter(d_[i - 1]) && IsLetter(d_[i + 1])) {
+            ++c.apostrophes;
+        }
+        for (size_t k = 0; k < sizeof kAttributeCodes / sizeof kAttributeCodes[0]; ++k) {
+            const uint8_t bit = static_cast<uint8_t>(1u << k);
+            if (b == kAttributeCodes[k].on) {
+                attributes |= bit;
+                ++c.singleCodes;
+                return;
+            }
+            if (b == kAttributeCodes[k].off) {
+                if (attributes & bit) ++c.attributePairs;
+                attributes &= static_cast<uint8_t>(~bit);
+                ++c.singleCodes;
+                return;
+            }
+        }
+        if (IsSingleByteCode(b)) {
+            ++c.singleCodes;
+        } else {
+            ++c.strayHigh;
+        }
+    }
+
+    Frame Broken(std::string why) const { return {Outcome::kBroken, 0, std::move(why)}; }
+    Frame EndsInside(size_t at) const {
+        return Broken(Printf("the data ends inside code 0x%02X at offset %zu", d_[at], at));
+    }
+    bool Fits(size_t at, uint64_t length) const { return at + length <= end_; }
+
+    // What the function code at `at` is, and where it ends. The text of a sub-document that
+    // lands is walked into `inner`.
+    Frame Examine(size_t at, bool inSubdoc, Counts &inner) const {
+        const uint8_t code = d_[at];
+        const CodeShape shape = ShapeOf(code);
+        switch (shape.frame) {
+        case CodeFrame::kFixedChecked:
+        case CodeFrame::kFixedUnchecked: {
+            if (!Fits(at, shape.length)) return EndsInside(at);
+            const uint8_t last = d_[at + shape.length - 1];
+            const size_t end = at + shape.length;
+            if (last == code) return {Outcome::kClosed, end, {}};
+            if (shape.frame == CodeFrame::kFixedChecked) {
+                return Broken(Printf("code 0x%02X at offset %zu closes with 0x%02X, not 0x%02X "
+                                     "(the filter abandons the document there)",
+                                     code, at, last, code));
+            }
+            return {Outcome::kLoose, end, {}};
+        }
+        case CodeFrame::kLength: {
+            if (!Fits(at, 5)) return EndsInside(at);
+            const uint64_t length = uint64_t{Be32(d_ + at + 1)} + 10;
+            if (!Fits(at, length)) {
+                return Broken(Printf("length code 0x%02X at offset %zu: its length %u reaches past "
+                                     "the end of the data", code, at, Be32(d_ + at + 1)));
+            }
+            const uint8_t last = d_[at + length - 1];
+            if (last != code) {
+                return Broken(Printf("length code 0x%02X at offset %zu: its length lands on 0x%02X, "
+                                     "not on a closing 0x%02X", code, at, last, code));
+            }
+            return {Outcome::kClosed, static_cast<size_t>(at + length), {}};
+        }
+        case CodeFrame::kTabSet: return ExamineTabSet(at);
+        case CodeFrame::kHeaderFooter:
+        case CodeFrame::kFootnote: return ExamineSubdoc(at, inSubdoc, inner);
+        case CodeFrame::kScanned: {
+            const void *found = std::memchr(d_ + at + 1, code, end_ - at - 1);
+            if (found == nullptr) {
+                return Broken(Printf("code 0x%02X at offset %zu never meets its closing byte",
+                                     code, at));
+            }
+            return {Outcome::kClosed, static_cast<size_t>(static_cast<const uint8_t *>(found) - d_) + 1,
+                    {}};
+        }
+        case CodeFrame::kNone: break;
+        }
+        return {Outcome::kLoose, at + 1, {}};
+    }
+
+    // The tab set is read list by list, as the filter reads it; its closing byte must follow
+    // the lists and a 4-byte number. Its 32-bit length should agree, since a sub-document's end
+    // is counted with it.
+    Frame ExamineTabSet(size_t at) const {
+        if (!Fits(at, 5)) return EndsInside(at);
+        const uint32_t length = Be32(d_ + at + 1);
+        size_t p = at + 5;
+        for (int list = 0; list < 2; ++list) {
+            while (p < end_ && d_[p] != 0xFF) p += 3;
+            if (p >= end_) return EndsInside(at);
+            ++p;
+        }
+        p += 4;
+        if (p >= end_) return EndsInside(at);
+        if (d_[p] != 0xC9) {
+            return Broken(Printf("tab set at offset %zu closes with 0x%02X, not 0xC9 (the filter "
+                                 "abandons the document there)", at, d_[p]));
+        }
+        const size_t end = p + 1;
+        if (end - at != uint64_t{length} + 10) return {Outcome::kLoose, end, {}};
+        return {Outcome::kClosed, end, {}};
+    }
+
+    // A header, footer or footnote lands when its text, walked code by code, ends exactly where
+    // its length says: that is how the filter finds its end.
+    Frame ExamineSubdoc(size_t at, bool inSubdoc, Counts &inner) const {
+        const uint8_t code = d_[at];
+        const char *what = code == 0xD1 ? "header or footer" : "footnote";
+        if (!Fits(at, 5)) return EndsInside(at);
+        const uint32_t length = Be32(d_ + at + 1);
+        const uint64_t total = uint64_t{length} + 5 + kSubdocClosingBytes;
+        if (!Fits(at, total)) {
+            return Broken(Printf("%s at offset %zu: its length %u reaches past the end of the data",
+                                 what, at, length));
+        }
+        const size_t textEnd = at + 5 + length;
+        const size_t end = static_cast<size_t>(at + total);
+        const Outcome closing = d_[textEnd] == code ? Outcome::kClosed : Outcome::kLoose;
+        if (code == 0xD1 && length <= kHeaderFooterHeadBytes) return {closing, end, {}};
+        if (inSubdoc) {
+            return Broken(Printf("%s at offset %zu inside another one (they do not nest)", what, at));
+        }
+        size_t textStart = at + 5 + kHeaderFooterHeadBytes;
+        if (code == 0xE2) {
+            // 23 fixed bytes, then N two-byte items and M four-byte items, each with its count.
+            if (length < kFootnoteFixedHeadBytes) {
+                return Broken(Printf("footnote at offset %zu: its length %u is shorter than its "
+                                     "header", at, length));
+            }
+            const size_t shortItems = Be16(d_ + at + 24);
+            size_t p = at + 26 + 2 * shortItems;
+            const size_t longItems = p + 2 <= textEnd ? Be16(d_ + p) : 0;
+            p += 2 + 4 * longItems;
+            if (p > textEnd || 2 * shortItems >= 0x8000 || 4 * longItems >= 0x8000) {
+                return Broken(Printf("footnote at offset %zu: its header does not fit its length %u",
+                                     at, length));
+            }
+            textStart = p;
+        }
+        if (!Walk(textStart, textEnd, true, inner)) {
+            inner = Counts{};
+            return Broken(Printf("%s at offset %zu: its text does not end where its length %u says "
+                                 "(the filter would read on to the end of the data)",
+                                 what, at, length));
+        }
+        return {closing, end, {}, textEnd - textStart};
+    }
+
+    const uint8_t *d_;
+    size_t end_;
+};
+
+// ---- The MacBinary header ----------------------------------------------------------------
+
+struct MacBinary {
+    bool present = false;     // bytes 0 and 74 are 0: the filter skips 128 bytes
+    bool plausible = false;   // and the header looks like one
+    size_t dataEnd = 0;       // end of the data fork, as the filter bounds it
+    bool forkPastEnd = false;
+    std::string type, creator, name, problem;
+    uint32_t forkLength = 0;
+};
+
+constexpr size_t kMacBinaryHeader = 128;
+
+MacBinary ReadMacBinary(const uint8_t *d, size_t n) {
+    MacBinary m;
+    m.dataEnd = n;
+    // As the filter opens a file: the second zero must be there to be read.
+    if (n <= 74 || d[0] != 0 || d[74] != 0) return m;
+    m.present = true;
+    if (n < kMacBinaryHeader) {
+        m.problem = "the file is shorter than the 128-byte header";
+        m.dataEnd = kMacBinaryHeader;
+        return m;
+    }
+    m.forkLength = Be32(d + 83);
+    const uint64_t end = kMacBinaryHeader + uint64_t{m.forkLength};
+    if (m.forkLength != 0 && end < (uint64_t{1} << 31)) {
+        m.forkPastEnd = end > n;
+        m.dataEnd = static_cast<size_t>(std::min<uint64_t>(end, n));
+    }
+    const uint8_t nameLength = d[1];
+    bool ok = nameLength >= 1 && nameLength <= 63 && d[82] == 0;
+    for (size_t i = 0; ok && i < nameLength; ++i) ok = d[2 + i] >= 0x20 && d[2 + i] != 0x7F;
+    if (!ok) {
+        m.problem = nameLength == 0 || nameLength > 63
+                        ? Printf("name length %u at offset 1", nameLength)
+                        : std::string("a file name with control bytes");
+        return m;
+    }
+    for (size_t i = 65; ok && i < 73; ++i) ok = d[i] >= 0x20 && d[i] <= 0x7E;
+    if (!ok) {
+        m.problem = "a file type or creator that is not four printable characters";
+        return m;
+    }
+    m.plausible = true;
+    m.name.assign(reinterpret_cast<const char *>(d + 2), nameLength);
+    m.type = Quoted4(d + 65);
+    m.creator = Quoted4(d + 69);
+    return m;
+}
+
+// ---- Plain bytes --------------------------------------------------------------------------
+
+struct ByteStats {
+    size_t printable = 0, whitespace = 0, control = 0, high = 0, windowsPunctuation = 0;
+};
+
+ByteStats CountBytes(const uint8_t *d, size_t n) {
+    ByteStats s;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t b = d[i];
+        if (b >= 0x20 && b < 0x7F) ++s.printable;
+        else if (b == 0x09 || b == 0x0A || b == 0x0C || b == 0x0D) ++s.whitespace;
+        else if (b < 0x80) ++s.control;
+        else {
+            ++s.high;
+            // Windows-1252 quotes, dashes and the ellipsis.
+            if ((b >= 0x91 && b <= 0x97) || b == 0x85) ++s.windowsPunctuation;
+        }
+    }
+    return s;
+}
+
+int ScoreOf(double bits) {
+    const double p = 100.0 / (1.0 + std::exp2(-bits / 4.0));
+    return std::clamp(static_cast<int>(std::lround(p)), 1, 99);
+}
+
+// "1 footnote", "2 footnotes".
+std::string Count(size_t n, const char *one, const char *many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+int Percent(size_t part, size_t whole) {
+    return whole == 0 ? 0 : static_cast<int>(std::lround(100.0 * double(part) / double(whole)));
+}
+
+Bid Other(std::string what, std::string reason) {
+    Bid bid;
+    bid.otherFormat = std::move(what);
+    bid.verdict = bid.otherFormat + ", not Mac WordPerfect 1.0";
+    bid.reasons.push_back(std::move(reason));
+    return bid;
+}
+
+}  // namespace
+
+Bid IdentifyBytes(const uint8_t *data, size_t size) {
+    if (size == 0 || data == nullptr) return Other("empty file", "the file holds no bytes");
+    if (auto other = PlainlyOther(data, size)) {
+        return Other(*other, "recognised by its first bytes");
+    }
+
+    Bid bid;
+    double bits = kPrior;
+    const MacBinary mac = ReadMacBinary(data, size);
+    size_t start = 0;
+    const size_t end = mac.dataEnd;
+    bool macText = false;
+    if (mac.present) {
+        start = kMacBinaryHeader;
+        if (!mac.plausible) {
+            bits += kMacBinaryImplausible;
+            bid.reasons.push_back("bytes 0 and 74 are 0, so the first 128 bytes are taken for a "
+                                  "MacBinary header, but they do not look like one (" +
+                                  mac.problem + ")");
+        } else {
+            bid.reasons.push_back(Printf("MacBinary header: name \"%s\", type %s, creator %s, data "
+                                         "fork %u bytes", mac.name.c_str(), mac.type.c_str(),
+                                         mac.creator.c_str(), mac.forkLength));
+            if (mac.type == "'APPL'") {
+                return Other("Mac application (MacBinary, type 'APPL')", bid.reasons.back());
+            }
+            if (mac.type == "'TEXT'") {
+                macText = true;
+                bits += kMacBinaryTextType;
+                bid.reasons.push_back("the file type 'TEXT' says plain text");
+            } else {
+                bits += kMacBinaryDocument;
+                bid.reasons.push_back("the file type is a document type");
+            }
+        }
+        if (mac.forkPastEnd) {
+            bits += kDataForkPastEnd;
+            bid.reasons.push_back(Printf("the data fork length %u reaches past the end of the file "
+                                         "(cut short?)", mac.forkLength));
+        }
+        if (start < end) {
+            if (auto other = PlainlyOther(data + start, end - start)) {
+                bid.reasons.push_back("the data fork is recognised by its first bytes");
+                Bid inner = Other(*other + " in a MacBinary wrapper", bid.reasons.front());
+                inner.reasons = bid.reasons;
+                return inner;
+            }
+        }
+    }
+    const size_t streamBytes = end > start ? end - start : 0;
+    const uint8_t *stream = data + start;
+
+    Counts c;
+    if (streamBytes > 0) Walker(data, end).Walk(start, end, false, c);
+    const Utf8Stats utf8 = ScanUtf8(stream, streamBytes);
+    const ByteStats bytes = CountBytes(stream, streamBytes);
+
+    // Evidence for the format.
+    bits += kClosedFixedFrame * double(c.closedFixed);
+    bits += kLandedLength * double(c.landedLengths + c.headersFooters + c.footnotes);
+    bits += kClosedScan * double(c.closedScans);
+    bits += kAttributePair * double(std::min(c.attributePairs, kAttributePairCap));
+    // Evidence against it.
+    bits += kLooseFrame * double(c.loose);
+    bits += kBrokenFrame * double(c.broken);
+    bits += kQuotePair * double(c.quotePairs);
+    bits += kApostrophe * double(c.apostrophes);
+    bits += kUtf8Sequence * double(std::min(utf8.multiByte, kUtf8SequenceCap));
+    const bool allUtf8 = utf8.invalid == 0 && utf8.multiByte > 0;
+    if (allUtf8) bits += kAllValidUtf8;
+    if (streamBytes > 0) bits += kControlShare * double(c.controlBytes) / double(streamBytes);
+    bits -= double(std::min(c.strayHigh, kStrayHighCap));
+
+    // The findings, strongest first.
+    if (streamBytes == 0) {
+        bid.reasons.push_back(mac.present ? "nothing follows the MacBinary header"
+                                          : "the byte-code stream is empty");
+    }
+    if (c.closedFrames() > 0) {
+        std::string line = "function codes: " + std::to_string(c.closedFrames()) +
+                           (c.closedFrames() == 1 ? " closes with its" : " close with their") +
+                           " code byte";
+        std::vector<std::string> parts;
+        if (c.landedLengths) parts.push_back(Printf("%zu with a 32-bit length that lands", c.landedLengths));
+        if (c.headersFooters) parts.push_back(Count(c.headersFooters, "header or footer", "headers or footers"));
+        if (c.footnotes) parts.push_back(Count(c.footnotes, "footnote", "footnotes"));
+        if (c.closedScans) parts.push_back(Printf("%zu scanned to its closing byte", c.closedScans));
+        for (size_t i = 0; i < parts.size(); ++i) line += (i == 0 ? " (" : ", ") + parts[i];
+        if (!parts.empty()) line += ")";
+        if (c.headersFooters + c.footnotes) line += "; every sub-document ends where its length says";
+        bid.reasons.push_back(line);
+    } else if (streamBytes > 0) {
+        bid.reasons.push_back("no function code closes with its code byte");
+    }
+    if (c.broken > 0) {
+        for (size_t i = 0; i < c.damage.size() && i < kDamageListed; ++i) {
+            bid.reasons.push_back("damaged: " + c.damage[i]);
+        }
+        if (c.damage.size() > kDamageListed) {
+            bid.reasons.push_back("... and " + Count(c.damage.size() - kDamageListed, "more code",
+                                                     "more codes") + " like these");
+        }
+    }
+    if (c.loose > 0) {
+        bid.reasons.push_back(Count(c.loose, "function code", "function codes") +
+                              " of fixed length " + (c.loose == 1 ? "does" : "do") +
+                              " not end on the code byte");
+    }
+    if (streamBytes > 0) {
+        bid.reasons.push_back(Printf("as this format reads them, %d%% of the %zu bytes are text and "
+                                     "%d%% function codes; ", Percent(c.textBytes, streamBytes),
+                                     streamBytes, Percent(c.frameBytes, streamBytes)) +
+                              Count(c.breaks, "paragraph break", "paragraph breaks"));
+    }
+    if (c.attributePairs > 0) {
+        bid.reasons.push_back("character attributes: " + Count(c.attributePairs, "is", "are") +
+                              " switched on and off again");
+    }
+    if (c.quotePairs > 0) {
+        bid.reasons.push_back("hint of a text file: " + Count(c.quotePairs, "pair", "pairs") +
+                              " 0x93 ... 0x94 like Windows-1252 quotation marks");
+    }
+    if (c.apostrophes > 0) {
+        bid.reasons.push_back("hint of a text file: " + Count(c.apostrophes, "byte", "bytes") +
+                              " 0x92 between letters, like a Windows-1252 apostrophe");
+    }
+    if (utf8.multiByte > 0) {
+        bid.reasons.push_back("hint of a text file: " +
+                              Count(utf8.multiByte, "valid UTF-8 multi-byte sequence",
+                                    "valid UTF-8 multi-byte sequences") +
+                              (allUtf8 ? ", and the whole stream is valid UTF-8" : ""));
+    }
+    if (c.controlBytes > 0) {
+        bid.reasons.push_back(Count(c.controlBytes, "control byte", "control bytes") +
+                              " outside the function codes, which documents do not hold");
+    }
+
+    bid.score = ScoreOf(bits);
+    bid.isMacWordPerfect1 = bid.score >= kBidThreshold;
+    const int score = bid.score;
+    if (bid.isMacWordPerfect1) {
+        std::string how;
+        if (c.broken > 0) how = ", damaged";
+        bid.verdict = Printf("Mac WordPerfect 1.0 document%s (%s%d%%)", how.c_str(),
+                             mac.plausible ? "MacBinary, " : "", score);
+        return bid;
+    }
+
+    // Not this format: say what the bytes plainly are, if anything.
+    const bool textLike = streamBytes > 0 && bytes.control * 100 <= streamBytes &&
+                          (bytes.printable + bytes.whitespace + bytes.high) * 10 >= streamBytes * 9;
+    if (macText && c.closedFrames() == 0) {
+        bid.otherFormat = "plain text (MacBinary, type 'TEXT')";
+    } else if (allUtf8 && textLike) {
+        bid.otherFormat = "plain text (UTF-8)";
+    } else if (streamBytes > 0 && bytes.high == 0 && bytes.control == 0) {
+        bid.otherFormat = "plain text (ASCII)";
+    } else if (textLike && (c.quotePairs + c.apostrophes > 0 || bytes.windowsPunctuation > 0)) {
+        bid.otherFormat = "plain text (Windows-1252)";
+    } else if (textLike) {
+        bid.otherFormat = "plain text (an 8-bit character set)";
+    }
+    if (!bid.otherFormat.empty()) {
+        bid.verdict = Printf("%s, not Mac WordPerfect 1.0 (%d%%)", bid.otherFormat.c_str(), score);
+    } else {
+        bid.verdict = Printf("not recognisably Mac WordPerfect 1.0 (%d%%)", score);
+    }
+    return bid;
+}
+
+}  // namespace mwp1::host
