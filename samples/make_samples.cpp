@@ -111,13 +111,18 @@ Bytes Letter() {
     b.Text(" and sizes ").CharSize(18).Text("large").CharSize(9).Text(" small").CharSize(12);
     b.Text(".").Paragraph();
 
-    // A centred line and a tab table: left, right, centre, decimal, dotted.
+    // A centred line and a tab table: left, centre, decimal and right stops, then a dot leader.
     b.Alignment(kDocCentre).Text("Room prices").Paragraph();
     b.Alignment(kDocLeft).AlignChar('.');
-    b.TabSet({TabStop{5, 72}, TabStop{2, 216}, TabStop{3, 324}, TabStop{4, 432}});
-    b.Text("Room").Tab().Text("View").Tab().Text("Price").Tab().Text("Floor").Paragraph();
-    b.Text("Single").Tab().Text("Quay").Tab().Text("12.50").Tab().Text("1").Paragraph();
-    b.Text("Double").Tab().Text("Garden").Tab().Text("118.00").Tab().Text("2").Paragraph();
+    b.TabSet({TabStop{5, 72}, TabStop{2, 180}, TabStop{3, 288}, TabStop{1, 396}});
+    b.Text("Room").Tab().Text("View").Tab().Text("Beds").Tab().Text("Price").Tab().Text("Floor")
+        .Paragraph();
+    b.Text("Single").Tab().Text("Quay").Tab().Text("1").Tab().Text("12.50").Tab().Text("1")
+        .Paragraph();
+    b.Text("Double").Tab().Text("Garden").Tab().Text("2").Tab().Text("118.00").Tab().Text("2")
+        .Paragraph();
+    b.TabSet({TabStop{7, 288}});
+    b.Text("Breakfast").Tab().Text("4.50").Paragraph();
     b.LineHeight(14).Paragraph().LineHeight(0);
 
     // Special characters: hard space, hyphen, soft hyphen, then a hard page.
