@@ -1,0 +1,412 @@
+// The host library against the real filter, loaded as the command loads it: the dispatcher's
+// events, stop-and-resume, the file object's two seek paths, the size limit, the Mac Roman
+// table, the text and trace renderers.
+#include <gtest/gtest.h>
+
+#include <iconv.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/dispatcher.h"
+#include "host/filter_library.h"
+#include "host/host_file.h"
+#include "host/mac_roman.h"
+#include "host/meanings.h"
+#include "host/text_renderer.h"
+#include "host/trace_renderer.h"
+#include "tests/support/document_builder.h"
+
+namespace mwp1::host {
+namespace {
+
+using test::Bytes;
+using test::DocumentBuilder;
+
+const FilterLibrary &Filter() {
+    static std::unique_ptr<FilterLibrary> filter = [] {
+        std::string error;
+        auto lib = FilterLibrary::Load(MWP1_FILTER_PATH, &error);
+        if (!lib) ADD_FAILURE() << error;
+        return lib;
+    }();
+    return *filter;
+}
+
+// Every event as one line, so sequences compare at a glance.
+class EventLog : public DocumentSink {
+public:
+    std::vector<std::string> events;
+    void OnFontTable(const std::vector<FontEntry> &f) override {
+        Add("fonts " + std::to_string(f.size()) + " first " + (f.empty() ? "" : f[0].name));
+    }
+    void OnChar(uint8_t c) override { Add(std::string("char ") + static_cast<char>(c)); }
+    void OnSpecial(uint32_t code) override { Add("special " + std::to_string(code)); }
+    void OnParagraphBreak() override { Add("break"); }
+    void OnCharHeight(uint32_t h) override { Add("height " + std::to_string(h)); }
+    void OnFont(uint32_t n) override { Add("font " + std::to_string(n)); }
+    void OnAttribute(uint32_t a, bool on) override {
+        Add("attr " + std::to_string(a) + (on ? " on" : " off"));
+    }
+    void OnLineSpacing(uint32_t m, uint32_t p) override {
+        Add("spacing " + std::to_string(m) + " " + std::to_string(p));
+    }
+    void OnAlignment(uint32_t v) override { Add("align " + std::to_string(v)); }
+    void OnIndents(int32_t l, int32_t r, int32_t f) override {
+        Add("indents " + std::to_string(l) + " " + std::to_string(r) + " " + std::to_string(f));
+    }
+    void OnTabStops(const std::vector<TabStop> &s) override {
+        std::string line = "tabs";
+        for (const TabStop &t : s) line += " " + std::to_string(t.type) + "@" + std::to_string(t.position);
+        Add(line);
+    }
+    void OnSubdocBegin(const SubdocInfo &i) override {
+        const char *kind = i.kind == SubdocKind::kFootnote         ? "footnote"
+                           : i.kind == SubdocKind::kHeaderOrFooter ? "header/footer"
+                                                                   : "unknown";
+        Add("subdoc " + std::to_string(i.number) + " " + kind);
+    }
+    void OnSubdocEnd() override { Add("subdoc end"); }
+    void OnAbort(uint32_t code) override { Add("abort " + std::to_string(code)); }
+    void OnDocumentEnd() override { Add("end"); }
+
+private:
+    void Add(std::string s) { events.push_back(std::move(s)); }
+};
+
+struct Conversion {
+    ConvertResult result;
+    std::vector<std::string> events;
+};
+
+Conversion Convert(const Bytes &doc, ConvertOptions options = {}, bool use64 = true) {
+    MemoryHostFile file(doc);
+    file.use64 = use64;
+    EventLog log;
+    Conversion run;
+    run.result = ConvertDocument(Filter(), file, log, options);
+    run.events = log.events;
+    return run;
+}
+
+// Events from the first text or break on: what differs between documents.
+std::vector<std::string> Body(const std::vector<std::string> &events) {
+    auto it = events.begin();
+    while (it != events.end() && it->rfind("char", 0) != 0 && *it != "break" &&
+           it->rfind("subdoc", 0) != 0 && it->rfind("attr", 0) != 0)
+        ++it;
+    return {it, events.end()};
+}
+
+Bytes ReadFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+Bytes TwoParagraphsInBold() {
+    DocumentBuilder b;
+    b.Byte(0x9D).Text("ab").Paragraph().Text("c").Paragraph();
+    return b.Build();
+}
+
+Bytes DamagedAfterText() {
+    DocumentBuilder b;
+    b.Text("kept").Paragraph().Raw({0xFB, 0, 2, 0x00}).Text("lost");  // closing byte must be 0xFB
+    return b.Build();
+}
+
+// ---- The dispatcher ----
+
+TEST(Dispatcher, DeliversEachFormattingChangeOnceAndTheDocumentInOrder) {
+    const Conversion run = Convert(TwoParagraphsInBold());
+    ASSERT_TRUE(run.result.ok()) << run.result.message;
+    const std::vector<std::string> expected = {
+        "fonts 17 first Applfont", "align 1", "indents 0 0 0", "spacing 2 240", "tabs",
+        "font 0", "height 24", "attr 2 on", "char a", "char b", "break", "char c", "break",
+        "end"};
+    EXPECT_EQ(run.events, expected);
+    EXPECT_EQ(run.result.reads, 1);
+}
+
+// A sample and hand-made cases; each must read the same when stopped at every break.
+TEST(Dispatcher, StopAtEveryBreakAndResumeInAFreshInstanceChangesNothing) {
+    DocumentBuilder notes;
+    notes.Text("x").Footnote(DocumentBuilder().Text("n").Paragraph().Text("m").Build()).Paragraph();
+    notes.Header(DocumentBuilder().Text("h").Build()).Text("y").Paragraph();
+    const std::vector<std::pair<std::string, Bytes>> docs = {
+        {"letter", ReadFile(MWP1_SAMPLES_DIR "/letter.wp")},
+        {"macbinary", ReadFile(MWP1_SAMPLES_DIR "/macbinary.wp")},
+        {"bold", TwoParagraphsInBold()},
+        {"notes", notes.Build()},
+    };
+    for (const auto &[name, doc] : docs) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(doc.empty());
+        const Conversion once = Convert(doc);
+        ConvertOptions stop;
+        stop.stopAtBreaks = true;
+        const Conversion resumed = Convert(doc, stop);
+        ASSERT_TRUE(resumed.result.ok()) << resumed.result.message;
+        EXPECT_GT(resumed.result.stops, 0);
+        EXPECT_EQ(resumed.result.reads, resumed.result.stops + 1);
+        EXPECT_EQ(once.events, resumed.events);
+    }
+}
+
+// The filter restores its state silently when a sub-document ends; the host must undo what the
+// sub-document changed, or bold, fonts and sizes leak into the text after a note.
+TEST(Dispatcher, UndoesTheFormattingOfASubdocumentWhenItEnds) {
+    DocumentBuilder note;
+    note.Byte(0x9D).Font(3).CharSize(9).Alignment(2).Text("n");  // bold on, never off
+    DocumentBuilder b;
+    b.Text("a").Footnote(note.Build()).Text("b");
+    const Conversion run = Convert(b.Build());
+    const std::vector<std::string> expected = {
+        "char a", "subdoc 1 footnote", "attr 2 on", "font 3", "height 18", "align 2", "char n",
+        "subdoc end", "attr 2 off", "align 1", "font 0", "height 24", "char b", "end"};
+    EXPECT_EQ(Body(run.events), expected);
+}
+
+TEST(Dispatcher, NumbersSubdocumentsAndTellsHeadersFromFootnotes) {
+    DocumentBuilder b;
+    b.Header(DocumentBuilder().Text("h").Build()).Footnote(DocumentBuilder().Text("f").Build());
+    b.Header(DocumentBuilder().Text("g").Build(), 1);
+    const Conversion run = Convert(b.Build());
+    std::vector<std::string> subdocs;
+    for (const std::string &e : run.events)
+        if (e.rfind("subdoc ", 0) == 0 && e != "subdoc end") subdocs.push_back(e);
+    EXPECT_EQ(subdocs, (std::vector<std::string>{"subdoc 1 header/footer", "subdoc 2 footnote",
+                                                 "subdoc 3 header/footer"}));
+}
+
+TEST(Dispatcher, ADamagedCodeKeepsTheTextBeforeItAndSaysSo) {
+    for (bool stop : {false, true}) {
+        ConvertOptions options;
+        options.stopAtBreaks = stop;
+        const Conversion run = Convert(DamagedAfterText(), options);
+        EXPECT_EQ(run.result.status, ConvertStatus::kDamaged);
+        EXPECT_NE(run.result.message.find("damaged"), std::string::npos);
+        // The alignment is reported before the closing byte is checked.
+        const std::vector<std::string> expected = {"char k", "char e",  "char p", "char t",
+                                                   "break",  "align 2", "abort 1", "end"};
+        EXPECT_EQ(Body(run.events), expected) << "stop at breaks: " << stop;
+    }
+}
+
+// ---- The file object ----
+
+// A length code makes the filter reposition, so the seek path it chose is visible.
+Bytes DocumentThatSeeks() {
+    DocumentBuilder b;
+    b.Text("one").LengthCode(0xDF, Bytes(40, 0x41)).Text("two").Paragraph();
+    return test::WithMacBinaryHeader(b.Build());
+}
+
+TEST(HostFile, The32And64BitPathsAreEachUsedAndGiveTheSameDocument) {
+    const Bytes doc = DocumentThatSeeks();
+    char path[] = "/tmp/mwp1-host-test-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, doc.data(), doc.size()), static_cast<ssize_t>(doc.size()));
+    close(fd);
+
+    std::vector<std::string> events[2];
+    for (int wide = 0; wide < 2; ++wide) {
+        std::string error;
+        std::unique_ptr<DiskHostFile> file = DiskHostFile::Open(path, &error);
+        ASSERT_TRUE(file) << error;
+        file->use64 = wide == 1;
+        EventLog log;
+        ASSERT_TRUE(ConvertDocument(Filter(), *file, log).ok());
+        events[wide] = log.events;
+        const auto &c = file->counters;
+        EXPECT_GT(c.queries, 0u);
+        if (wide) {
+            EXPECT_GT(c.seeks64, 0u);
+            EXPECT_EQ(c.seeks32 + c.tells32, 0u);
+        } else {
+            EXPECT_GT(c.seeks32, 0u);
+            EXPECT_EQ(c.seeks64 + c.tells64, 0u);
+        }
+    }
+    std::remove(path);
+    EXPECT_EQ(events[0], events[1]);
+    EXPECT_NE(std::find(events[0].begin(), events[0].end(), "char t"), events[0].end());
+}
+
+TEST(HostFile, RefusesFilesOf2GiBOrMoreBeforeAnyConversion) {
+    EXPECT_EQ(SizeRefusal(kMaxDocumentBytes), "");
+    EXPECT_NE(SizeRefusal(kMaxDocumentBytes + 1).find("2 GiB"), std::string::npos);
+
+    char path[] = "/tmp/mwp1-large-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const bool sparse = ftruncate(fd, static_cast<off_t>(kMaxDocumentBytes) + 1) == 0;
+    close(fd);
+    if (sparse) {
+        std::string error;
+        EXPECT_FALSE(DiskHostFile::Open(path, &error));
+        EXPECT_NE(error.find("2 GiB"), std::string::npos) << error;
+    }
+    std::remove(path);
+    if (!sparse) GTEST_SKIP() << "this file system cannot make a sparse 2 GiB file";
+}
+
+TEST(HostFile, ReportsWhatCannotBeOpened) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/nonexistent/mwp1", "No such file"},
+        {"/tmp", "is a directory"},
+    };
+    for (const auto &[path, why] : cases) {
+        std::string error;
+        EXPECT_FALSE(DiskHostFile::Open(path, &error));
+        EXPECT_NE(error.find(why), std::string::npos) << path << ": " << error;
+    }
+}
+
+// ---- The loader ----
+
+TEST(Loader, NamesThePathAndTheReasonWhenAModuleIsNoFilter) {
+    std::string error;
+    EXPECT_FALSE(FilterLibrary::Load("/nonexistent/libmwp1filter.so", &error));
+    EXPECT_NE(error.find("/nonexistent/libmwp1filter.so"), std::string::npos) << error;
+    EXPECT_FALSE(FilterLibrary::Load(MWP1_HOSTUTIL_PATH, &error));
+    EXPECT_NE(error.find("no VwGetRtns"), std::string::npos) << error;
+}
+
+TEST(Loader, LooksForTheFilterInOrder) {
+    EXPECT_EQ(FilterLibrary::CandidatePaths("/x/f.so", "/env/f.so", "/bin"),
+              std::vector<std::string>{"/x/f.so"});
+    EXPECT_EQ(FilterLibrary::CandidatePaths("", "/env/f.so", "/bin"),
+              std::vector<std::string>{"/env/f.so"});
+    EXPECT_EQ(FilterLibrary::CandidatePaths("", "", "/opt/mwp1/bin"),
+              (std::vector<std::string>{"/opt/mwp1/bin/libmwp1filter.so",
+                                        "/opt/mwp1/bin/../libmwp1filter.so",
+                                        "/opt/mwp1/bin/../lib/libmwp1filter.so"}));
+    EXPECT_GT(Filter().stateSize(), 0);
+}
+
+// ---- Mac Roman ----
+
+// An independent table to compare with: the C library's, where it has one. The two differ only
+// where ours follows the current published mapping.
+TEST(MacRoman, AgreesWithTheCLibraryTableExceptWhereDocumented) {
+    iconv_t cd = iconv_open("UTF-32LE", "MACINTOSH");
+    if (cd == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "no MACINTOSH table in iconv";
+    std::set<int> differ;
+    for (int b = 1; b < 256; ++b) {
+        char in = static_cast<char>(b);
+        char out[4] = {};
+        char *ip = &in, *op = out;
+        size_t il = 1, ol = 4;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1)) {
+            differ.insert(b);
+            continue;
+        }
+        const char32_t theirs = static_cast<unsigned char>(out[0]) |
+                                (static_cast<unsigned char>(out[1]) << 8) |
+                                (static_cast<unsigned char>(out[2]) << 16);
+        if (theirs != MacRomanToUnicode(static_cast<uint8_t>(b))) differ.insert(b);
+    }
+    iconv_close(cd);
+    EXPECT_EQ(differ, (std::set<int>{0xC6, 0xF0}));
+}
+
+TEST(MacRoman, EncodesAsUtf8) {
+    const std::vector<std::pair<uint8_t, std::string>> cases = {
+        {0x41, "A"},          {0x80, "\xC3\x84"},     {0x8E, "\xC3\xA9"},
+        {0xCA, "\xC2\xA0"},   {0xD2, "\xE2\x80\x9C"}, {0xDB, "\xE2\x82\xAC"},
+        {0xC6, "\xE2\x88\x86"}, {0xF0, "\xEF\xA3\xBF"}, {0xFF, "\xCB\x87"},
+    };
+    for (const auto &[byte, utf8] : cases) {
+        std::string s;
+        AppendMacRoman(s, byte);
+        EXPECT_EQ(s, utf8) << std::hex << int{byte};
+    }
+}
+
+// ---- Text ----
+
+std::string TextOf(const Bytes &doc) {
+    MemoryHostFile file(doc);
+    std::ostringstream out;
+    std::unique_ptr<DocumentSink> sink = MakeTextRenderer(out);
+    ConvertDocument(Filter(), file, *sink);
+    return out.str();
+}
+
+TEST(TextRenderer, RendersTheDocumentsThings) {
+    struct Case {
+        const char *what;
+        Bytes doc;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"paragraphs end lines; no final break still ends the line",
+         DocumentBuilder().Text("a").Paragraph().Paragraph().Text("b").Build(), "a\n\nb\n"},
+        {"specials", DocumentBuilder().Text("a").Tab().Byte(0xA0).Byte(0x2D).Byte(0xAC).Byte(0x8F)
+                         .HardPage().Text("b").Build(),
+         "a\t\xC2\xA0-\fb\n"},
+        {"characters through 0xE1", DocumentBuilder().Char(0x8E).Char(0xD1).Char(0x2D).Build(),
+         "\xC3\xA9\xE2\x80\x94-\n"},
+        {"notes: marker in place, text after the body, continuation lines aligned",
+         DocumentBuilder().Text("x").Footnote(DocumentBuilder().Text("n1").Paragraph().Text("n2")
+                                                  .Paragraph().Build())
+             .Text("y").Paragraph().Header(DocumentBuilder().Text("h").Build()).Build(),
+         "x[1]y\n[2]\n\n[1] Footnote: n1\n    n2\n[2] Header/footer: h\n"},
+        {"empty document", Bytes{}, ""},
+    };
+    for (const Case &c : cases) EXPECT_EQ(TextOf(c.doc), c.text) << c.what;
+}
+
+// ---- Trace ----
+
+TEST(TraceRenderer, WritesEachCallWithItsArguments) {
+    TabStopInfo stop{4, '.', 0x2E, 5760};
+    RawCall tab;
+    tab.selector = VW_SO_TABSTOP;
+    tab.name = "OutTabStop";
+    tab.tabStop = &stop;
+    RawCall quote;
+    quote.selector = VW_SO_CHAR;
+    quote.name = "OutChar";
+    quote.args[0] = '"';
+    quote.argCount = 1;
+    RawCall end;
+    end.selector = VW_SO_SUBDOCEND;
+    end.name = "OutSubdocEnd";
+    end.args[0] = VW_SUBDOC_TAG;
+    end.args[1] = 0xFFFFFFFFu;
+    end.argCount = 2;
+    RawCall format;
+    format.selector = VW_SO_FORMAT;
+    format.name = "OutFormat";
+    format.args[0] = 13;
+    format.args[1] = static_cast<uint32_t>(-720);
+    format.argCount = 4;
+    RawCall font;
+    font.selector = VW_SO_FONTLISTENTRY;
+    font.name = "OutFontListEntry";
+    font.args[0] = 13;
+    font.args[1] = 1;
+    font.argCount = 2;
+    font.fontName = "Zapf \"D\"";
+    EXPECT_EQ(TraceLine(tab), "{\"call\":\"OutTabStop\",\"args\":[],\"tab\":{\"type\":4,"
+                              "\"alignChar\":46,\"leaderChar\":46,\"position\":5760},"
+                              "\"meaning\":\"aligned dot-leader\"}");
+    EXPECT_EQ(TraceLine(quote), "{\"call\":\"OutChar\",\"args\":[34],\"char\":\"\\\"\"}");
+    EXPECT_EQ(TraceLine(end), "{\"call\":\"OutSubdocEnd\",\"args\":[2685009920,-1]}");
+    EXPECT_EQ(TraceLine(format), "{\"call\":\"OutFormat\",\"args\":[13,-720,0,0],"
+                                 "\"meaning\":\"indents left right first-line\"}");
+    EXPECT_EQ(TraceLine(font), "{\"call\":\"OutFontListEntry\",\"args\":[13,1],"
+                               "\"name\":\"Zapf \\\"D\\\"\",\"meaning\":\"decorative\"}");
+}
+
+}  // namespace
+}  // namespace mwp1::host
