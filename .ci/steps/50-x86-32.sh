@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The filter's home ABI on Linux: a 32-bit x86 build (-m32) of the filter, the host utility
+# stand-in, the tools and the whole test suite, with warnings as errors; the compile-time ABI
+# checks in filter/abi_checks.cpp hold on this build or it does not compile. Then the dynamic
+# exports, and the trace host's output on the same documents compared with the 64-bit build's.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=build-x86
+main=${BUILD_DIR:-build}   # the 64-bit build of scripts/test.sh
+
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-linux.cmake -DMWP1_WERROR=ON >/dev/null
+cmake --build "$build" -j "$(nproc)"
+ctest --test-dir "$build" -j "$(nproc)" --output-on-failure
+
+filter=$build/libmwp1filter.so
+for lib in "$filter" "$build/libmwp1hostutil.so" "$build/tests/mwp1_tests"; do
+  header=$(readelf -h "$lib")
+  grep -q 'Class: *ELF32' <<<"$header" && grep -q 'Machine: *Intel 80386' <<<"$header" || {
+    echo "$lib is not a 32-bit x86 ELF file" >&2; exit 1; }
+done
+cmake -DLIBRARY="$filter" -DEXPECTED=tests/expected_exports.txt -P tests/check_exports.cmake
+echo "32-bit exports: $(nm -D --defined-only "$filter" | wc -l) names, the Vw family exactly"
+
+# The same documents through the 32-bit and the 64-bit trace host.
+cmake -S . -B "$main" -DMWP1_WERROR=ON >/dev/null
+cmake --build "$main" -j "$(nproc)" --target mwp1_trace_host mwp1_make_documents >/dev/null
+documents=$build/trace-documents
+rm -rf "$documents" && mkdir -p "$documents"
+"$build/winhost/mwp1_make_documents" "$documents"
+shopt -s nullglob
+for sample in samples/*.wp; do cp "$sample" "$documents/sample-$(basename "$sample")"; done
+files=("$documents"/*.wp)
+"$build/winhost/mwp1_trace_host" --filter "$filter" --buffer-kb 1 "${files[@]}" >"$build/trace-32.txt"
+"$main/winhost/mwp1_trace_host" --filter "$main/libmwp1filter.so" --buffer-kb 1 "${files[@]}" \
+  >"$build/trace-64.txt"
+if ! cmp -s "$build/trace-32.txt" "$build/trace-64.txt"; then
+  echo "the 32-bit and 64-bit builds report differently:" >&2
+  diff "$build/trace-64.txt" "$build/trace-32.txt" | head -40 >&2
+  exit 1
+fi
+echo "trace host: ${#files[@]} documents, $(wc -l <"$build/trace-32.txt") calls, identical on 32 and 64 bits"
