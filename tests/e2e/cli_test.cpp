@@ -1,0 +1,344 @@
+// The mwp1 command on the samples and on bad input: golden traces, the text, exit codes and
+// messages, standard input, output files and folders, parallel runs.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/document_builder.h"
+
+namespace {
+
+using mwp1::test::Bytes;
+using mwp1::test::DocumentBuilder;
+
+const std::string kSamples = MWP1_SAMPLES_DIR;
+const std::string kGolden = MWP1_GOLDEN_DIR;
+
+std::string ReadFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const std::string &path, const std::string &bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string AsString(const Bytes &b) { return std::string(b.begin(), b.end()); }
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs a program with `input` on its standard input; output and errors go through files, so
+// neither can block the other.
+Result RunProgram(const std::string &program, const std::vector<std::string> &args,
+           const std::string &input = "", const std::vector<std::string> &env = {}) {
+    char dir[] = "/tmp/mwp1-run-XXXXXX";
+    if (!mkdtemp(dir)) return {};
+    const std::string in = std::string(dir) + "/in", out = std::string(dir) + "/out",
+                      err = std::string(dir) + "/err";
+    WriteFile(in, input);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int i = open(in.c_str(), O_RDONLY), o = open(out.c_str(), O_WRONLY | O_CREAT, 0600),
+                  e = open(err.c_str(), O_WRONLY | O_CREAT, 0600);
+        dup2(i, 0);
+        dup2(o, 1);
+        dup2(e, 2);
+        for (const std::string &kv : env) putenv(const_cast<char *>(kv.c_str()));
+        std::vector<char *> argv{const_cast<char *>(program.c_str())};
+        for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Result r;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = ReadFile(out);
+    r.err = ReadFile(err);
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+    std::remove(err.c_str());
+    rmdir(dir);
+    return r;
+}
+
+Result Mwp1(const std::vector<std::string> &args, const std::string &input = "",
+            const std::vector<std::string> &env = {}) {
+    return RunProgram(MWP1_EXE, args, input, env);
+}
+
+// A scratch folder for one test, removed at the end.
+class Scratch {
+public:
+    Scratch() {
+        char dir[] = "/tmp/mwp1-e2e-XXXXXX";
+        path_ = mkdtemp(dir) ? dir : "/tmp";
+    }
+    ~Scratch() { RunProgram("/bin/rm", {"-rf", path_}); }
+    std::string operator/(const std::string &name) const { return path_ + "/" + name; }
+    const std::string &path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+bool Contains(const std::string &haystack, const std::string &needle) {
+    return haystack.find(needle) != std::string::npos;
+}
+
+// ---- Golden traces ----
+
+// The goldens were read through by eye once (every call against the sample's recipe) and are
+// fixed since: a change in them is a change in what the filter reports or how the host writes
+// it. Remake one with: build/cli/mwp1 trace samples/NAME.wp > tests/e2e/golden/NAME.jsonl
+TEST(Golden, TracesOfTheSamplesMatchWhateverTheReadBufferOrSeekPath) {
+    const std::vector<std::vector<std::string>> optionSets = {
+        {}, {"--file-ops-32"}, {"--buffer-kb", "1"}, {"--buffer-kb", "64", "--file-ops-32"}};
+    for (const char *name : {"letter", "macbinary"}) {
+        const std::string golden = ReadFile(kGolden + "/" + name + ".jsonl");
+        ASSERT_FALSE(golden.empty()) << name;
+        for (const std::vector<std::string> &options : optionSets) {
+            std::vector<std::string> args = {"trace"};
+            args.insert(args.end(), options.begin(), options.end());
+            args.push_back(kSamples + "/" + name + ".wp");
+            const Result r = Mwp1(args);
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out, golden) << name << " with " << options.size() << " options";
+        }
+    }
+}
+
+TEST(Golden, TheCommittedSamplesAreWhatTheirRecipeWrites) {
+    Scratch dir;
+    const Result r = RunProgram(MWP1_MAKE_SAMPLES, {dir.path()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char *name : {"letter.wp", "macbinary.wp"}) {
+        EXPECT_EQ(ReadFile(dir / name), ReadFile(kSamples + "/" + name)) << name
+            << ": run scripts/make-samples.sh and commit the result";
+    }
+}
+
+// ---- Text ----
+
+TEST(Text, TheLetterKeepsItsCharactersParagraphsAndNotes) {
+    const Result r = Mwp1({"text", kSamples + "/letter.wp"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string &t = r.out;
+    // Mac Roman through 0xE1, mapped to Unicode.
+    for (const char *s : {"Dear Mrs Fran\xC3\xA7ois,", "caf\xC3\xA9", "\xE2\x82\xAC" "12",
+                          "\xE2\x80\x9Charbour view\xE2\x80\x9D", "Ann Lee \xE2\x80\xA2 12",
+                          "footer \xE2\x80\x94 confidential", "\xC2\xA9 1988, \xC2\xAE all"}) {
+        EXPECT_TRUE(Contains(t, s)) << s;
+    }
+    // Markers where the sub-documents stand, notes after the body in order.
+    EXPECT_EQ(t.rfind("[1][2]14 March 1988\n", 0), 0u);
+    EXPECT_TRUE(Contains(t, "price list[3] shows"));
+    EXPECT_TRUE(Contains(t, "view\xE2\x80\x9D[4] is as good"));
+    const size_t notes = t.find("\n\n[1] Header/footer: Ann Lee");
+    ASSERT_NE(notes, std::string::npos);
+    EXPECT_LT(t.find("[2] Header/footer: Page footer", notes), t.find("[3] Footnote: The 1987"));
+    EXPECT_LT(t.find("[3] Footnote:", notes), t.find("[4] Footnote: Quoted from the Harbour"));
+    // Paragraphs, tabs, hard space, hyphens, hard page.
+    EXPECT_TRUE(Contains(t, "\nSingle\tQuay\t1\t12.50\t1\n"));
+    EXPECT_TRUE(Contains(t, "Yours\xC2\xA0sincerely, with a well-known remark.\n\fAnn Lee\n"));
+    EXPECT_TRUE(Contains(t, "Styles: bold, italic, underlined"));
+}
+
+TEST(Text, TheMacBinarySampleStartsAtItsDataFork) {
+    const Result r = Mwp1({"text", kSamples + "/macbinary.wp"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "A short note kept with its resource fork.\n"
+                     "Second paragraph, \xE2\x80\x98quoted\xE2\x80\x99.\n");
+}
+
+TEST(Text, StandardInputStopAtBreaksAnd32BitSeeksGiveTheSameText) {
+    for (const char *name : {"letter.wp", "macbinary.wp"}) {
+        const std::string path = kSamples + "/" + name;
+        const Result plain = Mwp1({"text", path});
+        ASSERT_EQ(plain.status, 0);
+        const std::vector<Result> others = {
+            Mwp1({"text", "-"}, ReadFile(path)),
+            Mwp1({"text", "--stop-at-breaks", path}),
+            Mwp1({"text", "--file-ops-32", "--buffer-kb", "1", path}),
+        };
+        for (const Result &o : others) {
+            EXPECT_EQ(o.status, 0) << o.err;
+            EXPECT_EQ(o.out, plain.out) << name;
+        }
+    }
+}
+
+// ---- Errors ----
+
+TEST(Errors, BadInputNamesTheFileAndExitsOne) {
+    Scratch dir;
+    WriteFile(dir / "empty.wp", "");
+    WriteFile(dir / "notes.txt", "Shopping list\n\nEggs, flour and milk.\nCall the garage.\n");
+    DocumentBuilder damaged;
+    damaged.Font(3).CharSize(12).Byte(0x9D).Text("Kept text.").Byte(0x9C).Paragraph();
+    damaged.Raw({0xFB, 0, 2, 0x00}).Text("Never reached.").Paragraph();
+    WriteFile(dir / "damaged.wp", AsString(damaged.Build()));
+    struct Case {
+        std::vector<std::string> args;
+        std::string inErrors;
+        std::string inOutput;
+    };
+    const std::vector<Case> cases = {
+        {{"text", "/nonexistent/a.wp"}, "mwp1: /nonexistent/a.wp: No such file", ""},
+        {{"text", dir.path()}, dir.path() + ": is a directory", ""},
+        {{"text", dir / "empty.wp"}, dir / "empty.wp" + ": file is empty", ""},
+        {{"trace", dir / "empty.wp"}, "file is empty", ""},
+        {{"text", dir / "notes.txt"}, dir / "notes.txt" + ": not a Mac WordPerfect 1.0 document",
+         ""},
+        {{"text", "--force", dir / "damaged.wp"}, dir / "damaged.wp" + ": damaged function code",
+         "Kept text.\n"},
+    };
+    for (const Case &c : cases) {
+        const Result r = Mwp1(c.args);
+        EXPECT_EQ(r.status, 1) << c.args.back() << "\n" << r.err;
+        EXPECT_TRUE(Contains(r.err, c.inErrors)) << r.err;
+        EXPECT_EQ(r.out.substr(0, c.inOutput.size()), c.inOutput);
+        if (c.inOutput.empty()) {
+            EXPECT_EQ(r.out, "");
+        }
+    }
+    // --force converts what the bid rejects.
+    const Result forced = Mwp1({"text", "--force", dir / "notes.txt"});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_TRUE(Contains(forced.out, "Eggs, flour and milk."));
+}
+
+TEST(Errors, BadUsageExitsTwo) {
+    const std::string letter = kSamples + "/letter.wp";
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"text"},
+        {"frobnicate", letter},
+        {"text", "--no-such-option", letter},
+        {"text", "-j", "0", letter},
+        {"text", "--buffer-kb", "0", letter},
+        {"html", letter, letter},  // several pages need -o DIR
+        {"text", "-", "-"},
+        {"--filter", "/nonexistent/libmwp1filter.so", "text", letter},
+    };
+    for (const std::vector<std::string> &args : cases) {
+        const Result r = Mwp1(args);
+        std::string line;
+        for (const std::string &a : args) line += a + " ";
+        EXPECT_EQ(r.status, 2) << line << "\n" << r.err;
+        EXPECT_FALSE(r.err.empty()) << line;
+        EXPECT_EQ(r.out, "") << line;
+    }
+    const Result env = Mwp1({"text", letter}, "", {"MWP1_FILTER=/nonexistent/f.so"});
+    EXPECT_EQ(env.status, 2);
+    EXPECT_TRUE(Contains(env.err, "/nonexistent/f.so")) << env.err;
+}
+
+TEST(Errors, AFileOf2GiBIsRefusedBeforeConversion) {
+    Scratch dir;
+    const std::string big = dir / "big.wp";
+    const int fd = open(big.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    const bool sparse = ftruncate(fd, off_t{1} << 31) == 0;
+    close(fd);
+    if (!sparse) GTEST_SKIP() << "this file system cannot make a sparse 2 GiB file";
+    const Result r = Mwp1({"text", "--force", big});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, big + ": file is 2147483648 bytes")) << r.err;
+}
+
+TEST(Usage, HelpAndVersion) {
+    const Result help = Mwp1({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char *s : {"text", "html", "trace", "identify", "MWP1_FILTER", "Exit status"}) {
+        EXPECT_TRUE(Contains(help.out, s)) << s;
+    }
+    const Result version = Mwp1({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("mwp1 ", 0), 0u) << version.out;
+}
+
+// ---- Many files ----
+
+TEST(ManyFiles, ParallelRunsEqualSerialOnesAndKeepTheNames) {
+    Scratch dir;
+    const std::string letter = ReadFile(kSamples + "/letter.wp");
+    const std::string note = ReadFile(kSamples + "/macbinary.wp");
+    mkdir((dir / "in").c_str(), 0700);
+    std::vector<std::string> inputs;
+    for (int i = 0; i < 12; ++i) {
+        inputs.push_back(dir / ("in/doc" + std::to_string(i) + ".wp"));
+        WriteFile(inputs.back(), i % 3 ? letter : note);
+    }
+    for (const char *mode : {"text", "trace"}) {
+        std::vector<std::string> serial = {mode, "-o", dir / (std::string(mode) + "-serial")};
+        std::vector<std::string> parallel = {mode, "-j", "4", "-o",
+                                             dir / (std::string(mode) + "-parallel")};
+        serial.insert(serial.end(), inputs.begin(), inputs.end());
+        parallel.insert(parallel.end(), inputs.begin(), inputs.end());
+        ASSERT_EQ(Mwp1(serial).status, 0);
+        ASSERT_EQ(Mwp1(parallel).status, 0);
+        const std::string ext = std::string(mode) == "text" ? ".txt" : ".jsonl";
+        for (int i = 0; i < 12; ++i) {
+            const std::string name = "/doc" + std::to_string(i) + ext;
+            const std::string a = ReadFile(dir / (std::string(mode) + "-serial") + name);
+            EXPECT_FALSE(a.empty()) << name;
+            EXPECT_EQ(a, ReadFile(dir / (std::string(mode) + "-parallel") + name)) << name;
+        }
+        // To standard output: every document after its name, in the order given.
+        std::vector<std::string> toStdout = {mode, "-j", "4"}, toStdoutSerial = {mode};
+        toStdout.insert(toStdout.end(), inputs.begin(), inputs.end());
+        toStdoutSerial.insert(toStdoutSerial.end(), inputs.begin(), inputs.end());
+        const Result p = Mwp1(toStdout), s = Mwp1(toStdoutSerial);
+        EXPECT_EQ(p.status, 0);
+        EXPECT_EQ(p.out, s.out);
+        EXPECT_LT(p.out.find("==> " + inputs[0] + " <=="), p.out.find("==> " + inputs[11] + " <=="));
+    }
+}
+
+TEST(ManyFiles, OneBadFileFailsTheRunButNotTheOthers) {
+    Scratch dir;
+    const Result r = Mwp1({"text", "-j", "2", "-o", dir / "out", kSamples + "/letter.wp",
+                           "/nonexistent/x.wp", kSamples + "/macbinary.wp"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "/nonexistent/x.wp:")) << r.err;
+    EXPECT_FALSE(ReadFile(dir / "out/letter.txt").empty());
+    EXPECT_FALSE(ReadFile(dir / "out/macbinary.txt").empty());
+    struct stat st;
+    EXPECT_NE(stat((dir / "out/x.txt").c_str(), &st), 0) << "no output for a file not read";
+    EXPECT_NE(stat((dir / "out/x.txt.part").c_str(), &st), 0);
+}
+
+TEST(ManyFiles, OutputToAFileOrIntoAnExistingFolder) {
+    Scratch dir;
+    const std::string letter = kSamples + "/letter.wp";
+    const std::string expected = Mwp1({"text", letter}).out;
+    ASSERT_EQ(Mwp1({"text", "-o", dir / "mine.txt", letter}).status, 0);
+    EXPECT_EQ(ReadFile(dir / "mine.txt"), expected);
+    ASSERT_EQ(Mwp1({"text", "-o", dir.path(), letter}).status, 0);
+    EXPECT_EQ(ReadFile(dir / "letter.txt"), expected);
+    ASSERT_EQ(Mwp1({"text", "-o", dir.path(), "-"}, ReadFile(letter)).status, 0);
+    EXPECT_EQ(ReadFile(dir / "stdin.txt"), expected);
+    // Two inputs with one name would overwrite each other: refused before any work.
+    const Result clash = Mwp1({"text", "-o", dir / "clash", letter, letter});
+    EXPECT_EQ(clash.status, 2);
+    EXPECT_TRUE(Contains(clash.err, "would both write")) << clash.err;
+}
+
+}  // namespace
