@@ -274,6 +274,33 @@ TEST(Usage, HelpAndVersion) {
     EXPECT_EQ(version.out.rfind("mwp1 ", 0), 0u) << version.out;
 }
 
+// ---- identify ----
+
+TEST(Identify, ExitsZeroOnlyWhenEveryFileIsADocumentAndGivesOneJsonObjectEach) {
+    Scratch dir;
+    WriteFile(dir / "notes.txt", "Dear Sam,\n\nThe boat leaves at nine.\n");
+    const std::string letter = kSamples + "/letter.wp", binary = kSamples + "/macbinary.wp";
+    const Result good = Mwp1({"identify", letter, binary});
+    EXPECT_EQ(good.status, 0) << good.err;
+    EXPECT_EQ(good.out.rfind(letter + ": Mac WordPerfect 1.0 document", 0), 0u) << good.out;
+    EXPECT_TRUE(Contains(good.out, binary + ": Mac WordPerfect 1.0 document")) << good.out;
+
+    const Result mixed = Mwp1({"identify", "--json", letter, dir / "notes.txt"});
+    EXPECT_EQ(mixed.status, 1);
+    std::istringstream lines(mixed.out);
+    std::vector<std::string> objects;
+    for (std::string line; std::getline(lines, line);) objects.push_back(line);
+    ASSERT_EQ(objects.size(), 2u) << mixed.out;
+    EXPECT_EQ(objects[0].rfind("{\"file\":\"" + letter + "\",\"isMacWordPerfect1\":true,", 0), 0u)
+        << objects[0];
+    EXPECT_TRUE(Contains(objects[1], "\"isMacWordPerfect1\":false")) << objects[1];
+    EXPECT_TRUE(Contains(objects[1], "\"reasons\":[\"")) << objects[1];
+
+    const Result missing = Mwp1({"identify", "/nonexistent/a.wp"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(Contains(missing.err, "/nonexistent/a.wp: No such file")) << missing.err;
+}
+
 // ---- Many files ----
 
 TEST(ManyFiles, ParallelRunsEqualSerialOnesAndKeepTheNames) {

@@ -365,6 +365,43 @@ TEST(TextRenderer, RendersTheDocumentsThings) {
     for (const Case &c : cases) EXPECT_EQ(TextOf(c.doc), c.text) << c.what;
 }
 
+// Any bytes at all: the conversion ends (complete or damaged, never failed) and the text is
+// valid UTF-8. Documents are random codes of the format mixed with text, from a fixed seed.
+bool ValidUtf8(const std::string &s) {
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
+        i += n;
+    }
+    return true;
+}
+
+TEST(TextRenderer, AnyByteSequenceEndsAndGivesValidUtf8) {
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0xFF;
+    };
+    for (int doc = 0; doc < 300; ++doc) {
+        Bytes bytes(1 + next() * 4);
+        for (uint8_t &b : bytes) b = static_cast<uint8_t>(next() < 96 ? 0x20 + next() % 96 : next());
+        if (doc % 3 == 0) bytes = test::WithMacBinaryHeader(bytes);
+        for (bool stop : {false, true}) {
+            MemoryHostFile file(bytes);
+            std::ostringstream out;
+            std::unique_ptr<DocumentSink> sink = MakeTextRenderer(out);
+            ConvertOptions options;
+            options.stopAtBreaks = stop;
+            const ConvertResult r = ConvertDocument(Filter(), file, *sink, options);
+            EXPECT_NE(r.status, ConvertStatus::kFailed) << doc << ": " << r.message;
+            EXPECT_TRUE(ValidUtf8(out.str())) << doc;
+        }
+    }
+}
+
 // ---- Trace ----
 
 TEST(TraceRenderer, WritesEachCallWithItsArguments) {
