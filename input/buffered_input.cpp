@@ -132,7 +132,7 @@ int16_t InputGetTwips(BufferedInput *input) {
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(points) * 20u));
 }
 
-int16_t InputSkip(BufferedInput *input, uint16_t count) {
+int16_t InputSkipAcrossFills(BufferedInput *input, uint16_t count) {
     uint32_t remaining = count;
     while (remaining > 0) {
         // Equivalent to skipping byte by byte: whole runs of buffered bytes go at once, and each

@@ -42,7 +42,16 @@ inline uint16_t InputGetByte(BufferedInput *input) {
 
 uint32_t InputGetLong(BufferedInput *input);
 int16_t InputGetTwips(BufferedInput *input);
-int16_t InputSkip(BufferedInput *input, uint16_t count);
+// Skipping within the buffered bytes is inline; a skip that reaches past them goes out of line.
+int16_t InputSkipAcrossFills(BufferedInput *input, uint16_t count);
+inline int16_t InputSkip(BufferedInput *input, uint16_t count) {
+    if (static_cast<int32_t>(count) <= input->bytesLeft) {
+        input->bytesLeft -= count;
+        input->nextByte += count;
+        return 0;
+    }
+    return InputSkipAcrossFills(input, count);
+}
 uint32_t InputTell(const BufferedInput *input);
 int16_t InputSeek(BufferedInput *input, uint32_t position);
 
