@@ -5,6 +5,7 @@
 // end-of-code accounting adds inside a sub-document) and says how the loop goes on.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "filter/filter_proc.h"
@@ -60,7 +61,9 @@ void NextColumn(ParseState &state);
 // subdocuments.cpp
 void LeaveSubdoc(Decoder &d);
 
-// The handler of each byte value that is not text and not the end marker (dispatch.cpp).
-Handler HandlerFor(uint8_t code);
+// The handler of each byte value that is not text and not the end marker (dispatch.cpp). The
+// table is visible here so that the byte loop's lookup is one load, not a call.
+extern const std::array<Handler, 256> kHandlers;
+inline Handler HandlerFor(uint8_t code) { return kHandlers[code]; }
 
 }  // namespace mwp1

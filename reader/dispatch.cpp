@@ -133,6 +133,6 @@ static_assert(AllFunctionCodesHandled());
 
 }  // namespace
 
-Handler HandlerFor(uint8_t code) { return kDispatch[code]; }
+const std::array<Handler, 256> kHandlers = kDispatch;
 
 }  // namespace mwp1
