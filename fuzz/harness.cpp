@@ -724,17 +724,17 @@ void RunOneInput(const uint8_t *data, size_t size) {
     const std::vector<Call> oneShot = RunConversation(table, reference, false, false);
     size_t at = 0;
     if (!SameContent(oneShot, withStops, &at)) {
-        const auto show = [](const std::vector<Call> &v, size_t i) {
-            if (i >= v.size()) return std::string("(none)");
-            char text[96];
-            std::snprintf(text, sizeof text, "routine %d (%lld,%lld,%lld,%lld)", v[i].routine,
-                          static_cast<long long>(v[i].a), static_cast<long long>(v[i].b),
-                          static_cast<long long>(v[i].c), static_cast<long long>(v[i].d));
-            return std::string(text);
+        const auto show = [](const char *title, const std::vector<Call> &v, size_t i) {
+            std::fprintf(stderr, "%s, content calls %zu.. of %zu:\n", title, i < 8 ? 0 : i - 8, v.size());
+            for (size_t j = i < 8 ? 0 : i - 8; j < v.size() && j <= i + 4; ++j) {
+                std::fprintf(stderr, "  %c routine %d (%lld,%lld,%lld,%lld)\n", j == i ? '>' : ' ',
+                             v[j].routine, static_cast<long long>(v[j].a), static_cast<long long>(v[j].b),
+                             static_cast<long long>(v[j].c), static_cast<long long>(v[j].d));
+            }
         };
-        Fail("one-shot and stopped/resumed reads differ at content call %zu of %zu/%zu: %s vs %s",
-             at, oneShot.size(), withStops.size(), show(oneShot, at).c_str(),
-             show(withStops, at).c_str());
+        show("one-shot", oneShot, at);
+        show("with stops and resumes", withStops, at);
+        Fail("one-shot and stopped/resumed reads differ at content call %zu", at);
     }
 }
 

@@ -47,12 +47,14 @@ constexpr uint8_t kFaultRefusedSeeks = 0x10;
 constexpr uint8_t kFaultMovedPosition = 0x20;
 constexpr uint8_t kFaultOverReportedCount = 0x40;
 constexpr uint8_t kFaultWrongTell = 0x80;
-// Faults after which the filter may see other bytes than the document's. The others (64-bit
-// operations, a query that changes its answer, short reads, a position moved between fills, a
-// tell that reports a wrong position) must not change a single call: the filter asks where the
-// host stands and seeks before every read.
+// Faults after which the filter may see other bytes than the document's: a failed read, a
+// refused seek, a count larger than what was delivered, and a tell that lies (the lie can
+// happen to name the position the filter wants, which then reads from where the host really
+// stands). The others (64-bit operations, a query that changes its answer, short reads, a
+// position moved between fills) must not change a single call: the filter asks where the host
+// stands and seeks before every read.
 constexpr uint8_t kFaultsThatChangeTheData =
-    kFaultFailedReads | kFaultRefusedSeeks | kFaultOverReportedCount;
+    kFaultFailedReads | kFaultRefusedSeeks | kFaultOverReportedCount | kFaultWrongTell;
 
 // Runs one input; returns normally when every invariant held.
 void RunOneInput(const uint8_t *data, size_t size);
