@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# The filter's home: 32-bit Windows. Cross-builds mwp1filter.dll, mwp1hostutil.dll and the trace
-# host with mingw-w64, checks the DLLs' export and import tables, then, when wine can be had,
-# runs the trace host under wine and compares its trace with the Linux build's.
+# The filter's home: 32-bit Windows. Cross-builds mwp1filter.dll, mwp1hostutil.dll, the trace
+# host and the unit tests with mingw-w64, checks the DLLs' export and import tables, then, when
+# wine can be had, runs the unit tests under wine, and the trace host, whose trace must equal the
+# Linux build's.
 #
 # Allowed imports (what a 32-bit Windows host process already has, and our own utility DLL):
 #   mwp1filter.dll        KERNEL32.dll, msvcrt.dll, mwp1hostutil.dll
 #   mwp1hostutil.dll      KERNEL32.dll, msvcrt.dll
 #   mwp1_trace_host.exe   KERNEL32.dll, msvcrt.dll (the filter is loaded with LoadLibrary)
+#   mwp1_unit_tests.exe   KERNEL32.dll, msvcrt.dll, mwp1hostutil.dll (the filter is linked in)
 # msvcrt.dll is the system C runtime that mingw-w64 programs use; libgcc and the C++ runtime are
 # linked in, so no libgcc_s_*.dll, libstdc++-6.dll or libwinpthread-1.dll may appear.
 set -euo pipefail
@@ -62,7 +64,16 @@ imports_of "$bin/mwp1filter.dll" | grep -qx 'mwp1hostutil.dll' || {
 echo "mwp1filter.dll: exports $(exports_of "$bin/mwp1filter.dll" | wc -l) names, the Vw family exactly;" \
   "imports $(imports_of "$bin/mwp1filter.dll" | tr '\n' ' ')"
 
-# ---- The trace host under wine, when wine can be had ----------------------------------------
+# The unit tests as a Windows program, built with the posix-threads compiler for GoogleTest.
+tests=$build/unit-tests
+cmake -S . -B "$tests" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-mingw.cmake -DMWP1_WERROR=ON \
+  -DMWP1_BUILD_TESTS=OFF -DMWP1_BUILD_TOOLS=OFF -DMWP1_MINGW_THREADS=posix \
+  -DMWP1_WINDOWS_UNIT_TESTS=ON >/dev/null
+cmake --build "$tests" -j "$(nproc)" --target mwp1_unit_tests
+check_pe32 "$tests/bin/mwp1_unit_tests.exe"
+check_imports "$tests/bin/mwp1_unit_tests.exe" "$system"$'\nmwp1hostutil.dll'
+
+# ---- The unit tests and the trace host under wine, when wine can be had ---------------------
 
 have_wine() { command -v wine >/dev/null 2>&1 && dpkg -s wine32:i386 >/dev/null 2>&1; }
 if ! have_wine; then
@@ -108,6 +119,13 @@ if [ "$status" -ne 2 ]; then
   echo "SKIPPED: wine does not run programs here (status $status); Windows build checked, not run"
   exit 0
 fi
+if ! timeout 300 wine "$tests/bin/mwp1_unit_tests.exe" --gtest_brief=1 >"$build/unit-tests.txt" 2>&1; then
+  echo "the unit tests fail on Windows (under wine):" >&2
+  tail -40 "$build/unit-tests.txt" >&2
+  exit 1
+fi
+echo "wine: $(grep -E '^\[  PASSED  \]' "$build/unit-tests.txt")"
+
 # The program finds mwp1filter.dll, and it mwp1hostutil.dll, in its own folder.
 if ! timeout 300 wine "$bin/mwp1_trace_host.exe" --buffer-kb 1 "${files[@]}" >"$build/trace-wine.txt"; then
   echo "the Windows trace host failed under wine" >&2
