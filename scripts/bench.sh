@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds the benchmark in Release in build-bench and prints its table: the filter's throughput
+# against the limit loop measured in the same run, on every document kind at 1, 8 and 64 MB
+# (the scaling), the memory per document size, and instructions per input byte from callgrind.
+#
+#   scripts/bench.sh [mwp1_bench options]      e.g. --sizes 1M --kinds text --budget 1
+#
+# Not part of CI: the times are the machine's. CI runs the benchmark once at 64 KB, as a test
+# that only checks that both sides read every document to its end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${BENCH_BUILD_DIR:-build-bench}
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+
+# Release (-O3) without -Werror: the figures are for the optimised build, and GCC 12 warns at
+# -O3 about the test document builder where -O2 (CI's build) does not.
+if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMWP1_WERROR=OFF &&
+       cmake --build "$build" -j "$(nproc)" --target mwp1_bench; } >"$log" 2>&1; then
+  cat "$log" >&2
+  exit 1
+fi
+bench=$build/bench/mwp1_bench
+
+cpu=$(lscpu 2>/dev/null | sed -n 's/^Model name:[[:space:]]*//p' | head -1)
+echo "Machine: ${cpu:-unknown CPU}, $(nproc) CPUs online; $(c++ --version | head -1)"
+echo "Command: scripts/bench.sh $*"
+echo
+"$bench" "$@"
+
+echo
+echo "Instructions per input byte (valgrind --tool=callgrind, 1 MB documents; only the read:"
+echo "--toggle-collect=VwStreamRead for the filter, =Mwp1LimitRead for the limit loop, each with"
+echo "everything it calls, the do-nothing host routines and the HostFile's reads included)"
+echo
+if ! command -v valgrind >/dev/null; then
+  echo "valgrind is not installed (scripts/install-deps.sh installs it)"
+  exit 0
+fi
+printf '%-12s %14s %14s %14s\n' document "filter Ir/B" "limit Ir/B" "limit/filter"
+count() {  # side kind -> "instructions bytes"
+  local side=$1 kind=$2 function=VwStreamRead out
+  [ "$side" = limit ] && function=Mwp1LimitRead
+  out=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null --toggle-collect="$function" \
+    "$bench" once "$side" "$kind" 1M 2>&1)
+  echo "$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' <<<"$out") $(sed -n 's/^bytes=//p' <<<"$out")"
+}
+for kind in text formatting subdocs passed-over; do
+  read -r filter bytes < <(count filter "$kind")
+  read -r limit _ < <(count limit "$kind")
+  awk -v k="$kind" -v f="$filter" -v l="$limit" -v b="$bytes" \
+    'BEGIN { printf "%-12s %14.2f %14.2f %14.3f\n", k, f / b, l / b, l / f }'
+done
