@@ -1,0 +1,643 @@
+#include "host/html_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "host/mac_roman.h"
+#include "host/meanings.h"
+
+namespace mwp1::host {
+namespace {
+
+// ---- Units and text ------------------------------------------------------------------------
+
+constexpr uint32_t kDefaultHalfPoints = 24;   // the filter's height before any size code
+constexpr uint32_t kSingleSpacingPitch = 240; // twips: automatic single spacing
+constexpr double kDefaultTabInterval = 720;   // twips: stops every half inch past the list
+constexpr int32_t kDefaultAlignChar = '.';
+
+// "12", "12.5", "-36": a number of points without trailing zeros.
+std::string Pt(double points) {
+    char s[32];
+    std::snprintf(s, sizeof s, "%.2f", points);
+    std::string out = s;
+    if (out.find('.') != std::string::npos) {
+        while (out.back() == '0') out.pop_back();
+        if (out.back() == '.') out.pop_back();
+    }
+    if (out == "-0") out = "0";
+    return out + "pt";
+}
+
+std::string TwipsPt(double twips) { return Pt(twips / kTwipsPerPoint); }
+
+void AppendEscaped(std::string &out, const std::string &text) {
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out.push_back(c);
+        }
+    }
+}
+
+// One character of the document as HTML text. Control bytes (reachable through the character
+// code) are not allowed in HTML text; they are shown as their Control Pictures instead of lost.
+void AppendCharacter(std::string &out, uint8_t c) {
+    switch (c) {
+    case '&': out += "&amp;"; return;
+    case '<': out += "&lt;"; return;
+    case '>': out += "&gt;"; return;
+    default: break;
+    }
+    if (c < 0x20) {
+        AppendUtf8(out, 0x2400 + c);
+    } else if (c == 0x7F) {
+        AppendUtf8(out, 0x2421);
+    } else {
+        AppendMacRoman(out, c);
+    }
+}
+
+// Rough advance of a character in ems, for placing text between tab stops: the page has no
+// layout engine, so the width of the text before a tab is estimated.
+double EmWidth(uint8_t c, bool monospace) {
+    if (monospace) return 0.6;
+    if (c == ' ' || c == 'i' || c == 'l' || c == 'j' || c == 't' || c == 'f' || c == 'I' ||
+        c == '.' || c == ',' || c == ';' || c == ':' || c == '\'' || c == '!' || c == '|') {
+        return 0.28;
+    }
+    if ((c >= 'A' && c <= 'Z') || c == 'm' || c == 'w') return 0.7;
+    return 0.5;
+}
+
+// ---- Fonts ---------------------------------------------------------------------------------
+
+enum class Look { kSerif, kSans, kMono, kScript, kSymbol };
+
+Look LookOf(const std::string &name, uint32_t family) {
+    struct Known {
+        const char *name;
+        Look look;
+    };
+    static const Known kKnown[] = {
+        {"New York", Look::kSerif},      {"Times", Look::kSerif},
+        {"Times New Roman", Look::kSerif}, {"Toronto", Look::kSerif},
+        {"Athens", Look::kSerif},        {"London", Look::kSerif},
+        {"Geneva", Look::kSans},         {"Helvetica", Look::kSans},
+        {"Chicago", Look::kSans},        {"Applfont", Look::kSans},
+        {"San Francisco", Look::kSans},  {"Arial", Look::kSans},
+        {"Monaco", Look::kMono},         {"Courier", Look::kMono},
+        {"Courier New", Look::kMono},
+        {"Venice", Look::kScript},       {"Los Angeles", Look::kScript},
+        {"Zapf Dingbats", Look::kSymbol}, {"Symbol", Look::kSymbol},
+        {"Cairo", Look::kSymbol},        {"Mobile", Look::kSymbol},
+    };
+    for (const Known &k : kKnown) {
+        if (name == k.name) return k.look;
+    }
+    return family == kFontFamilyDecorative ? Look::kSymbol : Look::kSerif;
+}
+
+// ---- Character and paragraph state -------------------------------------------------------
+
+// The attributes in the order their elements nest, outermost first.
+struct AttributeElement {
+    uint32_t attribute;
+    const char *open;
+    const char *close;
+};
+constexpr AttributeElement kAttributeElements[] = {
+    {kAttrSuperscript, "<sup>", "</sup>"},
+    {kAttrSubscript, "<sub>", "</sub>"},
+    {kAttrBold, "<b>", "</b>"},
+    {kAttrItalic, "<i>", "</i>"},
+    {kAttrUnderline, "<u>", "</u>"},
+    {kAttrDoubleUnderline, "<u class=\"double\">", "</u>"},
+    {kAttrWordUnderline, "<u class=\"word\">", "</u>"},
+    {kAttrStrikeOut, "<s>", "</s>"},
+    {kAttrOutline, "<span class=\"outline\">", "</span>"},
+    {kAttrShadow, "<span class=\"shadow\">", "</span>"},
+};
+
+uint32_t Bit(uint32_t attribute) { return attribute < 32 ? 1u << attribute : 0; }
+
+struct CharState {
+    uint32_t attributes = 0;  // Bit(attribute number) for each attribute on
+    uint32_t font = 0;
+    uint32_t halfPoints = kDefaultHalfPoints;
+    bool operator==(const CharState &o) const {
+        return attributes == o.attributes && font == o.font && halfPoints == o.halfPoints;
+    }
+    bool operator!=(const CharState &o) const { return !(*this == o); }
+};
+
+struct ParaState {
+    uint32_t alignment = kAlignLeft;
+    int32_t left = 0, right = 0, firstLine = 0;  // twips
+    uint32_t spacingMode = kSpacingAtLeast;
+    uint32_t pitch = kSingleSpacingPitch;        // twips
+    std::vector<TabStop> tabs;                   // sorted by position
+};
+
+// ---- Tab layout ----------------------------------------------------------------------------
+
+// The text of a paragraph between two tabs: its HTML and, for placing it, the estimated advance
+// of each character in twips.
+struct Segment {
+    std::string html;
+    std::string bytes;
+    std::vector<double> advances;
+    bool hasContent = false;
+
+    double Width() const {
+        double w = 0;
+        for (double a : advances) w += a;
+        return w;
+    }
+    double WidthBefore(int32_t alignChar) const {
+        double w = 0;
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            if (static_cast<uint8_t>(bytes[i]) == alignChar) return w;
+            w += advances[i];
+        }
+        return w;
+    }
+};
+
+struct ChosenStop {
+    int32_t type = kTabLeft;
+    int32_t leader = kLeaderNone;
+    int32_t alignChar = 0;
+    double position = 0;
+};
+
+// The stop a tab moves to: the first one to the right of where the text stands; past the list,
+// the default stops every half inch.
+ChosenStop NextStop(const std::vector<TabStop> &tabs, double x) {
+    for (const TabStop &t : tabs) {
+        if (t.position > x + 1) {
+            return {t.type, t.leaderChar, t.alignChar ? t.alignChar : kDefaultAlignChar,
+                    double(t.position)};
+        }
+    }
+    ChosenStop stop;
+    stop.position = (std::floor(x / kDefaultTabInterval) + 1) * kDefaultTabInterval;
+    return stop;
+}
+
+const char *LeadClass(int32_t leader) {
+    return leader == kLeaderDot ? "lead dots" : "lead";
+}
+
+// Lays out the segments of a paragraph along its first line and writes them. Every segment but
+// the last sits in a box of fixed width whose edges come from the stops, so that columns line
+// up whatever the real width of the text; the text is aligned in its box as its stop says.
+// The estimates only choose the stops and the edges between a left-aligned text and a right-
+// or centre-aligned one.
+void WriteTabbedLine(std::string &out, const std::vector<Segment> &segments, const ParaState &p) {
+    const size_t n = segments.size();
+    struct Placed {
+        ChosenStop stop;     // for segments after a tab
+        double start = 0;    // the box's left edge, twips from the margin
+        double end = 0;      // its right edge
+        double textEnd = 0;  // estimated end of its text
+    };
+    std::vector<Placed> placed(n);
+    const double x0 = double(p.left) + double(p.firstLine);
+    placed[0].start = x0;
+    placed[0].textEnd = x0 + segments[0].Width();
+    for (size_t k = 1; k < n; ++k) {
+        Placed &here = placed[k];
+        Placed &before = placed[k - 1];
+        here.stop = NextStop(p.tabs, before.textEnd);
+        const double a = here.stop.position;
+        const double w = segments[k].Width();
+        // A left-aligned box before this one ends where this one starts.
+        const bool beforeIsOpen = k == 1 || before.stop.type == kTabLeft || before.stop.type == kTabAligned;
+        const double floor = beforeIsOpen ? before.start : before.end;
+        switch (here.stop.type) {
+        case kTabRight:
+        case kTabCentre:
+            here.start = std::clamp(before.textEnd, floor, a);
+            here.end = here.stop.type == kTabRight ? a : 2 * a - here.start;
+            here.textEnd = here.stop.type == kTabRight ? a : a + w / 2;
+            break;
+        case kTabAligned:
+            here.start = std::max(floor, a - segments[k].WidthBefore(here.stop.alignChar));
+            here.textEnd = here.start + w;
+            break;
+        default:
+            here.start = std::max(floor, a);
+            here.textEnd = here.start + w;
+            break;
+        }
+        if (beforeIsOpen) before.end = here.start;
+    }
+
+    double cursor = x0;
+    for (size_t k = 0; k < n; ++k) {
+        const Placed &here = placed[k];
+        const bool open = k == 0 || here.stop.type == kTabLeft || here.stop.type == kTabAligned;
+        const int32_t leader = k > 0 ? here.stop.leader : kLeaderNone;
+        if (here.start > cursor + 0.5) {
+            out += "<span class=\"tab-gap";
+            if (leader == kLeaderDot) out += " dots";
+            out += "\" style=\"width:" + TwipsPt(here.start - cursor) + "\"></span>";
+        }
+        const bool last = k + 1 == n;
+        if (last && open) {
+            out += "<span class=\"tab-text\">" + segments[k].html + "</span>";
+            break;
+        }
+        const char *align = !open ? (here.stop.type == kTabRight ? " right" : " centre") : "";
+        out += std::string("<span class=\"tab-box") + align + "\" style=\"width:" +
+               TwipsPt(std::max(0.0, here.end - here.start)) + "\">";
+        if (!open) out += std::string("<span class=\"") + LeadClass(leader) + "\"></span>";
+        out += "<span class=\"tab-text\">" + segments[k].html + "</span>";
+        if (here.stop.type == kTabCentre && k > 0) out += "<span class=\"lead\"></span>";
+        if (open && !last) {
+            // The next stop's leader fills the space after this text up to it.
+            const int32_t next = placed[k + 1].stop.type == kTabLeft ||
+                                         placed[k + 1].stop.type == kTabAligned
+                                     ? placed[k + 1].stop.leader
+                                     : kLeaderNone;
+            out += std::string("<span class=\"") + LeadClass(next) + "\"></span>";
+        }
+        out += "</span>";
+        cursor = std::max(here.end, here.start);
+    }
+}
+
+// ---- A paragraph under construction ----------------------------------------------------------
+
+class Paragraph {
+public:
+    bool empty() const { return segments_.size() == 1 && !segments_[0].hasContent; }
+
+    void Char(uint8_t c, const CharState &state, bool monospace) {
+        CharState effective = state;
+        // Word underline leaves the spaces between words bare.
+        if (c == ' ') effective.attributes &= ~Bit(kAttrWordUnderline);
+        Segment &s = segments_.back();
+        Open(effective, s);
+        AppendCharacter(s.html, c);
+        s.bytes.push_back(static_cast<char>(c));
+        s.advances.push_back(EmWidth(c, monospace) * effective.halfPoints * 10.0);
+        s.hasContent = true;
+    }
+
+    // Text that is not a document character but takes the place of one: a hard space (which
+    // word underline leaves bare too) or a soft hyphen.
+    void Entity(const char *html, const CharState &state, bool isSpace, double advance) {
+        CharState effective = state;
+        if (isSpace) effective.attributes &= ~Bit(kAttrWordUnderline);
+        Segment &s = segments_.back();
+        Open(effective, s);
+        s.html += html;
+        s.bytes.push_back(isSpace ? ' ' : '\0');
+        s.advances.push_back(advance * effective.halfPoints * 10.0);
+        s.hasContent = true;
+    }
+
+    // Markup outside any run (a note marker).
+    void Inline(const std::string &html) {
+        Segment &s = segments_.back();
+        Close(s);
+        s.html += html;
+        s.hasContent = true;
+    }
+
+    void Tab() {
+        Close(segments_.back());
+        segments_.emplace_back();
+    }
+
+    // Writes the paragraph as one <p> in the formatting `p` and starts a new one.
+    void WriteTo(std::string &out, const ParaState &p) {
+        Close(segments_.back());
+        out += "<p";
+        std::string style;
+        std::string cls;
+        switch (p.alignment) {
+        case kAlignCentre: style += "text-align:center;"; break;
+        case kAlignRight: style += "text-align:right;"; break;
+        case kAlignJustified: style += "text-align:justify;"; break;
+        default: break;
+        }
+        if (p.left) style += "margin-left:" + TwipsPt(p.left) + ";";
+        if (p.right) style += "margin-right:" + TwipsPt(p.right) + ";";
+        if (p.firstLine) style += "text-indent:" + TwipsPt(p.firstLine) + ";";
+        if (p.spacingMode == kSpacingExact) {
+            style += "line-height:" + TwipsPt(p.pitch) + ";";
+            cls = "exact";
+        } else if (p.pitch != kSingleSpacingPitch && p.pitch > 0) {
+            style += "line-height:" + TwipsPt(p.pitch) + ";";
+            cls = "at-least";
+        }
+        if (segments_.size() > 1) cls += cls.empty() ? "tabbed" : " tabbed";
+        if (!cls.empty()) out += " class=\"" + cls + "\"";
+        if (!style.empty()) {
+            style.pop_back();
+            out += " style=\"" + style + "\"";
+        }
+        out += ">";
+        if (empty()) {
+            out += "<br>";  // an empty paragraph keeps its line
+        } else if (segments_.size() == 1) {
+            out += segments_[0].html;
+        } else {
+            WriteTabbedLine(out, segments_, p);
+        }
+        out += "</p>\n";
+        segments_.assign(1, Segment{});
+    }
+
+    // The font classes that runs refer to ("f2" ...) exist only for fonts of the table.
+    std::map<uint32_t, std::string> *fontClasses = nullptr;
+
+private:
+    void Open(const CharState &state, Segment &s) {
+        if (open_ && *open_ == state) return;
+        Close(s);
+        std::string cls, style;
+        if (fontClasses) {
+            const auto it = fontClasses->find(state.font);
+            if (it != fontClasses->end()) cls = it->second;
+        }
+        if (state.halfPoints != kDefaultHalfPoints && state.halfPoints > 0) {
+            style = "font-size:" + Pt(state.halfPoints / 2.0);
+        }
+        closers_.clear();
+        if (!cls.empty() || !style.empty()) {
+            s.html += "<span";
+            if (!cls.empty()) s.html += " class=\"" + cls + "\"";
+            if (!style.empty()) s.html += " style=\"" + style + "\"";
+            s.html += ">";
+            closers_.push_back("</span>");
+        }
+        for (const AttributeElement &e : kAttributeElements) {
+            if (state.attributes & Bit(e.attribute)) {
+                s.html += e.open;
+                closers_.push_back(e.close);
+            }
+        }
+        open_ = state;
+    }
+
+    void Close(Segment &s) {
+        if (!open_) return;
+        for (auto it = closers_.rbegin(); it != closers_.rend(); ++it) s.html += *it;
+        closers_.clear();
+        open_.reset();
+    }
+
+    std::vector<Segment> segments_ = std::vector<Segment>(1);
+    std::optional<CharState> open_;
+    std::vector<const char *> closers_;
+};
+
+// ---- The page ------------------------------------------------------------------------------
+
+constexpr const char *kStyle = R"(html{background:#e9e9e6}
+body{margin:0;padding:24px 0}
+.page{box-sizing:content-box;width:6.5in;min-height:9in;margin:0 auto;padding:1in;background:#fff;color:#111;box-shadow:0 1px 4px rgba(0,0,0,.35);font-family:"New York","Times New Roman",Times,serif;font-size:12pt}
+.page p{margin:0;white-space:pre-wrap;overflow-wrap:break-word}
+.at-least *{line-height:normal}
+u.double{text-decoration-style:double}
+.outline{color:transparent;-webkit-text-stroke:.04em #111;text-shadow:none}
+.shadow{text-shadow:.08em .08em 0 #9a9a9a}
+.outline .shadow,.shadow .outline{text-shadow:.08em .08em 0 #9a9a9a}
+.tab-box{display:inline-flex;align-items:baseline;white-space:pre;text-indent:0}
+.tab-box>.tab-text{flex:none}
+.tab-box>.lead{flex:1 1 0;min-width:0;height:1em}
+.tab-gap{display:inline-block;height:1em;text-indent:0}
+.dots{background-image:radial-gradient(circle,currentColor .05em,transparent .07em);background-size:.4em .3em;background-repeat:repeat-x;background-position:left bottom}
+hr.page-break{break-after:page;border:0;border-top:1px dashed #888;margin:12pt -1in;height:0;overflow:visible}
+hr.page-break::after{content:"page break";position:relative;top:-.7em;left:1in;padding:0 4px;background:#fff;color:#888;font:9pt sans-serif}
+sup.note-ref{line-height:0}
+sup.note-ref a{text-decoration:none;color:#1a4fa0;font-weight:normal;font-style:normal}
+section.notes{margin-top:24pt;border-top:1px solid #999;padding-top:6pt}
+section.notes h2{font:bold 10pt sans-serif;margin:0 0 6pt;color:#444}
+.note{display:flex;gap:8pt;margin:0 0 6pt}
+.note-mark{flex:none;min-width:16pt;font:10pt sans-serif;padding-top:2pt}
+.note-mark a{color:#1a4fa0;text-decoration:none}
+.note-kind{display:block;font:9pt sans-serif;color:#666;text-transform:uppercase;letter-spacing:.05em}
+.note-body{flex:1}
+.damaged{margin-top:12pt!important;padding:4pt 8pt;border-left:3px solid #b33;background:#fbeeee;font:10pt sans-serif;white-space:normal!important}
+@media print{html{background:none}body{padding:0}.page{width:auto;min-height:0;margin:0;padding:0;box-shadow:none}hr.page-break{margin:0;border:0}hr.page-break::after{content:none}@page{margin:1in}}
+)";
+
+const char *KindLabel(SubdocKind kind) {
+    switch (kind) {
+    case SubdocKind::kHeaderOrFooter: return "Header or footer";
+    case SubdocKind::kFootnote: return "Footnote";
+    default: return "Note";
+    }
+}
+
+class HtmlRenderer : public DocumentSink {
+public:
+    HtmlRenderer(std::ostream &out, HtmlOptions options) : out_(out), options_(std::move(options)) {
+        body_.fontClasses = &fontClasses_;
+        note_.fontClasses = &fontClasses_;
+    }
+
+    void OnFontTable(const std::vector<FontEntry> &fonts) override {
+        for (const FontEntry &f : fonts) {
+            const std::string cls = "f" + std::to_string(f.number);
+            fontClasses_[f.number] = cls;
+            fontCss_ += "." + cls + "{font-family:" + CssFontStack(f.name, f.family) + "}\n";
+            monospace_[f.number] = LookOf(f.name, f.family) == Look::kMono;
+        }
+    }
+
+    void OnChar(uint8_t c) override { Current().Char(c, chars_, Monospace()); }
+
+    void OnSpecial(uint32_t code) override {
+        switch (code) {
+        case kSpecialTab: Current().Tab(); break;
+        case kSpecialSoftHyphen: Current().Entity("&shy;", chars_, false, 0); break;
+        case kSpecialHardSpace: Current().Entity("&nbsp;", chars_, true, 0.28); break;
+        case kSpecialHyphen: Current().Char('-', chars_, Monospace()); break;
+        case kSpecialHardPage: PageBreak(); break;
+        default: break;  // hyphenation cancel and field markers show nothing
+        }
+    }
+
+    void OnParagraphBreak() override {
+        std::string &out = Output();
+        Current().WriteTo(out, para_);
+        FlushBody();
+    }
+
+    void OnCharHeight(uint32_t halfPoints) override { chars_.halfPoints = halfPoints; }
+    void OnFont(uint32_t number) override { chars_.font = number; }
+    void OnAttribute(uint32_t attribute, bool on) override {
+        if (on) chars_.attributes |= Bit(attribute);
+        else chars_.attributes &= ~Bit(attribute);
+    }
+
+    void OnLineSpacing(uint32_t mode, uint32_t pitch) override {
+        para_.spacingMode = mode;
+        para_.pitch = pitch;
+    }
+    void OnAlignment(uint32_t value) override { para_.alignment = value; }
+    void OnIndents(int32_t l, int32_t r, int32_t f) override {
+        para_.left = l;
+        para_.right = r;
+        para_.firstLine = f;
+    }
+    void OnTabStops(const std::vector<TabStop> &stops) override {
+        para_.tabs = stops;
+        std::stable_sort(para_.tabs.begin(), para_.tabs.end(),
+                         [](const TabStop &a, const TabStop &b) { return a.position < b.position; });
+    }
+
+    void OnSubdocBegin(const SubdocInfo &info) override {
+        if (inNote_) EndNote();
+        const std::string n = std::to_string(info.number);
+        body_.Inline("<sup class=\"note-ref\"><a href=\"#note-" + n + "\" id=\"ref-" + n + "\">" + n +
+                     "</a></sup>");
+        notes_.push_back({info.number, info.kind, {}});
+        inNote_ = true;
+    }
+
+    void OnSubdocEnd() override { EndNote(); }
+
+    void OnAbort(uint32_t) override { aborted_ = true; }
+
+    void OnDocumentEnd() override {
+        if (inNote_) EndNote();
+        if (!body_.empty()) body_.WriteTo(pending_, para_);
+        if (aborted_) {
+            pending_ += "<p class=\"damaged\" role=\"note\">The document is damaged here: the filter "
+                        "stopped at a code it could not read. The text before this point is "
+                        "complete.</p>\n";
+        }
+        pending_ += "</article>\n";
+        if (!notes_.empty()) {
+            pending_ += "<section class=\"notes\" aria-label=\"Notes\">\n<h2>Notes</h2>\n";
+            for (const Note &note : notes_) {
+                const std::string n = std::to_string(note.number);
+                pending_ += "<div class=\"note\" id=\"note-" + n + "\"><div class=\"note-mark\"><a href=\"#ref-" +
+                            n + "\" title=\"Back to the text\">" + n + "</a></div><div class=\"note-body\">" +
+                            "<span class=\"note-kind\">" + KindLabel(note.kind) + "</span>\n" + note.html +
+                            "</div></div>\n";
+            }
+            pending_ += "</section>\n";
+        }
+        pending_ += "</main>\n</body>\n</html>\n";
+        FlushBody();
+        out_.flush();
+    }
+
+private:
+    struct Note {
+        int number;
+        SubdocKind kind;
+        std::string html;
+    };
+
+    Paragraph &Current() { return inNote_ ? note_ : body_; }
+    std::string &Output() { return inNote_ ? notes_.back().html : pending_; }
+    bool Monospace() const {
+        const auto it = monospace_.find(chars_.font);
+        return it != monospace_.end() && it->second;
+    }
+
+    void PageBreak() {
+        Paragraph &p = Current();
+        std::string &out = Output();
+        if (!p.empty()) p.WriteTo(out, para_);
+        out += "<hr class=\"page-break\">\n";
+        FlushBody();
+    }
+
+    void EndNote() {
+        if (!inNote_) return;
+        if (!note_.empty()) note_.WriteTo(notes_.back().html, para_);
+        inNote_ = false;
+    }
+
+    void WriteHead() {
+        std::string head = "<!DOCTYPE html>\n<html lang=\"und\">\n<head>\n<meta charset=\"utf-8\">\n"
+                           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+                           "<meta name=\"generator\" content=\"mwp1\">\n<title>";
+        AppendEscaped(head, options_.title);
+        head += "</title>\n<style>\n";
+        head += kStyle;
+        head += fontCss_;
+        head += "</style>\n</head>\n<body>\n<main class=\"page\">\n<article class=\"document\">\n";
+        out_ << head;
+        headWritten_ = true;
+    }
+
+    // The body goes out paragraph by paragraph; the head first, once the font table is known.
+    void FlushBody() {
+        if (inNote_) return;
+        if (!headWritten_) WriteHead();
+        out_ << pending_;
+        pending_.clear();
+    }
+
+    std::ostream &out_;
+    HtmlOptions options_;
+    std::map<uint32_t, std::string> fontClasses_;
+    std::map<uint32_t, bool> monospace_;
+    std::string fontCss_;
+    CharState chars_;
+    ParaState para_;
+    Paragraph body_, note_;
+    std::string pending_;
+    std::vector<Note> notes_;
+    bool inNote_ = false;
+    bool headWritten_ = false;
+    bool aborted_ = false;
+};
+
+}  // namespace
+
+std::string CssFontStack(const std::string &name, uint32_t family) {
+    std::string quoted = "\"";
+    for (char c : name) {
+        if (c == '"' || c == '\\' || c == '<' || c == '>' || c == '{' || c == '}' || c == ';') continue;
+        quoted.push_back(c);
+    }
+    quoted += "\"";
+    std::string stack = quoted;
+    switch (LookOf(name, family)) {
+    case Look::kSerif:
+        if (name != "Times New Roman") stack += ",\"Times New Roman\"";
+        stack += ",Times,serif";
+        break;
+    case Look::kSans:
+        if (name != "Geneva") stack += ",Geneva";
+        if (name != "Helvetica") stack += ",Helvetica";
+        stack += ",Arial,sans-serif";
+        break;
+    case Look::kMono:
+        if (name != "Courier New") stack += ",\"Courier New\"";
+        stack += ",Courier,monospace";
+        break;
+    case Look::kScript:
+        stack += ",\"Apple Chancery\",\"URW Chancery L\",cursive";
+        break;
+    case Look::kSymbol:
+        stack += ",\"Noto Sans Symbols\",\"Noto Sans Symbols 2\",\"Segoe UI Symbol\",\"DejaVu Sans\",sans-serif";
+        break;
+    }
+    return stack;
+}
+
+std::unique_ptr<DocumentSink> MakeHtmlRenderer(std::ostream &out, const HtmlOptions &options) {
+    return std::make_unique<HtmlRenderer>(out, options);
+}
+
+}  // namespace mwp1::host

@@ -1,0 +1,339 @@
+// The HTML renderer, fed by the real filter through the host's dispatcher: what each thing of
+// the document becomes, and that the page stays well formed whatever the bytes.
+#include "host/html_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "host/filter_library.h"
+#include "host/host_file.h"
+#include "tests/html/documents.h"
+#include "tests/html/html_check.h"
+
+namespace mwp1::test {
+namespace {
+
+using host::ConvertDocument;
+using host::FilterLibrary;
+using host::MemoryHostFile;
+
+const FilterLibrary &Filter() {
+    static std::unique_ptr<FilterLibrary> filter = [] {
+        std::string error;
+        auto lib = FilterLibrary::Load(MWP1_FILTER_PATH, &error);
+        if (!lib) ADD_FAILURE() << error;
+        return lib;
+    }();
+    return *filter;
+}
+
+std::string Html(const Bytes &doc, const std::string &title = "Test") {
+    std::ostringstream out;
+    host::HtmlOptions options;
+    options.title = title;
+    auto sink = host::MakeHtmlRenderer(out, options);
+    MemoryHostFile file(doc);
+    ConvertDocument(Filter(), file, *sink);
+    return out.str();
+}
+
+// The inner HTML of the n-th paragraph of the body.
+std::string Paragraph(const std::string &html, int n) {
+    size_t at = html.find("<article");
+    for (int k = 0; k <= n && at != std::string::npos; ++k) at = html.find("<p", at + 1);
+    if (at == std::string::npos) return "";
+    return html.substr(at, html.find("</p>", at) + 4 - at);
+}
+
+HtmlPage WellFormed(const std::string &html) {
+    HtmlPage page = ReadHtml(html);
+    for (const std::string &p : page.problems) ADD_FAILURE() << p;
+    return page;
+}
+
+Bytes Attr(uint8_t on, const char *text, uint8_t off) {
+    return DocumentBuilder().Text("x ").Byte(on).Text(text).Byte(off).Text(" y").Build();
+}
+
+TEST(HtmlRendererTest, EveryAttributeBecomesItsElement) {
+    struct Case {
+        const char *name;
+        Bytes doc;
+        std::string fragment;
+    };
+    const Case cases[] = {
+        {"bold", Attr(0x9D, "bold", 0x9C), "<b>bold</b>"},
+        {"italic", Attr(0xB2, "it", 0xB3), "<i>it</i>"},
+        {"underline", Attr(0x94, "u", 0x95), "<u>u</u>"},
+        {"double underline", DocumentBuilder().UnderlineStyle(2).Raw(Attr(0x94, "dbl", 0x95)).Build(),
+         "<u class=\"double\">dbl</u>"},
+        // Word underline leaves the space between the words bare.
+        {"word underline", DocumentBuilder().UnderlineStyle(1).Raw(Attr(0x94, "a b", 0x95)).Build(),
+         "<u class=\"word\">a</u> <u class=\"word\">b</u>"},
+        {"strike-out", Attr(0x92, "gone", 0x93), "<s>gone</s>"},
+        {"outline", Attr(0xB4, "hollow", 0xB5), "<span class=\"outline\">hollow</span>"},
+        {"shadow", Attr(0xB6, "shade", 0xB7), "<span class=\"shadow\">shade</span>"},
+        {"superscript", Attr(0xBD, "2", 0xB8), "<sup>2</sup>"},
+        {"subscript", Attr(0xBC, "2", 0xB9), "<sub>2</sub>"},
+        // Nested attributes close in the reverse order they opened.
+        {"bold italic", DocumentBuilder().Byte(0x9D).Text("a").Byte(0xB2).Text("b").Byte(0x9C)
+                            .Text("c").Byte(0xB3).Build(),
+         "<b>a</b><b><i>b</i></b><i>c</i>"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string html = Html(c.doc);
+        WellFormed(html);
+        EXPECT_NE(Paragraph(html, 0).find(c.fragment), std::string::npos) << Paragraph(html, 0);
+    }
+}
+
+TEST(HtmlRendererTest, FontsAndSizesBecomeClassesAndPoints) {
+    const std::string html = Html(DocumentBuilder().Font(4).Text("mono").Font(0).Text("plain")
+                                      .CharSize(18).Text("big").CharSize(9).Text("small").Build());
+    const HtmlPage page = WellFormed(html);
+    // Every font of the table gets a class with its stack; the runs use them.
+    EXPECT_NE(page.style.find(".f4{font-family:\"Monaco\",\"Courier New\",Courier,monospace}"),
+              std::string::npos) << page.style;
+    EXPECT_NE(page.style.find(".f13{font-family:\"Zapf Dingbats\","), std::string::npos);
+    const std::string p = Paragraph(html, 0);
+    EXPECT_NE(p.find("<span class=\"f4\">mono</span>plain"), std::string::npos) << p;
+    EXPECT_NE(p.find("<span style=\"font-size:18pt\">big</span>"), std::string::npos) << p;
+    EXPECT_NE(p.find("<span style=\"font-size:9pt\">small</span>"), std::string::npos) << p;
+}
+
+TEST(HtmlRendererTest, FontStacksFallBackByLook) {
+    struct Case {
+        std::string name;
+        uint32_t family;
+        std::string first, generic;
+    };
+    const Case cases[] = {
+        {"New York", 2, "\"New York\"", ",serif"},
+        {"Times New Roman", 2, "\"Times New Roman\"", ",serif"},
+        {"Geneva", 2, "\"Geneva\"", ",sans-serif"},
+        {"Helvetica", 2, "\"Helvetica\"", ",sans-serif"},
+        {"Chicago", 2, "\"Chicago\"", ",sans-serif"},
+        {"Monaco", 2, "\"Monaco\"", ",monospace"},
+        {"Courier New", 2, "\"Courier New\"", ",monospace"},
+        {"Zapf Dingbats", 1, "\"Zapf Dingbats\"", "\"Noto Sans Symbols\""},
+        {"Symbol", 2, "\"Symbol\"", "\"Noto Sans Symbols\""},
+        {"Venice", 2, "\"Venice\"", ",cursive"},
+        {"Unheard Of", 1, "\"Unheard Of\"", "\"Noto Sans Symbols\""},
+        {"Unheard Of", 2, "\"Unheard Of\"", ",serif"},
+        {"Bad\"};x{", 2, "\"Badx\"", ",serif"},  // nothing can break out of the rule
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string stack = host::CssFontStack(c.name, c.family);
+        EXPECT_EQ(stack.rfind(c.first, 0), 0u) << stack;
+        EXPECT_NE(stack.find(c.generic), std::string::npos) << stack;
+        // The name is not repeated as its own fallback.
+        EXPECT_EQ(stack.find(c.first, 1), std::string::npos) << stack;
+    }
+}
+
+TEST(HtmlRendererTest, ParagraphFormattingBecomesStyles) {
+    struct Case {
+        const char *name;
+        Bytes codes;
+        std::string paragraph;  // the opening tag
+    };
+    const Case cases[] = {
+        {"plain", {}, "<p>"},
+        {"centred", DocumentBuilder().Alignment(2).Build(), "<p style=\"text-align:center\">"},
+        {"right", DocumentBuilder().Alignment(1).Build(), "<p style=\"text-align:right\">"},
+        {"justified", DocumentBuilder().Alignment(3).Build(), "<p style=\"text-align:justify\">"},
+        {"centred once", DocumentBuilder().CenterOnce().Build(), "<p style=\"text-align:center\">"},
+        {"indent", DocumentBuilder().Indent(36).Build(),
+         "<p style=\"margin-left:36pt;text-indent:36pt\">"},
+        {"indent both sides", DocumentBuilder().IndentBoth(18).Build(),
+         "<p style=\"margin-left:18pt;margin-right:18pt;text-indent:18pt\">"},
+        {"hanging first line", DocumentBuilder().FirstLineLeft(9).Build(),
+         "<p style=\"text-indent:-9pt\">"},
+        {"one and a half lines", DocumentBuilder().LineSpacing(3).Build(),
+         "<p class=\"at-least\" style=\"line-height:18pt\">"},
+        {"exact line height", DocumentBuilder().LineHeight(14).Build(),
+         "<p class=\"exact\" style=\"line-height:14pt\">"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes doc = DocumentBuilder().Raw(c.codes).Text("first").Paragraph().Text("second")
+                              .Paragraph().Build();
+        const std::string html = Html(doc);
+        WellFormed(html);
+        EXPECT_EQ(Paragraph(html, 0).rfind(c.paragraph + "first", 0), 0u) << Paragraph(html, 0);
+        // Indents and a one-paragraph alignment end with their paragraph; the rest holds.
+        const bool lasts = std::string(c.name) == "centred" || std::string(c.name) == "right" ||
+                           std::string(c.name) == "justified" || c.paragraph.find("line-height") !=
+                                                                     std::string::npos;
+        EXPECT_EQ(Paragraph(html, 1).rfind((lasts ? c.paragraph : "<p>") + "second", 0), 0u)
+            << Paragraph(html, 1);
+    }
+}
+
+TEST(HtmlRendererTest, TextIsEscapedAndMappedFromMacRoman) {
+    const Bytes doc = DocumentBuilder().Text("a < b && c > \"d\"").Char(0x8E).Char(0xD2)
+                          .Char(0x01).HardSpace().Text("x").Byte(0x2D).Byte(0xAC).Text("y")
+                          .Build();
+    const std::string html = Html(doc, "<Fish & Chips>");
+    WellFormed(html);
+    EXPECT_NE(html.find("<title>&lt;Fish &amp; Chips&gt;</title>"), std::string::npos);
+    // é, a left double quote, the control byte 0x01 as its picture, hard space, hyphen, soft
+    // hyphen.
+    EXPECT_NE(Paragraph(html, 0).find("<p>a &lt; b &amp;&amp; c &gt; \"d\"\xC3\xA9\xE2\x80\x9C"
+                                      "\xE2\x90\x81&nbsp;x-&shy;y</p>"),
+              std::string::npos)
+        << Paragraph(html, 0);
+}
+
+TEST(HtmlRendererTest, EmptyParagraphsKeepTheirLineAndHardPagesBreak) {
+    const std::string html = Html(DocumentBuilder().Text("one").Paragraph().Paragraph().Text("two")
+                                      .HardPage().Text("three").Paragraph().Build());
+    const HtmlPage page = WellFormed(html);
+    EXPECT_EQ(Paragraph(html, 1), "<p><br></p>");
+    EXPECT_NE(html.find("<p>two</p>\n<hr class=\"page-break\">\n<p>three</p>"), std::string::npos)
+        << html;
+    EXPECT_NE(page.style.find("hr.page-break{break-after:page;"), std::string::npos);
+}
+
+TEST(HtmlRendererTest, NotesAreLinkedBothWays) {
+    const Bytes doc = DocumentBuilder().Header(B("Head")).Text("Body").Footnote(B("See <this>."))
+                          .Text(" more.").Paragraph().Build();
+    const std::string html = Html(doc);
+    const HtmlPage page = WellFormed(html);  // also: every link lands on an id
+    EXPECT_NE(Paragraph(html, 0).find(
+                  "<sup class=\"note-ref\"><a href=\"#note-1\" id=\"ref-1\">1</a></sup>Body"
+                  "<sup class=\"note-ref\"><a href=\"#note-2\" id=\"ref-2\">2</a></sup> more."),
+              std::string::npos)
+        << Paragraph(html, 0);
+    const auto notes = page.All("div", "note");
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0]->Attribute("id"), "note-1");
+    EXPECT_NE(notes[0]->text.find("Header or footer"), std::string::npos);
+    EXPECT_NE(notes[0]->text.find("Head"), std::string::npos);
+    EXPECT_EQ(notes[1]->Attribute("id"), "note-2");
+    EXPECT_NE(notes[1]->text.find("Footnote"), std::string::npos);
+    EXPECT_NE(notes[1]->text.find("See &lt;this&gt;."), std::string::npos);
+    for (const HtmlElement *note : notes) {
+        EXPECT_EQ(note->ancestors.back(), "section");
+    }
+    const auto back = page.All("a");
+    ASSERT_EQ(back.size(), 4u);
+    EXPECT_EQ(back[2]->Attribute("href"), "#ref-1");
+    EXPECT_EQ(back[3]->Attribute("href"), "#ref-2");
+}
+
+// The note's own formatting stays in the note; the text after it goes on as before.
+TEST(HtmlRendererTest, NoteFormattingStaysInTheNote) {
+    const Bytes note = DocumentBuilder().Byte(0x9D).Text("bold note").Build();
+    const std::string html = Html(DocumentBuilder().Text("before").Footnote(note).Text(" after")
+                                      .Paragraph().Build());
+    WellFormed(html);
+    EXPECT_NE(html.find("</sup> after</p>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<p><b>bold note</b></p>"), std::string::npos) << html;
+}
+
+// Tab boxes: the boxes and gaps before a left stop add up to its position, those up to a right
+// stop's box end there, and the text after a tab with no list goes to the half-inch stops.
+TEST(HtmlRendererTest, TabStopsPlaceTheTextBetweenTabs) {
+    struct Case {
+        const char *name;
+        std::vector<TabStop> stops;
+        std::vector<double> edges;  // expected sums of widths, in points, after each box or gap
+    };
+    // Type bytes: 5 left, 1 right, 2 centre, 3 aligned.
+    const Case cases[] = {
+        {"left stops", {{5, 72}, {5, 216}}, {72, 216}},
+        {"left then right", {{5, 100}, {1, 300}}, {100, 300}},
+        {"centre", {{2, 200}}, {}},
+        {"no list: every half inch", {}, {36, 72}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DocumentBuilder b;
+        if (!c.stops.empty()) b.TabSet(c.stops);
+        b.Text("ab").Tab().Text("cd").Tab().Text("ef").Paragraph();
+        const std::string html = Html(b.Build());
+        const HtmlPage page = WellFormed(html);
+        std::vector<double> edges;
+        double x = 0;
+        for (const HtmlElement &e : page.elements) {
+            if (e.name != "span" || (e.Attribute("class").rfind("tab-box", 0) != 0 &&
+                                     e.Attribute("class").rfind("tab-gap", 0) != 0)) {
+                continue;
+            }
+            const std::string style = e.Attribute("style");
+            x += std::stod(style.substr(style.find("width:") + 6));
+            edges.push_back(x);
+        }
+        if (std::string(c.name) == "centre") {
+            // "ab" fills up to the centred box, which is symmetric about the stop.
+            ASSERT_EQ(edges.size(), 2u);
+            EXPECT_NEAR((edges[0] + edges[1]) / 2, 200, 0.01);
+            continue;
+        }
+        for (double want : c.edges) {
+            EXPECT_NE(std::find_if(edges.begin(), edges.end(),
+                                   [want](double e) { return std::abs(e - want) < 0.01; }),
+                      edges.end())
+                << want << " not among the edges of " << Paragraph(html, 0);
+        }
+    }
+}
+
+TEST(HtmlRendererTest, DotLeadersAndAlignedStops) {
+    const std::string html =
+        Html(DocumentBuilder().TabSet({{7, 200}}).Text("Tea").Tab().Text("4.50").Paragraph()
+                 .TabSet({{4, 150}}).Text("Menu").Tab().Text("3").Paragraph().Build());
+    WellFormed(html);
+    const std::string aligned = Paragraph(html, 0);
+    // The dots fill the space after "Tea" up to the aligned text, whose "." stands at 200 pt.
+    EXPECT_NE(aligned.find("<span class=\"lead dots\"></span>"), std::string::npos) << aligned;
+    EXPECT_NE(Paragraph(html, 1).find("lead dots"), std::string::npos) << Paragraph(html, 1);
+}
+
+TEST(HtmlRendererTest, ADamagedDocumentKeepsItsTextAndSaysSo) {
+    Bytes doc = DocumentBuilder().Text("kept").Paragraph().Alignment(2).Text("lost").Build();
+    doc[doc.size() - 5] = 0x00;  // the alignment code's closing byte
+    const std::string html = Html(doc);
+    const HtmlPage page = WellFormed(html);
+    EXPECT_NE(html.find("<p>kept</p>"), std::string::npos);
+    ASSERT_EQ(page.All("p", "damaged").size(), 1u);
+}
+
+// Whatever the bytes, the page is one well-formed document: noise of many kinds through the real
+// filter, and the samples.
+TEST(HtmlRendererTest, PagesAreWellFormedForAnyBytes) {
+    uint32_t state = 99;
+    for (int round = 0; round < 300; ++round) {
+        Bytes doc(static_cast<size_t>(round * 7 % 900 + 1));
+        for (uint8_t &b : doc) {
+            state = state * 1664525u + 1013904223u;
+            b = static_cast<uint8_t>(state >> 24);
+            // Half the rounds lean on the codes that make structure: tabs, breaks, attributes,
+            // sub-documents, pages.
+            if (round % 2 && (state & 0x300) == 0) {
+                static const uint8_t kStructure[] = {0x09, 0x0A, 0x0C, 0x9D, 0x9C, 0x94, 0x95,
+                                                     0xB2, 0xB3, 0xD1, 0xE2, 0xAC, 0xA0, '<', '&'};
+                b = kStructure[(state >> 12) % sizeof kStructure];
+            }
+        }
+        const HtmlPage page = ReadHtml(Html(doc));
+        for (const std::string &p : page.problems) ADD_FAILURE() << "round " << round << ": " << p;
+        if (HasFailure()) break;
+    }
+    for (const char *sample : {"letter.wp", "macbinary.wp"}) {
+        std::ifstream in(std::string(MWP1_SAMPLES_DIR) + "/" + sample, std::ios::binary);
+        const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty()) << sample;
+        const HtmlPage page = ReadHtml(Html(bytes));
+        for (const std::string &p : page.problems) ADD_FAILURE() << sample << ": " << p;
+    }
+}
+
+}  // namespace
+}  // namespace mwp1::test
