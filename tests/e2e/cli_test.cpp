@@ -184,6 +184,33 @@ TEST(Text, StandardInputStopAtBreaksAnd32BitSeeksGiveTheSameText) {
     }
 }
 
+// ---- HTML ----
+
+// The page itself is checked in a browser by the HTML tests; here, that the command delivers
+// the document's things into it, and the same way when stopped and resumed.
+TEST(Html, TheLetterPageCarriesCharactersAttributesAndLinkedNotes) {
+    const std::string letter = kSamples + "/letter.wp";
+    const Result r = Mwp1({"html", letter});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string &h = r.out;
+    EXPECT_EQ(h.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_TRUE(Contains(h, "<title>letter.wp</title>"));
+    for (const char *s : {"Fran\xC3\xA7ois", "caf\xC3\xA9", "\xE2\x82\xAC" "12",
+                          "\xE2\x80\x9Charbour view\xE2\x80\x9D", "&shy;", "&nbsp;",
+                          "<b>bold", "<i>italic", "<u>underlined", "<u class=\"double\">double",
+                          "<u class=\"word\">word", "<s>struck out", "<sup>2", "<sub>2",
+                          "class=\"outline\"", "class=\"shadow\"", "class=\"page-break\"",
+                          "Zapf Dingbats"}) {
+        EXPECT_TRUE(Contains(h, s)) << s;
+    }
+    for (int n = 1; n <= 4; ++n) {
+        const std::string i = std::to_string(n);
+        EXPECT_TRUE(Contains(h, "href=\"#note-" + i + "\" id=\"ref-" + i + "\"")) << n;
+        EXPECT_TRUE(Contains(h, "href=\"#ref-" + i + "\"")) << n;
+    }
+    EXPECT_EQ(Mwp1({"html", "--stop-at-breaks", letter}).out, h);
+}
+
 // ---- Errors ----
 
 TEST(Errors, BadInputNamesTheFileAndExitsOne) {
