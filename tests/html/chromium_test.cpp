@@ -1,0 +1,232 @@
+// The sample letter as a browser sees it: Debian's headless Chromium loads the page with a small
+// measuring script added at its end, and the DOM it dumps carries what the script found: the
+// element structure the parser built, computed styles of every attribute, and where the text
+// between tabs landed. Skips, saying why, when Chromium is missing or cannot start.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+
+#include "host/filter_library.h"
+#include "host/host_file.h"
+#include "host/html_renderer.h"
+#include "tests/html/html_check.h"
+
+namespace mwp1::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string RunCommand(const std::string &command, int *status) {
+    std::string out;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        *status = -1;
+        return out;
+    }
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    *status = pclose(pipe);
+    return out;
+}
+
+std::string FindChromium() {
+    for (const char *name : {"chromium", "chromium-browser"}) {
+        int status = 0;
+        std::string path = RunCommand(std::string("command -v ") + name + " 2>/dev/null", &status);
+        while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+        if (status == 0 && !path.empty()) return path;
+    }
+    return "";
+}
+
+// Measures the page from inside the browser and writes "key=value" lines into <pre id=measure>.
+// Positions are in CSS pixels from the left edge of the article (the left margin); 1 pt is
+// 4/3 px.
+constexpr const char *kMeasure = R"JS(<script>
+(function () {
+  const out = [];
+  const put = (k, v) => out.push(k + '=' + v);
+  const article = document.querySelector('article');
+  const left = article.getBoundingClientRect().left;
+  put('paragraphs', document.querySelectorAll('article > p').length);
+  put('elements', document.querySelectorAll('article *, section.notes *').length);
+  const style = (sel, prop) => { const e = document.querySelector(sel); return e ? getComputedStyle(e)[prop] : 'missing'; };
+  put('bold', style('article b', 'fontWeight'));
+  put('italic', style('article i', 'fontStyle'));
+  put('underline', style('article u:not([class])', 'textDecorationLine'));
+  put('double', style('article u.double', 'textDecorationStyle'));
+  put('word', style('article u.word', 'textDecorationLine'));
+  put('strike', style('article s', 'textDecorationLine'));
+  put('super', style('article sup:not(.note-ref)', 'verticalAlign'));
+  put('sub', style('article sub', 'verticalAlign'));
+  put('outline', style('article .outline', 'webkitTextStrokeWidth'));
+  put('shadow', style('article .shadow', 'textShadow') !== 'none');
+  put('pagebreak', style('hr.page-break', 'breakAfter'));
+  put('monaco', style('article .f4', 'fontFamily').split(',')[0]);
+  put('large', style('article span[style="font-size:18pt"]', 'fontSize'));
+  put('justified', document.querySelectorAll('article p[style*="justify"]').length);
+  // Text between tabs, row by row: where each text's box stands.
+  const rows = [...document.querySelectorAll('p.tabbed')].map(p => [...p.querySelectorAll('.tab-text')]);
+  put('rows', rows.length);
+  const box = (r, c) => rows[r] && rows[r][c] ? rows[r][c].getBoundingClientRect() : null;
+  const x = v => (v - left).toFixed(1);
+  for (let r = 0; r < 3; r++) {
+    const b = [0, 1, 2, 3, 4].map(c => box(r, c));
+    if (b.includes(null)) { put('row' + r, 'missing'); continue; }
+    put('left.' + r, x(b[1].left));
+    put('centre.' + r, x((b[2].left + b[2].right) / 2));
+    put('right.' + r, x(b[4].right));
+  }
+  // The alignment character of aligned stops: where the "." of each price stands.
+  [[1, 3], [2, 3], [3, 1]].forEach(([r, c]) => {
+    const t = rows[r] && rows[r][c];
+    if (!t) { put('point.' + r, 'missing'); return; }
+    const node = document.createTreeWalker(t, NodeFilter.SHOW_TEXT).nextNode();
+    const range = document.createRange();
+    const i = node.data.indexOf('.');
+    range.setStart(node, i); range.setEnd(node, i + 1);
+    put('point.' + r, x(range.getBoundingClientRect().left));
+  });
+  // Links both ways.
+  let links = 0, landed = 0;
+  document.querySelectorAll('a[href^="#"]').forEach(a => { links++; if (document.getElementById(a.getAttribute('href').slice(1))) landed++; });
+  put('links', links); put('landed', landed);
+  const pre = document.createElement('pre');
+  pre.id = 'measure';
+  pre.textContent = out.join('\n');
+  document.body.appendChild(pre);
+})();
+</script>
+)JS";
+
+std::map<std::string, std::string> Measurements(const std::string &dom) {
+    std::map<std::string, std::string> m;
+    const size_t start = dom.find("<pre id=\"measure\">");
+    if (start == std::string::npos) return m;
+    std::istringstream lines(dom.substr(start + 18, dom.find("</pre>", start) - start - 18));
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos) m[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return m;
+}
+
+double Px(const std::map<std::string, std::string> &m, const std::string &key) {
+    const auto it = m.find(key);
+    if (it == m.end() || it->second == "missing") {
+        ADD_FAILURE() << key << " not measured";
+        return -1000;
+    }
+    return std::stod(it->second);
+}
+
+constexpr double kPxPerPt = 96.0 / 72.0;
+
+TEST(HtmlInChromiumTest, TheSampleLetterRendersAsTheDocumentSays) {
+    const std::string chromium = FindChromium();
+    if (chromium.empty()) {
+        GTEST_SKIP() << "chromium is not installed: scripts/install-deps.sh installs it (listed in "
+                        "scripts/packages-html.txt)";
+    }
+
+    std::ifstream in(std::string(MWP1_SAMPLES_DIR) + "/letter.wp", std::ios::binary);
+    const std::vector<uint8_t> letter((std::istreambuf_iterator<char>(in)),
+                                      std::istreambuf_iterator<char>());
+    ASSERT_FALSE(letter.empty());
+    std::string error;
+    auto filter = host::FilterLibrary::Load(MWP1_FILTER_PATH, &error);
+    ASSERT_TRUE(filter) << error;
+    std::ostringstream html;
+    {
+        host::HtmlOptions options;
+        options.title = "letter.wp";
+        auto sink = host::MakeHtmlRenderer(html, options);
+        host::MemoryHostFile file(letter);
+        ASSERT_TRUE(host::ConvertDocument(*filter, file, *sink).ok());
+    }
+    const HtmlPage ours = ReadHtml(html.str());
+    ASSERT_TRUE(ours.problems.empty()) << ours.problems.front();
+
+    char dirTemplate[] = "/tmp/mwp1-chromium-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    const fs::path dir = dirTemplate;
+    std::string page = html.str();
+    page.insert(page.rfind("</body>"), kMeasure);
+    std::ofstream(dir / "letter.html") << page;
+
+    const std::string command =
+        "timeout 20 '" + chromium + "' --headless --disable-gpu --no-first-run "
+        "--disable-background-networking --disable-component-update --disable-sync "
+        "--user-data-dir='" + (dir / "profile").string() + "' " +
+        (geteuid() == 0 ? "--no-sandbox " : "") + "--window-size=900,1100 --dump-dom 'file://" +
+        (dir / "letter.html").string() + "' 2>'" + (dir / "stderr.txt").string() + "'";
+    int status = 0;
+    const std::string dom = RunCommand(command, &status);
+    std::ifstream errorLog(dir / "stderr.txt");
+    const std::string stderrText((std::istreambuf_iterator<char>(errorLog)), std::istreambuf_iterator<char>());
+    fs::remove_all(dir);
+    if (status != 0 || dom.find("<html") == std::string::npos) {
+        GTEST_SKIP() << "chromium could not render the page (status " << status << "): "
+                     << stderrText.substr(0, 400);
+    }
+    const auto m = Measurements(dom);
+    ASSERT_FALSE(m.empty()) << "the measuring script did not run:\n" << dom.substr(0, 2000);
+
+    // The parser built the same structure the renderer wrote: nothing was repaired.
+    size_t ourParagraphs = 0, ourElements = 0;
+    bool inside = false;
+    for (const HtmlElement &e : ours.elements) {
+        if (e.name == "article" || e.name == "section") inside = true;
+        else if (inside) ++ourElements;
+        if (e.name == "p" && !e.ancestors.empty() && e.ancestors.back() == "article") ++ourParagraphs;
+    }
+    EXPECT_EQ(m.at("paragraphs"), std::to_string(ourParagraphs));
+    EXPECT_EQ(m.at("elements"), std::to_string(ourElements));
+
+    // Every attribute as the browser computes it.
+    EXPECT_EQ(m.at("bold"), "700");
+    EXPECT_EQ(m.at("italic"), "italic");
+    EXPECT_EQ(m.at("underline"), "underline");
+    EXPECT_EQ(m.at("double"), "double");
+    EXPECT_EQ(m.at("word"), "underline");
+    EXPECT_EQ(m.at("strike"), "line-through");
+    EXPECT_EQ(m.at("super"), "super");
+    EXPECT_EQ(m.at("sub"), "sub");
+    EXPECT_NE(m.at("outline"), "0px");
+    EXPECT_EQ(m.at("shadow"), "true");
+    EXPECT_EQ(m.at("pagebreak"), "page");
+    EXPECT_EQ(m.at("monaco"), "Monaco");
+    EXPECT_EQ(m.at("large"), "24px");  // 18 pt
+    EXPECT_EQ(m.at("justified"), "1");
+
+    // The tab table: a left stop at 72 pt, a centred one at 180 pt, one aligned on "." at
+    // 288 pt and a right one at 396 pt, for three rows; then an aligned stop with a dot leader
+    // at 288 pt.
+    EXPECT_EQ(m.at("rows"), "4");
+    for (int r = 0; r < 3; ++r) {
+        SCOPED_TRACE(testing::Message() << "row " << r);
+        EXPECT_NEAR(Px(m, "left." + std::to_string(r)), 72 * kPxPerPt, 1.0);
+        EXPECT_NEAR(Px(m, "centre." + std::to_string(r)), 180 * kPxPerPt, 1.0);
+        EXPECT_NEAR(Px(m, "right." + std::to_string(r)), 396 * kPxPerPt, 1.0);
+    }
+    // The "." stands where the estimated width of the digits before it ends: near the stop,
+    // not on it to the pixel.
+    for (int r = 1; r <= 3; ++r) {
+        EXPECT_NEAR(Px(m, "point." + std::to_string(r)), 288 * kPxPerPt, 3.0) << "row " << r;
+    }
+
+    EXPECT_EQ(m.at("links"), "8");  // four markers, four back links
+    EXPECT_EQ(m.at("landed"), "8");
+}
+
+}  // namespace
+}  // namespace mwp1::test
