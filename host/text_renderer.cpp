@@ -1,7 +1,7 @@
 #include "host/text_renderer.h"
 
+#include <cstdio>
 #include <string>
-#include <vector>
 
 #include "host/mac_roman.h"
 #include "host/meanings.h"
@@ -35,64 +35,85 @@ public:
 
     void OnParagraphBreak() override { Target().push_back('\n'); }
 
-    void OnSubdocBegin(const SubdocInfo &info) override {
-        const std::string marker = "[" + std::to_string(info.number) + "]";
-        body_ += marker;
-        notes_.push_back(Note{marker, KindLabel(info.kind), {}});
-        inNote_ = true;
-        Flush(false);
+    ~TextRenderer() override {
+        if (notes_) std::fclose(notes_);
     }
 
-    void OnSubdocEnd() override { inNote_ = false; }
+    void OnSubdocBegin(const SubdocInfo &info) override {
+        EndNote();
+        marker_ = "[" + std::to_string(info.number) + "]";
+        label_ = KindLabel(info.kind);
+        body_ += marker_;
+        inNote_ = true;
+    }
+
+    void OnSubdocEnd() override { EndNote(); }
 
     void OnDocumentEnd() override {
-        inNote_ = false;
-        if (!body_.empty()) lastBodyChar_ = body_.back();
-        Flush(true);
+        EndNote();
+        Flush();
         if (lastBodyChar_ != '\0' && lastBodyChar_ != '\n') out_ << '\n';
-        if (!notes_.empty()) out_ << '\n';
-        for (const Note &note : notes_) WriteNote(note);
+        if (notes_ || !spilled_.empty()) out_ << '\n';
+        if (notes_) {
+            std::rewind(notes_);
+            char chunk[8192];
+            for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, notes_)) > 0;) {
+                out_.write(chunk, static_cast<std::streamsize>(n));
+            }
+        }
+        out_ << spilled_;
         out_.flush();
     }
 
 private:
-    struct Note {
-        std::string marker;
-        const char *label;
-        std::string text;
-    };
-
     std::string &Target() {
-        if (inNote_) return notes_.back().text;
-        if (body_.size() >= 8192) Flush(false);
+        if (inNote_) return note_;
+        if (body_.size() >= kChunk) Flush();
         return body_;
     }
 
-    // The body goes out as it comes, so a long document needs no more memory than its notes.
-    void Flush(bool) {
+    // The body goes out as it comes; finished notes wait in memory up to kChunk bytes and then
+    // in a temporary file, so a long document with many notes needs no more memory than one note.
+    void Flush() {
         if (body_.empty()) return;
         lastBodyChar_ = body_.back();
         out_.write(body_.data(), static_cast<std::streamsize>(body_.size()));
         body_.clear();
     }
 
-    void WriteNote(const Note &note) {
-        std::string text = note.text;
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\f')) text.pop_back();
-        const std::string indent(note.marker.size() + 1, ' ');
-        std::string block = note.marker + " " + note.label;
-        for (char c : text) {
+    void EndNote() {
+        if (!inNote_) return;
+        inNote_ = false;
+        while (!note_.empty() && (note_.back() == '\n' || note_.back() == '\f')) note_.pop_back();
+        const std::string indent(marker_.size() + 1, ' ');
+        std::string block = marker_ + " " + label_;
+        for (char c : note_) {
             block.push_back(c);
             if (c == '\n') block += indent;  // continuation lines line up under the text
         }
-        out_ << block << '\n';
+        block.push_back('\n');
+        note_.clear();
+        spilled_ += block;
+        if (spilled_.size() >= kChunk) {
+            if (!notes_) notes_ = std::tmpfile();
+            if (notes_) {
+                std::fwrite(spilled_.data(), 1, spilled_.size(), notes_);
+                spilled_.clear();
+            }
+        }
     }
+
+    static constexpr size_t kChunk = 1 << 16;
 
     std::ostream &out_;
     std::string body_;
     char lastBodyChar_ = '\0';
-    std::vector<Note> notes_;
     bool inNote_ = false;
+    std::string marker_;
+    const char *label_ = "";
+    std::string note_;     // the note being read
+    std::string spilled_;  // finished notes not yet in the temporary file
+    std::FILE *notes_ = nullptr;
 };
 
 }  // namespace

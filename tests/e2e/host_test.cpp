@@ -365,6 +365,19 @@ TEST(TextRenderer, RendersTheDocumentsThings) {
     for (const Case &c : cases) EXPECT_EQ(TextOf(c.doc), c.text) << c.what;
 }
 
+// Enough notes that they wait in a temporary file rather than in memory: same text, in order.
+TEST(TextRenderer, ManyNotesComeOutInOrderAfterTheBody) {
+    DocumentBuilder b;
+    std::string body, notes;
+    for (int i = 1; i <= 4000; ++i) {
+        const std::string n = std::to_string(i);
+        b.Text("w").Footnote(DocumentBuilder().Text("note " + n + " text").Build());
+        body += "w[" + n + "]";
+        notes += "[" + n + "] Footnote: note " + n + " text\n";
+    }
+    EXPECT_EQ(TextOf(b.Build()), body + "\n\n" + notes);
+}
+
 // Any bytes at all: the conversion ends (complete or damaged, never failed) and the text is
 // valid UTF-8. Documents are random codes of the format mixed with text, from a fixed seed.
 bool ValidUtf8(const std::string &s) {
