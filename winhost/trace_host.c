@@ -49,7 +49,7 @@
 
 /* A document whose reads do not end after this many VwStreamRead calls is a runaway. */
 #define MAX_READS 1000000L
-/* The checkpoint block must fit; the filter's is far smaller. */
+/* The checkpoint block must fit, with a byte to spare that shows VwGetData keeps to its size. */
 #define MAX_BLOCK 4096
 
 /* ---- Output and failures --------------------------------------------------------------------- */
@@ -233,7 +233,7 @@ static void PrintInfo(Filter *f) {
         Line("info %u -> text of %u characters", (unsigned)i, (unsigned)strnlen((char *)area, 16));
     }
     f->getInfo(&f->blockSize, VW_INFO_STATE_SIZE);
-    if (f->blockSize == 0 || f->blockSize > MAX_BLOCK) {
+    if (f->blockSize == 0 || f->blockSize >= MAX_BLOCK) {
         Fail("checkpoint block of %u bytes", (unsigned)f->blockSize);
     }
 }
@@ -382,6 +382,11 @@ static void MWP1_CDECL OnFontListBegin(VwUser u1, VwUser u2) {
 static void MWP1_CDECL OnFontListEntry(uint32_t number, uint32_t family, const char *name,
                                        VwUser u1, VwUser u2) {
     Check(u1, u2);
+    if (name == NULL) {
+        Line("OutFontListEntry %lu %lu NULL", (unsigned long)number, (unsigned long)family);
+        Fail("a font list entry without a name");
+        return;
+    }
     printf("OutFontListEntry %lu %lu ", (unsigned long)number, (unsigned long)family);
     PrintQuoted(name);
     putchar('\n');
