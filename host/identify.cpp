@@ -125,27 +125,32 @@ struct Utf8Stats {
     size_t invalid = 0;
 };
 
+// The length of the valid UTF-8 multi-byte sequence at d[0], or 0.
+size_t Utf8SequenceLength(const uint8_t *d, size_t n) {
+    const uint8_t b = d[0];
+    size_t length = 0;
+    uint32_t cp = 0, min = 0;
+    if (b >= 0xC2 && b <= 0xDF) { length = 2; cp = b & 0x1F; min = 0x80; }
+    else if (b >= 0xE0 && b <= 0xEF) { length = 3; cp = b & 0x0F; min = 0x800; }
+    else if (b >= 0xF0 && b <= 0xF4) { length = 4; cp = b & 0x07; min = 0x10000; }
+    if (length == 0 || length > n) return 0;
+    for (size_t k = 1; k < length; ++k) {
+        if ((d[k] & 0xC0) != 0x80) return 0;
+        cp = cp << 6 | (d[k] & 0x3F);
+    }
+    return cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF) ? length : 0;
+}
+
 Utf8Stats ScanUtf8(const uint8_t *d, size_t n) {
     Utf8Stats s;
     size_t i = 0;
     while (i < n) {
-        const uint8_t b = d[i];
-        if (b < 0x80) {
+        if (d[i] < 0x80) {
             ++i;
             continue;
         }
-        size_t length = 0;
-        uint32_t cp = 0, min = 0;
-        if (b >= 0xC2 && b <= 0xDF) { length = 2; cp = b & 0x1F; min = 0x80; }
-        else if (b >= 0xE0 && b <= 0xEF) { length = 3; cp = b & 0x0F; min = 0x800; }
-        else if (b >= 0xF0 && b <= 0xF4) { length = 4; cp = b & 0x07; min = 0x10000; }
-        bool ok = length != 0 && i + length <= n;
-        for (size_t k = 1; ok && k < length; ++k) {
-            ok = (d[i + k] & 0xC0) == 0x80;
-            cp = cp << 6 | (d[i + k] & 0x3F);
-        }
-        ok = ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-        if (ok) {
+        const size_t length = Utf8SequenceLength(d + i, n - i);
+        if (length > 0) {
             ++s.multiByte;
             i += length;
         } else {
@@ -176,6 +181,7 @@ struct Counts {
     size_t attributePairs = 0;
     size_t quotePairs = 0;
     size_t apostrophes = 0;
+    size_t utf8Sequences = 0;    // valid UTF-8 multi-byte sequences that open no closed code
     std::vector<std::string> damage;
 
     size_t closedFrames() const {
@@ -200,6 +206,7 @@ struct Counts {
         attributePairs += o.attributePairs;
         quotePairs += o.quotePairs;
         apostrophes += o.apostrophes;
+        utf8Sequences += o.utf8Sequences;
         damage.insert(damage.end(), o.damage.begin(), o.damage.end());
     }
 };
@@ -257,6 +264,11 @@ public:
             Counts inner;
             const Frame f = Examine(i, inSubdoc, inner);
             if (inSubdoc && (f.outcome == Outcome::kBroken || f.end > to)) return false;
+            // Every UTF-8 lead byte is a code byte here; a sequence counts as text when the code
+            // it would open does not close.
+            if (f.outcome != Outcome::kClosed && Utf8SequenceLength(d_ + i, to - i) > 0) {
+                ++c.utf8Sequences;
+            }
             if (f.outcome == Outcome::kBroken) {
                 ++c.broken;
                 c.damage.push_back(f.why);
@@ -636,7 +648,7 @@ Bid IdentifyBytes(const uint8_t *data, size_t size) {
     bits += kBrokenFrame * double(c.broken);
     bits += kQuotePair * double(c.quotePairs);
     bits += kApostrophe * double(c.apostrophes);
-    bits += kUtf8Sequence * double(std::min(utf8.multiByte, kUtf8SequenceCap));
+    bits += kUtf8Sequence * double(std::min(c.utf8Sequences, kUtf8SequenceCap));
     const bool allUtf8 = utf8.invalid == 0 && utf8.multiByte > 0;
     if (allUtf8) bits += kAllValidUtf8;
     if (streamBytes > 0) bits += kControlShare * double(c.controlBytes) / double(streamBytes);
@@ -695,9 +707,10 @@ Bid IdentifyBytes(const uint8_t *data, size_t size) {
         bid.reasons.push_back("hint of a text file: " + Count(c.apostrophes, "byte", "bytes") +
                               " 0x92 between letters, like a Windows-1252 apostrophe");
     }
-    if (utf8.multiByte > 0) {
+    if (c.utf8Sequences > 0 || allUtf8) {
         bid.reasons.push_back("hint of a text file: " +
-                              Count(utf8.multiByte, "valid UTF-8 multi-byte sequence",
+                              Count(allUtf8 ? utf8.multiByte : c.utf8Sequences,
+                                    "valid UTF-8 multi-byte sequence",
                                     "valid UTF-8 multi-byte sequences") +
                               (allUtf8 ? ", and the whole stream is valid UTF-8" : ""));
     }
