@@ -110,6 +110,7 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
     }
     const host::ConvertResult result = host::ConvertDocument(filter, *file, *sink, convert);
     out.flush();
+    outcome.converted = result.status != host::ConvertStatus::kFailed;
     if (!result.ok()) {
         outcome.exitCode = kExitBadDocument;
         outcome.message = name + ": " + result.message;

@@ -24,7 +24,8 @@ enum ExitCode { kExitOk = 0, kExitBadDocument = 1, kExitUsage = 2 };
 
 struct JobOutcome {
     int exitCode = kExitOk;
-    std::string message;  // "" or one line naming the file
+    std::string message;    // "" or one line naming the file
+    bool converted = false; // the document was read (to its end or to a damaged code)
 };
 
 // Converts `path` ("-" is standard input) to `out`. Whatever was converted before a damaged

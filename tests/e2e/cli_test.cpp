@@ -389,7 +389,16 @@ TEST(ManyFiles, OutputToAFileOrIntoAnExistingFolder) {
     EXPECT_EQ(ReadFile(dir / "letter.txt"), expected);
     ASSERT_EQ(Mwp1({"text", "-o", dir.path(), "-"}, ReadFile(letter)).status, 0);
     EXPECT_EQ(ReadFile(dir / "stdin.txt"), expected);
-    // Two inputs with one name would overwrite each other: refused before any work.
+    // A damaged document keeps, in its output file, what came before the damage.
+    DocumentBuilder damaged;
+    damaged.Text("Kept text.").Paragraph().Raw({0xFB, 0, 2, 0x00}).Text("Never reached.");
+    WriteFile(dir / "damaged.wp", AsString(damaged.Build()));
+    EXPECT_EQ(Mwp1({"text", "--force", "-o", dir / "damaged.txt", dir / "damaged.wp"}).status, 1);
+    EXPECT_EQ(ReadFile(dir / "damaged.txt"), "Kept text.\n");
+    // Writing over the input, or two inputs with one name, is refused before any work.
+    const std::string original = ReadFile(dir / "damaged.wp");
+    EXPECT_EQ(Mwp1({"text", "--force", "-o", dir / "damaged.wp", dir / "damaged.wp"}).status, 2);
+    EXPECT_EQ(ReadFile(dir / "damaged.wp"), original);
     const Result clash = Mwp1({"text", "-o", dir / "clash", letter, letter});
     EXPECT_EQ(clash.status, 2);
     EXPECT_TRUE(Contains(clash.err, "would both write")) << clash.err;
