@@ -411,7 +411,7 @@ body{margin:0;padding:24px 0}
 .page p{margin:0;white-space:pre-wrap;overflow-wrap:break-word}
 .at-least *{line-height:normal}
 u.double{text-decoration-style:double}
-.outline{color:transparent;-webkit-text-stroke:.04em #111;text-shadow:none}
+.outline{color:#fff;-webkit-text-stroke:.05em #111}
 .shadow{text-shadow:.08em .08em 0 #9a9a9a}
 .outline .shadow,.shadow .outline{text-shadow:.08em .08em 0 #9a9a9a}
 .tab-box{display:inline-flex;align-items:baseline;white-space:pre;text-indent:0}
@@ -422,6 +422,7 @@ u.double{text-decoration-style:double}
 hr.page-break{break-after:page;border:0;border-top:1px dashed #888;margin:12pt -1in;height:0;overflow:visible}
 hr.page-break::after{content:"page break";position:relative;top:-.7em;left:1in;padding:0 4px;background:#fff;color:#888;font:9pt sans-serif}
 sup.note-ref{line-height:0}
+sup.note-ref+sup.note-ref::before{content:","}
 sup.note-ref a{text-decoration:none;color:#1a4fa0;font-weight:normal;font-style:normal}
 section.notes{margin-top:24pt;border-top:1px solid #999;padding-top:6pt}
 section.notes h2{font:bold 10pt sans-serif;margin:0 0 6pt;color:#444}
