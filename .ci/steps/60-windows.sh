@@ -59,8 +59,14 @@ check_exports "$bin/mwp1hostutil.dll" $'UTGetGlobalOption\nUTSetGlobalOption\nUT
 check_imports "$bin/mwp1filter.dll" "$system"$'\nmwp1hostutil.dll'
 check_imports "$bin/mwp1hostutil.dll" "$system"
 check_imports "$bin/mwp1_trace_host.exe" "$system"
-imports_of "$bin/mwp1filter.dll" | grep -qx 'mwp1hostutil.dll' || {
+grep -qx 'mwp1hostutil.dll' <<<"$(imports_of "$bin/mwp1filter.dll")" || {
   echo "mwp1filter.dll does not import mwp1hostutil.dll" >&2; exit 1; }
+# The filter's storage comes from the process heap.
+headers=$("$objdump" -p "$bin/mwp1filter.dll")
+for function in GetProcessHeap HeapAlloc HeapFree; do
+  grep -qE "^[[:space:]]+[0-9a-f]+[[:space:]]+[0-9]+[[:space:]]+$function\$" <<<"$headers" || {
+    echo "mwp1filter.dll does not import $function" >&2; exit 1; }
+done
 echo "mwp1filter.dll: exports $(exports_of "$bin/mwp1filter.dll" | wc -l) names, the Vw family exactly;" \
   "imports $(imports_of "$bin/mwp1filter.dll" | tr '\n' ' ')"
 
