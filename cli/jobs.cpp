@@ -10,23 +10,18 @@
 
 #include "host/document_events.h"
 #include "host/host_file.h"
+#include "host/html_renderer.h"
+#include "host/identify.h"
 #include "host/text_renderer.h"
 #include "host/trace_renderer.h"
-
-#if __has_include("host/html_renderer.h")
-#include "host/html_renderer.h"
-#define MWP1_HAVE_HTML 1
-#endif
-#if __has_include("host/identify.h")
-#include "host/identify.h"
-#define MWP1_HAVE_IDENTIFY 1
-#endif
 
 namespace mwp1::cli {
 namespace {
 
-// The bid looks at this much of a file at most, so memory stays bounded for any file.
-constexpr size_t kBidBytes = 64u << 20;
+// The trace needs no rendering: every call reaches the trace writer before the sink.
+class NoSink : public host::DocumentSink {};
+
+}  // namespace
 
 std::unique_ptr<host::HostFileObject> OpenInput(const std::string &path, std::string *error) {
     if (path != "-") {
@@ -51,11 +46,6 @@ std::unique_ptr<host::HostFileObject> OpenInput(const std::string &path, std::st
     return std::make_unique<host::MemoryHostFile>(std::move(bytes));
 }
 
-// The trace needs no rendering: every call reaches the trace writer before the sink.
-class NoSink : public host::DocumentSink {};
-
-}  // namespace
-
 std::string DisplayName(const std::string &path) { return path == "-" ? "<stdin>" : path; }
 
 JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path,
@@ -71,7 +61,6 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
     if (file->size() == 0 && !options.force) {
         return {kExitBadDocument, name + ": file is empty (use --force to convert it anyway)"};
     }
-#if MWP1_HAVE_IDENTIFY
     if (options.mode != Mode::kTrace && !options.force) {
         const std::vector<uint8_t> head = file->Head(kBidBytes);
         const host::Bid bid = host::IdentifyBytes(head.data(), head.size());
@@ -81,7 +70,6 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
                         " (use --force to convert it anyway)"};
         }
     }
-#endif
 
     host::ConvertOptions convert;
     convert.stopAtBreaks = options.stopAtBreaks;
@@ -96,17 +84,12 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
         convert.observer = observer.get();
         sink = std::make_unique<NoSink>();
         break;
-    case Mode::kHtml:
-#if MWP1_HAVE_HTML
-    {
+    case Mode::kHtml: {
         host::HtmlOptions html;
         html.title = path == "-" ? "Document" : path.substr(path.find_last_of('/') + 1);
         sink = host::MakeHtmlRenderer(out, html);
         break;
     }
-#else
-        return {kExitUsage, "html: not built yet"};
-#endif
     }
     const host::ConvertResult result = host::ConvertDocument(filter, *file, *sink, convert);
     out.flush();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/filter_library.h"
+#include "host/host_file.h"
 
 namespace mwp1::cli {
 
@@ -32,6 +33,13 @@ struct JobOutcome {
 // code is written; the outcome says what went wrong.
 JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path,
                       std::ostream &out, const JobOptions &options);
+
+// The bid looks at this much of a file at most, so memory stays bounded for any file.
+constexpr size_t kBidBytes = 64u << 20;
+
+// A file object over `path`, or over standard input (read whole) for "-"; null with *error set
+// (one line, without the name) when it cannot be read.
+std::unique_ptr<host::HostFileObject> OpenInput(const std::string &path, std::string *error);
 
 // The name a file is shown by in messages.
 std::string DisplayName(const std::string &path);
