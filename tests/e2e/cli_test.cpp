@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -361,9 +362,35 @@ TEST(ManyFiles, ParallelRunsEqualSerialOnesAndKeepTheNames) {
         toStdoutSerial.insert(toStdoutSerial.end(), inputs.begin(), inputs.end());
         const Result p = Mwp1(toStdout), s = Mwp1(toStdoutSerial);
         EXPECT_EQ(p.status, 0);
+        EXPECT_EQ(p.err, "") << "no progress line when standard error is not a terminal";
         EXPECT_EQ(p.out, s.out);
         EXPECT_LT(p.out.find("==> " + inputs[0] + " <=="), p.out.find("==> " + inputs[11] + " <=="));
     }
+}
+
+TEST(ManyFiles, ShowsProgressOnATerminal) {
+    Scratch dir;
+    const std::string out = dir / "out", letter = kSamples + "/letter.wp",
+                      binary = kSamples + "/macbinary.wp";
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);  // only standard error stays on the terminal
+        execl(MWP1_EXE, MWP1_EXE, "text", "-o", out.c_str(), letter.c_str(), binary.c_str(),
+              static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    std::string seen;
+    char buffer[256];
+    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(terminal);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(Contains(seen, "[1/2] " + letter)) << seen;
+    EXPECT_TRUE(Contains(seen, "[2/2] " + binary)) << seen;
 }
 
 TEST(ManyFiles, OneBadFileFailsTheRunButNotTheOthers) {
