@@ -5,6 +5,8 @@
 // which always uses the 32-bit seek.
 #include "input/buffered_input.h"
 
+#include <cstring>
+
 #include "input/host_file.h"
 #include "mwp1/hostutil.h"
 #include "platform/heap.h"
@@ -72,6 +74,10 @@ BufferedInput *InputCreate(HostFile *file) {
         HeapRelease(input->allocation);
         return nullptr;
     }
+    // A host that reports more bytes than it wrote makes the filter hand out bytes of the buffer
+    // it never filled: those must be zeros (ignored bytes), not what an earlier owner of the
+    // memory left there.
+    std::memset(input->buffer, 0, size);
     input->bufferSize = size;
     input->bufferStart = 0;
     input->bytesInBuffer = 0;
