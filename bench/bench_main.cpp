@@ -358,27 +358,50 @@ int Run(const Options &options) {
 
     std::printf("Filter through its routine table, do-nothing output routines, against the limit "
                 "loop\n(one indirect call per byte through a 256-entry table), same in-memory "
-                "documents,\nsame HostFile, %u-byte reads. MB = 2^20 bytes. Best of N rounds; "
-                "ratio = filter MB/s / limit MB/s.\n\n",
+                "documents,\nsame HostFile, %u-byte reads. MB = 2^20 bytes. Best of N rounds, "
+                "the two sides\ninterleaved; ratio = filter MB/s / limit MB/s (beside it, the "
+                "ratio of the medians);\ncalls/KB = host calls the filter makes per KB of "
+                "document.\n\n",
                 bufferBytes);
-    std::printf("%-12s %6s %9s %6s %8s %11s %11s %9s %9s %9s\n", "document", "size", "calls/KB",
-                "rounds", "ns/byte", "filter MB/s", "limit MB/s", "ratio", "(median)",
-                "ns/byte L");
-
+    std::printf("%-12s %6s %9s %11s %11s %7s %8s %10s %6s\n", "document", "size", "calls/KB",
+                "filter MB/s", "limit MB/s", "ratio", "(median)", "filter ms", "rounds");
+    struct Timing {
+        DocumentKind kind;
+        size_t size;
+        double seconds, nsPerByte;
+    };
+    std::vector<Timing> timings;
     for (DocumentKind kind : options.kinds) {
         for (size_t size : options.sizes) {
             const std::vector<uint8_t> document = MakeDocument(kind, size);
             const CallCounts counts = CheckDocument(f, kind, document, bufferBytes, table);
             const Throughput t = Measure(f, document, bufferBytes, table, options.budget);
-            const double mb = static_cast<double>(document.size()) / (1 << 20);
             const double n = static_cast<double>(document.size());
-            std::printf("%-12s %6s %9.1f %6d %8.3f %11.1f %11.1f %9.3f %9.3f %9.3f\n",
-                        KindName(kind), SizeLabel(size).c_str(),
-                        static_cast<double>(counts.Total()) * 1024 / n, t.rounds,
-                        t.filterBest * 1e9 / n, mb / t.filterBest, mb / t.limitBest,
-                        t.limitBest / t.filterBest, t.limitMedian / t.filterMedian,
-                        t.limitBest * 1e9 / n);
+            const double mb = n / (1 << 20);
+            std::printf("%-12s %6s %9.1f %11.1f %11.1f %7.3f %8.3f %10.3f %6d\n", KindName(kind),
+                        SizeLabel(size).c_str(), static_cast<double>(counts.Total()) * 1024 / n,
+                        mb / t.filterBest, mb / t.limitBest, t.limitBest / t.filterBest,
+                        t.limitMedian / t.filterMedian, t.filterBest * 1e3, t.rounds);
             std::fflush(stdout);
+            timings.push_back({kind, size, t.filterBest, t.filterBest * 1e9 / n});
+        }
+    }
+
+    if (options.sizes.size() > 1) {
+        std::printf("\nScaling: the filter's time per byte at each size, against the first size's "
+                    "(1.00 = linear)\n\n%-12s", "document");
+        for (size_t size : options.sizes) std::printf(" %14s", (SizeLabel(size) + " ns/B").c_str());
+        std::printf(" %12s\n", "last/first");
+        for (DocumentKind kind : options.kinds) {
+            std::printf("%-12s", KindName(kind));
+            double first = 0, last = 0;
+            for (const Timing &t : timings) {
+                if (t.kind != kind) continue;
+                if (first == 0) first = t.nsPerByte;
+                last = t.nsPerByte;
+                std::printf(" %14.3f", t.nsPerByte);
+            }
+            std::printf(" %12.2f\n", last / first);
         }
     }
 
