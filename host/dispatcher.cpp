@@ -110,7 +110,6 @@ private:
     int subdocCount_ = 0;
     bool aborted_ = false;
     bool stopped_ = false;   // a break in this read was answered "stop"
-    bool ended_ = false;     // OutBreak(2) came
 };
 
 // ---- Routines ----
@@ -172,9 +171,8 @@ int16_t MWP1_CDECL Conversation::Break(uint32_t type, uint32_t zero, VwUser u1, 
         self->Observe(call);
         self->sink_.OnParagraphBreak();
     } else {
-        call.result = answer;
+        call.result = answer;  // the end of the document: OnDocumentEnd follows the last read
         self->Observe(call);
-        if (type == VW_BREAK_DOCUMENT) self->ended_ = true;
     }
     return answer;
 }
