@@ -24,6 +24,11 @@
  * Ownership: the host owns its HostFile, its output routines, its HostFileInfo and the checkpoint
  * buffers. The filter owns the instance (VwAllocProc to VwFreeProc) and the BufferedInput
  * (VwLocalUp to VwLocalDown). No entry throws, allocates while reading, or keeps global state.
+ *
+ * An instance serves one call at a time: an output routine must not call the filter back for the
+ * same instance (no VwSetSoRtn, VwSetUser, VwStreamTell, ... from inside VwStreamRead). The read
+ * loop holds the OutChar routine, the user words and the input position in registers across a run
+ * of text; registrations and checkpoints belong between reads.
  */
 #ifndef MWP1_FILTER_ABI_H
 #define MWP1_FILTER_ABI_H
