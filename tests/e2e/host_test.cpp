@@ -20,6 +20,7 @@
 #include "host/meanings.h"
 #include "host/text_renderer.h"
 #include "host/trace_renderer.h"
+#include "mwp1/hostutil.h"
 #include "tests/support/document_builder.h"
 
 namespace mwp1::host {
@@ -237,6 +238,30 @@ TEST(HostFile, The32And64BitPathsAreEachUsedAndGiveTheSameDocument) {
     std::remove(path);
     EXPECT_EQ(events[0], events[1]);
     EXPECT_NE(std::find(events[0].begin(), events[0].end(), "char t"), events[0].end());
+}
+
+// Option 111 reaches the filter: a smaller read buffer means more, smaller reads of the file,
+// and the same document.
+TEST(HostFile, TheReadBufferOptionSetsTheFiltersReadSize) {
+    DocumentBuilder b;
+    for (int i = 0; i < 400; ++i) b.Text("twenty-five bytes a line").Paragraph();
+    const Bytes doc = b.Build();
+    uint32_t reads[2];
+    std::vector<std::string> events[2];
+    const uint32_t kilobytes[2] = {1, 64};
+    for (int i = 0; i < 2; ++i) {
+        MemoryHostFile file(doc);
+        EventLog log;
+        ConvertOptions options;
+        options.bufferKb = kilobytes[i];
+        ASSERT_TRUE(ConvertDocument(Filter(), file, log, options).ok());
+        reads[i] = file.counters.reads;
+        events[i] = log.events;
+    }
+    UTClearGlobalOption(UT_OPTION_READ_BUFFER_KB);
+    EXPECT_GE(reads[0], doc.size() / 1024);
+    EXPECT_LT(reads[1], reads[0]);
+    EXPECT_EQ(events[0], events[1]);
 }
 
 TEST(HostFile, RefusesFilesOf2GiBOrMoreBeforeAnyConversion) {
