@@ -44,6 +44,7 @@ constexpr double kDataForkPastEnd = -4;
 
 constexpr size_t kDamageListed = 3;         // damage reasons listed one by one
 constexpr size_t kQuoteReach = 300;         // bytes between the two marks of a quote pair
+constexpr size_t kLongestTabLists = 1024;   // two lists of 40 stops take 242 bytes
 
 // ---- Small helpers -----------------------------------------------------------------------
 
@@ -177,12 +178,19 @@ struct Counts {
     size_t footnotes = 0;
     size_t closedScans = 0;
     size_t loose = 0;
+    size_t repeats = 0;          // frames of one repeated byte value: no evidence either way
+    size_t textScans = 0;        // scanned codes around plain text: no evidence either way
     size_t broken = 0;
     size_t attributePairs = 0;
     size_t quotePairs = 0;
     size_t apostrophes = 0;
     size_t utf8Sequences = 0;    // valid UTF-8 multi-byte sequences that open no closed code
     std::vector<std::string> damage;
+
+    // Keeps the first few descriptions; `broken` counts them all.
+    void Damage(const std::string &why) {
+        if (damage.size() < kDamageListed) damage.push_back(why);
+    }
 
     size_t closedFrames() const {
         return closedFixed + landedLengths + headersFooters + footnotes + closedScans;
@@ -202,12 +210,14 @@ struct Counts {
         footnotes += o.footnotes;
         closedScans += o.closedScans;
         loose += o.loose;
+        repeats += o.repeats;
+        textScans += o.textScans;
         broken += o.broken;
         attributePairs += o.attributePairs;
         quotePairs += o.quotePairs;
         apostrophes += o.apostrophes;
         utf8Sequences += o.utf8Sequences;
-        damage.insert(damage.end(), o.damage.begin(), o.damage.end());
+        for (const std::string &d : o.damage) Damage(d);
     }
 };
 
@@ -233,7 +243,7 @@ bool IsSingleByteCode(uint8_t b) {
 
 class Walker {
 public:
-    Walker(const uint8_t *data, size_t end) : d_(data), end_(end) {}
+    Walker(const uint8_t *data, size_t end) : d_(data), end_(end), budget_(4 * end + 65536) {}
 
     // Walks the codes in [from, to). In the main text a code that is broken is counted and the
     // walk goes on with the next byte, as a reader resumed after the damage would. In the text
@@ -244,6 +254,7 @@ public:
         size_t quoteOpen = SIZE_MAX;
         size_t i = from;
         while (i < to) {
+            if (inSubdoc && !Spend(1)) return false;
             const uint8_t b = d_[i];
             if (b >= 0x20 && b <= 0x7F) {
                 ++c.textBytes;
@@ -262,6 +273,7 @@ public:
                 continue;
             }
             Counts inner;
+            describe_ = c.damage.size() < kDamageListed;
             const Frame f = Examine(i, inSubdoc, inner);
             if (inSubdoc && (f.outcome == Outcome::kBroken || f.end > to)) return false;
             // Every UTF-8 lead byte is a code byte here; a sequence counts as text when the code
@@ -271,7 +283,7 @@ public:
             }
             if (f.outcome == Outcome::kBroken) {
                 ++c.broken;
-                c.damage.push_back(f.why);
+                c.Damage(f.why);
                 ++i;
                 continue;
             }
@@ -279,6 +291,10 @@ public:
             c.frameBytes += f.end - i - f.walked;
             if (f.outcome == Outcome::kLoose) {
                 ++c.loose;
+            } else if (IsRepeat(i, f.end, from, to)) {
+                ++c.repeats;
+            } else if (shape.frame == CodeFrame::kScanned && IsPlainText(i + 1, f.end - 1)) {
+                ++c.textScans;
             } else {
                 CountClosed(shape.frame, c);
             }
@@ -295,6 +311,26 @@ private:
         std::string why;  // for broken frames
         size_t walked = 0;  // bytes of sub-document text inside the frame, walked as codes
     };
+
+    // A frame made of nothing but its code byte closes whatever its length, so a run of one
+    // byte value proves nothing: every frame of it, and a two-byte frame next to more of it.
+    bool IsRepeat(size_t at, size_t end, size_t from, size_t to) const {
+        const uint8_t code = d_[at];
+        for (size_t k = at; k < end; ++k) {
+            if (d_[k] != code) return false;
+        }
+        return end - at >= 3 || (at > from && d_[at - 1] == code) || (end < to && d_[end] == code);
+    }
+
+    // A scanned code closes at the next byte of the same value, which in a Latin-1 text is the
+    // next of the same accented letter: a body of plain text between them proves nothing.
+    bool IsPlainText(size_t from, size_t to) const {
+        for (size_t k = from; k < to; ++k) {
+            const uint8_t b = d_[k];
+            if (!((b >= 0x20 && b < 0x7F) || b == 0x0A || b == 0x0D || b == 0x09 || b >= 0xC0)) return false;
+        }
+        return true;
+    }
 
     static void CountClosed(CodeFrame frame, Counts &c) {
         switch (frame) {
@@ -356,9 +392,32 @@ private:
         }
     }
 
+    // Checking a sub-document walks its text, and a walk that fails is walked again as main
+    // text; tab lists are read entry by entry. Work of that kind draws on a budget of a few times
+    // the stream's size, so that no arrangement of bytes makes the bid slower than linear.
+    bool Spend(size_t n) const {
+        if (budget_ < n) {
+            budget_ = 0;
+            return false;
+        }
+        budget_ -= n;
+        return true;
+    }
+
+    // A damage description, formatted only while the bid still lists them.
+    std::string Why(const char *format, ...) const __attribute__((format(printf, 2, 3))) {
+        if (!describe_) return {};
+        char line[256];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(line, sizeof line, format, args);
+        va_end(args);
+        return line;
+    }
+
     Frame Broken(std::string why) const { return {Outcome::kBroken, 0, std::move(why)}; }
     Frame EndsInside(size_t at) const {
-        return Broken(Printf("the data ends inside code 0x%02X at offset %zu", d_[at], at));
+        return Broken(Why("the data ends inside code 0x%02X at offset %zu", d_[at], at));
     }
     bool Fits(size_t at, uint64_t length) const { return at + length <= end_; }
 
@@ -375,7 +434,7 @@ private:
             const size_t end = at + shape.length;
             if (last == code) return {Outcome::kClosed, end, {}};
             if (shape.frame == CodeFrame::kFixedChecked) {
-                return Broken(Printf("code 0x%02X at offset %zu closes with 0x%02X, not 0x%02X "
+                return Broken(Why("code 0x%02X at offset %zu closes with 0x%02X, not 0x%02X "
                                      "(the filter abandons the document there)",
                                      code, at, last, code));
             }
@@ -385,12 +444,12 @@ private:
             if (!Fits(at, 5)) return EndsInside(at);
             const uint64_t length = uint64_t{Be32(d_ + at + 1)} + 10;
             if (!Fits(at, length)) {
-                return Broken(Printf("length code 0x%02X at offset %zu: its length %u reaches past "
+                return Broken(Why("length code 0x%02X at offset %zu: its length %u reaches past "
                                      "the end of the data", code, at, Be32(d_ + at + 1)));
             }
             const uint8_t last = d_[at + length - 1];
             if (last != code) {
-                return Broken(Printf("length code 0x%02X at offset %zu: its length lands on 0x%02X, "
+                return Broken(Why("length code 0x%02X at offset %zu: its length lands on 0x%02X, "
                                      "not on a closing 0x%02X", code, at, last, code));
             }
             return {Outcome::kClosed, static_cast<size_t>(at + length), {}};
@@ -401,11 +460,12 @@ private:
         case CodeFrame::kScanned: {
             const void *found = std::memchr(d_ + at + 1, code, end_ - at - 1);
             if (found == nullptr) {
-                return Broken(Printf("code 0x%02X at offset %zu never meets its closing byte",
+                return Broken(Why("code 0x%02X at offset %zu never meets its closing byte",
                                      code, at));
             }
-            return {Outcome::kClosed, static_cast<size_t>(static_cast<const uint8_t *>(found) - d_) + 1,
-                    {}};
+            const size_t end = static_cast<size_t>(static_cast<const uint8_t *>(found) - d_) + 1;
+            if (inSubdoc && !Spend(end - at)) return Broken("too many codes to check");
+            return {Outcome::kClosed, end, {}};
         }
         case CodeFrame::kNone: break;
         }
@@ -418,16 +478,25 @@ private:
     Frame ExamineTabSet(size_t at) const {
         if (!Fits(at, 5)) return EndsInside(at);
         const uint32_t length = Be32(d_ + at + 1);
+        if (!Fits(at, uint64_t{length} + 10)) {
+            return Broken(Why("tab set at offset %zu: its length %u reaches past the end of the "
+                                 "data", at, length));
+        }
+        // The lists end inside the length when it is right, and no real list is long.
+        const size_t limit = at + 5 + std::min<size_t>(length + 5, kLongestTabLists);
         size_t p = at + 5;
         for (int list = 0; list < 2; ++list) {
-            while (p < end_ && d_[p] != 0xFF) p += 3;
-            if (p >= end_) return EndsInside(at);
+            while (p < limit && d_[p] != 0xFF && Spend(1)) p += 3;
+            if (p >= limit || d_[p] != 0xFF) {
+                return Broken(Why("tab set at offset %zu: its tab lists do not end inside its "
+                                     "length %u", at, length));
+            }
             ++p;
         }
         p += 4;
         if (p >= end_) return EndsInside(at);
         if (d_[p] != 0xC9) {
-            return Broken(Printf("tab set at offset %zu closes with 0x%02X, not 0xC9 (the filter "
+            return Broken(Why("tab set at offset %zu closes with 0x%02X, not 0xC9 (the filter "
                                  "abandons the document there)", at, d_[p]));
         }
         const size_t end = p + 1;
@@ -444,7 +513,7 @@ private:
         const uint32_t length = Be32(d_ + at + 1);
         const uint64_t total = uint64_t{length} + 5 + kSubdocClosingBytes;
         if (!Fits(at, total)) {
-            return Broken(Printf("%s at offset %zu: its length %u reaches past the end of the data",
+            return Broken(Why("%s at offset %zu: its length %u reaches past the end of the data",
                                  what, at, length));
         }
         const size_t textEnd = at + 5 + length;
@@ -452,13 +521,13 @@ private:
         const Outcome closing = d_[textEnd] == code ? Outcome::kClosed : Outcome::kLoose;
         if (code == 0xD1 && length <= kHeaderFooterHeadBytes) return {closing, end, {}};
         if (inSubdoc) {
-            return Broken(Printf("%s at offset %zu inside another one (they do not nest)", what, at));
+            return Broken(Why("%s at offset %zu inside another one (they do not nest)", what, at));
         }
         size_t textStart = at + 5 + kHeaderFooterHeadBytes;
         if (code == 0xE2) {
             // 23 fixed bytes, then N two-byte items and M four-byte items, each with its count.
             if (length < kFootnoteFixedHeadBytes) {
-                return Broken(Printf("footnote at offset %zu: its length %u is shorter than its "
+                return Broken(Why("footnote at offset %zu: its length %u is shorter than its "
                                      "header", at, length));
             }
             const size_t shortItems = Be16(d_ + at + 24);
@@ -466,14 +535,18 @@ private:
             const size_t longItems = p + 2 <= textEnd ? Be16(d_ + p) : 0;
             p += 2 + 4 * longItems;
             if (p > textEnd || 2 * shortItems >= 0x8000 || 4 * longItems >= 0x8000) {
-                return Broken(Printf("footnote at offset %zu: its header does not fit its length %u",
+                return Broken(Why("footnote at offset %zu: its header does not fit its length %u",
                                      at, length));
             }
             textStart = p;
         }
         if (!Walk(textStart, textEnd, true, inner)) {
             inner = Counts{};
-            return Broken(Printf("%s at offset %zu: its text does not end where its length %u says "
+            if (budget_ == 0) {
+                return Broken(Why("%s at offset %zu: not followed, the file holds too many codes "
+                                     "to check them all", what, at));
+            }
+            return Broken(Why("%s at offset %zu: its text does not end where its length %u says "
                                  "(the filter would read on to the end of the data)",
                                  what, at, length));
         }
@@ -482,6 +555,8 @@ private:
 
     const uint8_t *d_;
     size_t end_;
+    mutable size_t budget_;
+    mutable bool describe_ = true;
 };
 
 // ---- The MacBinary header ----------------------------------------------------------------
@@ -679,8 +754,8 @@ Bid IdentifyBytes(const uint8_t *data, size_t size) {
         for (size_t i = 0; i < c.damage.size() && i < kDamageListed; ++i) {
             bid.reasons.push_back("damaged: " + c.damage[i]);
         }
-        if (c.damage.size() > kDamageListed) {
-            bid.reasons.push_back("... and " + Count(c.damage.size() - kDamageListed, "more code",
+        if (c.broken > c.damage.size()) {
+            bid.reasons.push_back("... and " + Count(c.broken - c.damage.size(), "more code",
                                                      "more codes") + " like these");
         }
     }
@@ -688,6 +763,14 @@ Bid IdentifyBytes(const uint8_t *data, size_t size) {
         bid.reasons.push_back(Count(c.loose, "function code", "function codes") +
                               " of fixed length " + (c.loose == 1 ? "does" : "do") +
                               " not end on the code byte");
+    }
+    if (c.textScans > 0) {
+        bid.reasons.push_back(Count(c.textScans, "scanned code closes", "scanned codes close") +
+                              " around plain text only, which proves nothing");
+    }
+    if (c.repeats > 0) {
+        bid.reasons.push_back(Count(c.repeats, "function code", "function codes") +
+                              " made of one byte value repeated, which proves nothing");
     }
     if (streamBytes > 0) {
         bid.reasons.push_back(Printf("as this format reads them, %d%% of the %zu bytes are text and "
@@ -733,15 +816,18 @@ Bid IdentifyBytes(const uint8_t *data, size_t size) {
     // Not this format: say what the bytes plainly are, if anything.
     const bool textLike = streamBytes > 0 && bytes.control * 100 <= streamBytes &&
                           (bytes.printable + bytes.whitespace + bytes.high) * 10 >= streamBytes * 9;
+    // An 8-bit text in a Latin script is mostly ASCII; a file of high bytes is no text of ours.
+    const bool mostlyAscii = (bytes.printable + bytes.whitespace) * 2 >= streamBytes;
     if (macText && c.closedFrames() == 0) {
         bid.otherFormat = "plain text (MacBinary, type 'TEXT')";
     } else if (allUtf8 && textLike) {
         bid.otherFormat = "plain text (UTF-8)";
     } else if (streamBytes > 0 && bytes.high == 0 && bytes.control == 0) {
         bid.otherFormat = "plain text (ASCII)";
-    } else if (textLike && (c.quotePairs + c.apostrophes > 0 || bytes.windowsPunctuation > 0)) {
+    } else if (textLike && mostlyAscii &&
+               (c.quotePairs + c.apostrophes > 0 || bytes.windowsPunctuation > 0)) {
         bid.otherFormat = "plain text (Windows-1252)";
-    } else if (textLike) {
+    } else if (textLike && mostlyAscii) {
         bid.otherFormat = "plain text (an 8-bit character set)";
     }
     if (!bid.otherFormat.empty()) {

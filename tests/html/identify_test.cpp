@@ -94,6 +94,10 @@ TEST(IdentifyTest, JudgesEachKindOfFile) {
          false, "plain text (MacBinary, type 'TEXT')", "type 'TEXT'"},
         {"noise", Noise{7}.Take(4096), false, "", "not recognisably Mac WordPerfect 1.0"},
         {"zeros", Bytes(300, 0), false, "", "not recognisably"},
+        // A run of one code byte closes frame after frame, and proves nothing.
+        {"run of a fixed code", Bytes(500, 0xC1), false, "", "not recognisably"},
+        {"run of a two-byte code", Bytes(500, 0xD2), false, "", "not recognisably"},
+        {"run of a scanned code", Bytes(500, 0xEA), false, "", "not recognisably"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,7 +149,8 @@ TEST(IdentifyTest, ReportsDamageInADocument) {
         {"wrong closing byte", wrongClose, "code 0xFB at offset"},
         {"header length misses", longHeader, "header or footer at offset 10: its text does not end "
                                              "where its length 30 says"},
-        {"cut inside the tab set", cut, "the data ends inside code 0xC9"},
+        {"cut inside the tab set", cut,
+         "tab set at offset " + std::to_string(at(0xC9)) + ": its length 11 reaches past the end"},
         {"length past the end", lengthPastEnd, "reaches past the end of the data"},
     };
     const int intact = Identify(letter).score;
@@ -172,6 +177,13 @@ TEST(IdentifyTest, WeighsEvidenceRatherThanValidity) {
     const Bid text = Identify(latin1);
     EXPECT_FALSE(text.isMacWordPerfect1) << text.verdict << "\n" << Joined(text);
     EXPECT_EQ(text.otherFormat, "plain text (an 8-bit character set)");
+
+    // Scanned codes close at the next byte of their value: in Latin-1, the next of the same
+    // accented letter. Closing around plain text is no evidence.
+    const Bid french = Identify(Repeat("La f\xEAte de la t\xEAte, \xEAtre ou ne pas \xEAtre, "
+                                       "l'\xEEle na\xEFve.\n", 8));
+    EXPECT_FALSE(french.isMacWordPerfect1) << french.verdict << "\n" << Joined(french);
+    EXPECT_EQ(french.otherFormat, "plain text (an 8-bit character set)");
 
     // A MacBinary header with a document type tips a stream that is all text.
     const Bid wrapped = Identify(WithMacBinaryHeader(B("Only words here.\n"), "Memo"));
