@@ -1,6 +1,10 @@
 #include "cli/jobs.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <condition_variable>
 #include <cstdio>
 #include <iostream>
@@ -23,27 +27,48 @@ class NoSink : public host::DocumentSink {};
 
 }  // namespace
 
-std::unique_ptr<host::HostFileObject> OpenInput(const std::string &path, std::string *error) {
-    if (path != "-") {
-        std::unique_ptr<host::DiskHostFile> file = host::DiskHostFile::Open(path, error);
-        return file;
-    }
-    // Standard input cannot seek, and the filter does: read it whole into memory.
+namespace {
+
+// A stream that cannot seek (standard input, a pipe, a terminal), read whole into memory: the
+// filter seeks.
+std::unique_ptr<host::HostFileObject> ReadWhole(std::FILE *stream, std::string *error) {
     std::vector<uint8_t> bytes;
     uint8_t chunk[1 << 16];
     size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) {
+    while ((n = std::fread(chunk, 1, sizeof chunk, stream)) > 0) {
         bytes.insert(bytes.end(), chunk, chunk + n);
         if (bytes.size() > host::kMaxDocumentBytes) {
             *error = host::SizeRefusal(bytes.size());
             return nullptr;
         }
     }
-    if (std::ferror(stdin)) {
-        *error = "cannot read standard input";
+    if (std::ferror(stream)) {
+        *error = std::string("cannot read: ") + std::strerror(errno);
         return nullptr;
     }
     return std::make_unique<host::MemoryHostFile>(std::move(bytes));
+}
+
+bool IsStream(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode));
+}
+
+}  // namespace
+
+std::unique_ptr<host::HostFileObject> OpenInput(const std::string &path, std::string *error) {
+    if (path == "-") return ReadWhole(stdin, error);
+    if (IsStream(path)) {
+        std::FILE *stream = std::fopen(path.c_str(), "rb");
+        if (!stream) {
+            *error = std::strerror(errno);
+            return nullptr;
+        }
+        std::unique_ptr<host::HostFileObject> file = ReadWhole(stream, error);
+        std::fclose(stream);
+        return file;
+    }
+    return host::DiskHostFile::Open(path, error);
 }
 
 std::string DisplayName(const std::string &path) { return path == "-" ? "<stdin>" : path; }

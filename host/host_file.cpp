@@ -130,7 +130,7 @@ std::unique_ptr<DiskHostFile> DiskHostFile::Open(const std::string &path, std::s
         return nullptr;
     }
     if (!S_ISREG(st.st_mode)) {
-        *error = "not a regular file (give it on standard input with '-')";
+        *error = "not a regular file";
         ::close(fd);
         return nullptr;
     }

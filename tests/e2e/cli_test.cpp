@@ -175,6 +175,7 @@ TEST(Text, StandardInputStopAtBreaksAnd32BitSeeksGiveTheSameText) {
         ASSERT_EQ(plain.status, 0);
         const std::vector<Result> others = {
             Mwp1({"text", "-"}, ReadFile(path)),
+            RunProgram("/bin/sh", {"-c", "cat " + path + " | " + MWP1_EXE + " text /dev/stdin"}),  // a pipe by name
             Mwp1({"text", "--stop-at-breaks", path}),
             Mwp1({"text", "--file-ops-32", "--buffer-kb", "1", path}),
         };
