@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,39 +12,13 @@
 #include <map>
 #include <sstream>
 
-#include "host/filter_library.h"
-#include "host/host_file.h"
-#include "host/html_renderer.h"
 #include "tests/html/html_check.h"
+#include "tests/html/render.h"
 
 namespace mwp1::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string RunCommand(const std::string &command, int *status) {
-    std::string out;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        *status = -1;
-        return out;
-    }
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    *status = pclose(pipe);
-    return out;
-}
-
-std::string FindChromium() {
-    for (const char *name : {"chromium", "chromium-browser"}) {
-        int status = 0;
-        std::string path = RunCommand(std::string("command -v ") + name + " 2>/dev/null", &status);
-        while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
-        if (status == 0 && !path.empty()) return path;
-    }
-    return "";
-}
 
 // Measures the page from inside the browser and writes "key=value" lines into <pre id=measure>.
 // Positions are in CSS pixels from the left edge of the article (the left margin); 1 pt is
@@ -132,34 +105,22 @@ double Px(const std::map<std::string, std::string> &m, const std::string &key) {
 constexpr double kPxPerPt = 96.0 / 72.0;
 
 TEST(HtmlInChromiumTest, TheSampleLetterRendersAsTheDocumentSays) {
-    const std::string chromium = FindChromium();
+    const std::string chromium = FindProgram({"chromium", "chromium-browser"});
     if (chromium.empty()) {
         GTEST_SKIP() << "chromium is not installed: scripts/install-deps.sh installs it (listed in "
                         "scripts/packages-html.txt)";
     }
 
-    std::ifstream in(std::string(MWP1_SAMPLES_DIR) + "/letter.wp", std::ios::binary);
-    const std::vector<uint8_t> letter((std::istreambuf_iterator<char>(in)),
-                                      std::istreambuf_iterator<char>());
+    const Bytes letter = Sample("letter.wp");
     ASSERT_FALSE(letter.empty());
-    std::string error;
-    auto filter = host::FilterLibrary::Load(MWP1_FILTER_PATH, &error);
-    ASSERT_TRUE(filter) << error;
-    std::ostringstream html;
-    {
-        host::HtmlOptions options;
-        options.title = "letter.wp";
-        auto sink = host::MakeHtmlRenderer(html, options);
-        host::MemoryHostFile file(letter);
-        ASSERT_TRUE(host::ConvertDocument(*filter, file, *sink).ok());
-    }
-    const HtmlPage ours = ReadHtml(html.str());
+    const std::string html = Html(letter, "letter.wp");
+    const HtmlPage ours = ReadHtml(html);
     ASSERT_TRUE(ours.problems.empty()) << ours.problems.front();
 
     char dirTemplate[] = "/tmp/mwp1-chromium-XXXXXX";
     ASSERT_NE(mkdtemp(dirTemplate), nullptr);
     const fs::path dir = dirTemplate;
-    std::string page = html.str();
+    std::string page = html;
     page.insert(page.rfind("</body>"), kMeasure);
     std::ofstream(dir / "letter.html") << page;
 

@@ -1,6 +1,7 @@
 #include "tests/html/html_check.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 
 namespace mwp1::test {
@@ -128,6 +129,30 @@ HtmlPage ReadHtml(const std::string &html) {
         }
     }
     return page;
+}
+
+std::string RunCommand(const std::string &command, int *status) {
+    std::string out;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        *status = -1;
+        return out;
+    }
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    *status = pclose(pipe);
+    return out;
+}
+
+std::string FindProgram(std::initializer_list<const char *> names) {
+    for (const char *name : names) {
+        int status = 0;
+        std::string path = RunCommand(std::string("command -v ") + name + " 2>/dev/null", &status);
+        while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+        if (status == 0 && !path.empty()) return path;
+    }
+    return "";
 }
 
 }  // namespace mwp1::test

@@ -3,6 +3,7 @@
 // duplicate ids, links to nowhere) and lets tests look at the elements.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -25,5 +26,11 @@ struct HtmlPage {
 };
 
 HtmlPage ReadHtml(const std::string &html);
+
+// Runs a shell command, returns what it wrote on standard output; *status is pclose's.
+std::string RunCommand(const std::string &command, int *status);
+
+// The full path of the first of `names` found on PATH, or "".
+std::string FindProgram(std::initializer_list<const char *> names);
 
 }  // namespace mwp1::test

@@ -4,41 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-#include <sstream>
-
-#include "host/filter_library.h"
-#include "host/host_file.h"
 #include "tests/html/documents.h"
 #include "tests/html/html_check.h"
+#include "tests/html/render.h"
 
 namespace mwp1::test {
 namespace {
-
-using host::ConvertDocument;
-using host::FilterLibrary;
-using host::MemoryHostFile;
-
-const FilterLibrary &Filter() {
-    static std::unique_ptr<FilterLibrary> filter = [] {
-        std::string error;
-        auto lib = FilterLibrary::Load(MWP1_FILTER_PATH, &error);
-        if (!lib) ADD_FAILURE() << error;
-        return lib;
-    }();
-    return *filter;
-}
-
-std::string Html(const Bytes &doc, const std::string &title = "Test") {
-    std::ostringstream out;
-    host::HtmlOptions options;
-    options.title = title;
-    auto sink = host::MakeHtmlRenderer(out, options);
-    MemoryHostFile file(doc);
-    ConvertDocument(Filter(), file, *sink);
-    return out.str();
-}
 
 // The inner HTML of the n-th paragraph of the body.
 std::string Paragraph(const std::string &html, int n) {
@@ -327,8 +298,7 @@ TEST(HtmlRendererTest, PagesAreWellFormedForAnyBytes) {
         if (HasFailure()) break;
     }
     for (const char *sample : {"letter.wp", "macbinary.wp"}) {
-        std::ifstream in(std::string(MWP1_SAMPLES_DIR) + "/" + sample, std::ios::binary);
-        const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const Bytes bytes = Sample(sample);
         ASSERT_FALSE(bytes.empty()) << sample;
         const HtmlPage page = ReadHtml(Html(bytes));
         for (const std::string &p : page.problems) ADD_FAILURE() << sample << ": " << p;
