@@ -546,9 +546,8 @@ private:
                 return Broken(Why("%s at offset %zu: not followed, the file holds too many codes "
                                      "to check them all", what, at));
             }
-            return Broken(Why("%s at offset %zu: its text does not end where its length %u says "
-                                 "(the filter would read on to the end of the data)",
-                                 what, at, length));
+            return Broken(Why("%s at offset %zu: its text, read code by code, does not end where "
+                              "its length %u says", what, at, length));
         }
         return {closing, end, {}, textEnd - textStart};
     }

@@ -147,8 +147,8 @@ TEST(IdentifyTest, ReportsDamageInADocument) {
     lengthPastEnd[letter.size() + 3] = 0x10;  // L = 0x1000 + 1: far past the end
     const Damage damages[] = {
         {"wrong closing byte", wrongClose, "code 0xFB at offset"},
-        {"header length misses", longHeader, "header or footer at offset 10: its text does not end "
-                                             "where its length 30 says"},
+        {"header length misses", longHeader, "header or footer at offset 10: its text, read code by "
+                                             "code, does not end where its length 30 says"},
         {"cut inside the tab set", cut,
          "tab set at offset " + std::to_string(at(0xC9)) + ": its length 11 reaches past the end"},
         {"length past the end", lengthPastEnd, "reaches past the end of the data"},
