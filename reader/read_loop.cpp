@@ -1,7 +1,5 @@
 // VwStreamRead: the state replay, the byte loop, the end-of-code accounting and the three exits
 // (stopped at a break, abandoned, end of data). Code handlers live in the family files.
-#include <cstring>
-
 #include "mwp1/filter_abi.h"
 #include "reader/attributes.h"
 #include "reader/decoder.h"
@@ -82,45 +80,15 @@ inline void AccountForCode(Decoder &d) {
     }
 }
 
-// The end of the text that starts at `from`: the first byte before `end` that is not text, or
-// `end`. Eight bytes are tested at a time, as one 64-bit word: a byte of 0x80 or more has its
-// top bit set; a byte below 0x20 sets its top bit in (w - 0x20..20) & ~w; a hyphen code 0x2D is
-// a zero byte of w ^ 0x2D..2D, found the same way. A flag can be wrong only in a byte above a
-// rightly flagged one: on a little-endian machine the lowest flag is the answer, elsewhere a
-// flagged word is finished one byte at a time with IsText.
-inline const uint8_t *EndOfText(const uint8_t *from, const uint8_t *end) {
-    constexpr uint64_t kOnes = 0x0101010101010101u;
-    constexpr uint64_t kTops = 0x8080808080808080u;
-    while (end - from >= 8) {
-        uint64_t w;
-        std::memcpy(&w, from, sizeof w);
-        const uint64_t dashes = w ^ (0x2D * kOnes);
-        const uint64_t notText =
-            (w | ((w - 0x20 * kOnes) & ~w) | ((dashes - kOnes) & ~dashes)) & kTops;
-        if (notText != 0) {
-#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-            // The lowest flag belongs to the first byte in memory, and it is never wrong.
-            return from + (__builtin_ctzll(notText) >> 3);
-#else
-            break;
-#endif
-        }
-        from += 8;
-    }
-    while (from != end && IsText(*from)) {
-        ++from;
-    }
-    return from;
-}
-
 // The text fast path: sends the run of text bytes that stands next in the buffer straight to
-// OutChar. The run is found first, by EndOfText, so that the loop of calls does nothing but
-// call; the routine and the user words are loaded once per run, and the buffer position is
-// written back once at its end. The run stops at the first byte that is not text, at the end of
-// the buffered bytes (the byte loop's InputGetByte then refills), and, inside a sub-document, at
-// the byte that meets its declared length, so that the accounting, done here for the whole run
-// at once, sees the equality exactly where the byte-by-byte count would. The host sees the same
-// calls, in the same order, as from the byte loop.
+// OutChar, in one loop that holds the buffer position, the routine and the user words in
+// registers, and writes the position back once at the run's end. Each byte costs one range test
+// (IsText), one call and a pointer step; finding the run first, a word at a time, and calling
+// afterwards measured slower, as did unrolling. The run stops at the first byte that is not
+// text, at the end of the buffered bytes (the byte loop's InputGetByte then refills), and,
+// inside a sub-document, at the byte that meets its declared length, so that the accounting,
+// done here for the whole run at once, sees the equality exactly where the byte-by-byte count
+// would. The host sees the same calls, in the same order, as from the byte loop.
 //
 // Holding these across the calls relies on the host's side of the contract: an instance serves
 // one call at a time, so no output routine re-enters the filter (to register a routine, change
@@ -141,21 +109,20 @@ inline void SendBufferedText(Decoder &d) {
             room = toEnd;
         }
     }
-    const uint8_t *const start = input->nextByte;
-    const uint8_t *const stop = EndOfText(start, start + room);
-    if (stop == start) {
-        return;
-    }
     const VwOutCharFn outChar = Routine<VwOutCharFn>(d.proc, VW_SO_CHAR);
     const VwUser user1 = d.proc->userWord1;
     const VwUser user2 = d.proc->userWord2;
-    for (const uint8_t *byte = start; byte != stop; ++byte) {
-        outChar(*byte, user1, user2);
+    const uint8_t *const start = input->nextByte;
+    const uint8_t *const end = start + room;
+    const uint8_t *next = start;
+    while (next != end && IsText(*next)) {
+        outChar(*next, user1, user2);
+        ++next;
     }
-    const auto sent = static_cast<uint32_t>(stop - start);
-    input->nextByte = stop;
+    const auto sent = static_cast<uint32_t>(next - start);
+    input->nextByte = next;
     input->bytesLeft = buffered - static_cast<int32_t>(sent);
-    if (s.subdocKind != 0) {
+    if (s.subdocKind != 0 && sent != 0) {
         s.subdocConsumed += sent;
         if (s.subdocConsumed == s.subdocLength) {
             LeaveSubdoc(d);
