@@ -363,9 +363,26 @@ public:
     std::map<uint32_t, std::string> *fontClasses = nullptr;
 
 private:
+    // A run is a face span (font class and size) around the attribute elements: a change of
+    // attributes reopens only the elements, a change of face or size the whole run.
     void Open(const CharState &state, Segment &s) {
         if (open_ && *open_ == state) return;
-        Close(s);
+        if (open_ && open_->font == state.font && open_->halfPoints == state.halfPoints) {
+            CloseAttributes(s);
+        } else {
+            Close(s);
+            OpenFace(state, s);
+        }
+        for (const AttributeElement &e : kAttributeElements) {
+            if (state.attributes & Bit(e.attribute)) {
+                s.html += e.open;
+                attributeClosers_.push_back(e.close);
+            }
+        }
+        open_ = state;
+    }
+
+    void OpenFace(const CharState &state, Segment &s) {
         std::string cls, style;
         if (fontClasses) {
             const auto it = fontClasses->find(state.font);
@@ -374,33 +391,31 @@ private:
         if (state.halfPoints != kDefaultHalfPoints && state.halfPoints > 0) {
             style = "font-size:" + Pt(state.halfPoints / 2.0);
         }
-        closers_.clear();
-        if (!cls.empty() || !style.empty()) {
-            s.html += "<span";
-            if (!cls.empty()) s.html += " class=\"" + cls + "\"";
-            if (!style.empty()) s.html += " style=\"" + style + "\"";
-            s.html += ">";
-            closers_.push_back("</span>");
-        }
-        for (const AttributeElement &e : kAttributeElements) {
-            if (state.attributes & Bit(e.attribute)) {
-                s.html += e.open;
-                closers_.push_back(e.close);
-            }
-        }
-        open_ = state;
+        faceOpen_ = !cls.empty() || !style.empty();
+        if (!faceOpen_) return;
+        s.html += "<span";
+        if (!cls.empty()) s.html += " class=\"" + cls + "\"";
+        if (!style.empty()) s.html += " style=\"" + style + "\"";
+        s.html += ">";
+    }
+
+    void CloseAttributes(Segment &s) {
+        for (auto it = attributeClosers_.rbegin(); it != attributeClosers_.rend(); ++it) s.html += *it;
+        attributeClosers_.clear();
     }
 
     void Close(Segment &s) {
         if (!open_) return;
-        for (auto it = closers_.rbegin(); it != closers_.rend(); ++it) s.html += *it;
-        closers_.clear();
+        CloseAttributes(s);
+        if (faceOpen_) s.html += "</span>";
+        faceOpen_ = false;
         open_.reset();
     }
 
     std::vector<Segment> segments_ = std::vector<Segment>(1);
     std::optional<CharState> open_;
-    std::vector<const char *> closers_;
+    bool faceOpen_ = false;
+    std::vector<const char *> attributeClosers_;
 };
 
 // ---- The page ------------------------------------------------------------------------------
