@@ -183,8 +183,10 @@ struct ChosenStop {
 ChosenStop NextStop(const std::vector<TabStop> &tabs, double x) {
     for (const TabStop &t : tabs) {
         if (t.position > x + 1) {
-            return {t.type, t.leaderChar, t.alignChar ? t.alignChar : kDefaultAlignChar,
-                    double(t.position)};
+            // A type the host does not know is taken for a left stop.
+            const bool known = t.type == kTabCentre || t.type == kTabRight || t.type == kTabAligned;
+            return {known ? t.type : kTabLeft, t.leaderChar,
+                    t.alignChar ? t.alignChar : kDefaultAlignChar, double(t.position)};
         }
     }
     ChosenStop stop;
