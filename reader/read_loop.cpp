@@ -83,8 +83,9 @@ inline void AccountForCode(Decoder &d) {
 // The text fast path: sends the run of text bytes that stands next in the buffer straight to
 // OutChar, in one loop that holds the buffer position, the routine and the user words in
 // registers, and writes the position back once at the run's end. Each byte costs one range test
-// (IsText), one call and a pointer step; finding the run first, a word at a time, and calling
-// afterwards measured slower, as did unrolling. The run stops at the first byte that is not
+// (IsText), one call and a pointer step. (Finding the run first, eight bytes at a time, and
+// then calling in a loop that tests nothing ran fewer instructions but measured slower: the
+// calls, not the tests, set the pace.) The run stops at the first byte that is not
 // text, at the end of the buffered bytes (the byte loop's InputGetByte then refills), and,
 // inside a sub-document, at the byte that meets its declared length, so that the accounting,
 // done here for the whole run at once, sees the equality exactly where the byte-by-byte count
