@@ -167,13 +167,14 @@ TEST(HostileCheckpoint, ExtremeBlocksKeepEveryCallInRange) {
 
 TEST(HostileCheckpoint, RandomBlocksKeepEveryCallInRange) {
     // Blocks that are a real checkpoint with random bytes changed, and blocks of random bytes
-    // with a position inside the document: both reach deep into the reader.
+    // with a position inside the document: both reach deep into the reader. A few dozen here
+    // (this runs under valgrind too); the fuzz target hands VwSetData millions more.
     const Bytes document = EveryFamily();
     Session probe(document);
     probe.Open();
     const Bytes opened = probe.Checkpoint();
     std::mt19937 random(20240611);
-    for (int round = 0; round < 250; ++round) {
+    for (int round = 0; round < 48; ++round) {
         Bytes block = opened;
         if (round % 2 == 0) {
             for (int n = 1 + static_cast<int>(random() % 8); n > 0; --n) {
