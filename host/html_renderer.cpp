@@ -427,6 +427,7 @@ body{margin:0;padding:24px 0}
 .page{box-sizing:content-box;width:6.5in;min-height:9in;margin:0 auto;padding:1in;background:#fff;color:#111;box-shadow:0 1px 4px rgba(0,0,0,.35);font-family:"New York","Times New Roman",Times,serif;font-size:12pt}
 .page p{margin:0;white-space:pre-wrap;overflow-wrap:break-word}
 .at-least *{line-height:normal}
+.page sup,.page sub,.page sup *,.page sub *{line-height:0}
 u.double{text-decoration-style:double}
 .outline{color:#fff;-webkit-text-stroke:.05em #111}
 .shadow{text-shadow:.08em .08em 0 #9a9a9a}
@@ -438,7 +439,6 @@ u.double{text-decoration-style:double}
 .dots{background-image:radial-gradient(circle,currentColor .05em,transparent .07em);background-size:.4em .3em;background-repeat:repeat-x;background-position:left bottom}
 hr.page-break{break-after:page;border:0;border-top:1px dashed #888;margin:12pt -1in;height:0;overflow:visible}
 hr.page-break::after{content:"page break";position:relative;top:-.7em;left:1in;padding:0 4px;background:#fff;color:#888;font:9pt sans-serif}
-sup.note-ref{line-height:0}
 sup.note-ref+sup.note-ref::before{content:","}
 sup.note-ref a{text-decoration:none;color:#1a4fa0;font-weight:normal;font-style:normal}
 section.notes{margin-top:24pt;border-top:1px solid #999;padding-top:6pt}

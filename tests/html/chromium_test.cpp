@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -46,6 +47,11 @@ constexpr const char *kMeasure = R"JS(<script>
   put('monaco', style('article .f4', 'fontFamily').split(',')[0]);
   put('large', style('article span[style="font-size:18pt"]', 'fontSize'));
   put('justified', document.querySelectorAll('article p[style*="justify"]').length);
+  // Line spacing: the exact 14 pt line of the empty paragraph, and the justified paragraph's
+  // lines of at least 18 pt.
+  const height = sel => { const e = document.querySelector(sel); return e ? e.getBoundingClientRect().height.toFixed(2) : 'missing'; };
+  put('exact', height('article p.exact'));
+  put('atleast', height('article p.at-least'));
   // Text between tabs, row by row: where each text's box stands.
   const rows = [...document.querySelectorAll('p.tabbed')].map(p => [...p.querySelectorAll('.tab-text')]);
   put('rows', rows.length);
@@ -168,6 +174,10 @@ TEST(HtmlInChromiumTest, TheSampleLetterRendersAsTheDocumentSays) {
     EXPECT_EQ(m.at("monaco"), "Monaco");
     EXPECT_EQ(m.at("large"), "24px");  // 18 pt
     EXPECT_EQ(m.at("justified"), "1");
+    EXPECT_NEAR(Px(m, "exact"), 14 * kPxPerPt, 0.5);
+    const double lines = Px(m, "atleast") / (18 * kPxPerPt);  // two or three lines of 18 pt
+    EXPECT_GE(lines, 1.99);
+    EXPECT_NEAR(lines, std::round(lines), 0.05) << m.at("atleast");
 
     // The tab table: a left stop at 72 pt, a centred one at 180 pt, one aligned on "." at
     // 288 pt and a right one at 396 pt, for three rows; then an aligned stop with a dot leader
