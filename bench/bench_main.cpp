@@ -3,7 +3,8 @@
 //
 //   mwp1_bench [--sizes 1M,8M,64M] [--kinds text,formatting,...] [--budget SECONDS]
 //              [--buffer-kb N] [--no-memory]
-//   mwp1_bench --smoke                 every kind at 64 KB, one round: checks, no figures kept
+//   mwp1_bench --smoke                 every kind at 64 KB, one round: the checks below, and
+//                                      figures that nothing compares with a time
 //   mwp1_bench once filter|limit KIND SIZE   one read, for instruction counts under callgrind
 //   mwp1_bench memory KIND SIZE        (internal) the memory figures of one document
 //
@@ -168,7 +169,6 @@ struct Options {
     double budget = 0.4;  // seconds of measurement per document and side
     uint32_t bufferKiB = 0;  // 0: option 111 unset, the filter's default
     bool memory = true;
-    bool smoke = false;
 };
 
 int Usage() {
@@ -186,7 +186,6 @@ bool ParseOptions(int argc, char **argv, Options *options) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         if (arg == "--smoke") {
-            options->smoke = true;
             options->sizes = {size_t{64} << 10};
             options->budget = 0;
         } else if (arg == "--no-memory") {
