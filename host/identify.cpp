@@ -32,6 +32,8 @@ constexpr double kLooseFrame = -6;          // fixed frame whose last byte is no
 constexpr double kBrokenFrame = -8;         // the filter abandons there, or a length misses
 constexpr double kQuotePair = -4;
 constexpr double kApostrophe = -3;
+constexpr double kCrLf = -1;                // capped, see below
+constexpr size_t kCrLfCap = 8;
 constexpr double kUtf8Sequence = -3;        // capped, see below
 constexpr size_t kUtf8SequenceCap = 20;
 constexpr double kAllValidUtf8 = -10;
@@ -185,6 +187,7 @@ struct Counts {
     size_t quotePairs = 0;
     size_t apostrophes = 0;
     size_t utf8Sequences = 0;    // valid UTF-8 multi-byte sequences that open no closed code
+    size_t crLf = 0;             // 0x0D 0x0A: a soft return then a break here, a line end in text
     std::vector<std::string> damage;
 
     // Keeps the first few descriptions; `broken` counts them all.
@@ -217,6 +220,7 @@ struct Counts {
         quotePairs += o.quotePairs;
         apostrophes += o.apostrophes;
         utf8Sequences += o.utf8Sequences;
+        crLf += o.crLf;
         for (const std::string &d : o.damage) Damage(d);
     }
 };
@@ -348,6 +352,7 @@ private:
         switch (b) {
         case 0x0A: case 0x8C: case 0xB0:
             ++c.breaks;
+            if (b == 0x0A && i > 0 && d_[i - 1] == 0x0D) ++c.crLf;
             quoteOpen = SIZE_MAX;
             return;
         case 0x09: case 0x0B: case 0x0C: case 0x0D:
@@ -722,6 +727,7 @@ Bid IdentifyBytes(const uint8_t *data, size_t size) {
     bits += kBrokenFrame * double(c.broken);
     bits += kQuotePair * double(c.quotePairs);
     bits += kApostrophe * double(c.apostrophes);
+    bits += kCrLf * double(std::min(c.crLf, kCrLfCap));
     bits += kUtf8Sequence * double(std::min(c.utf8Sequences, kUtf8SequenceCap));
     const bool allUtf8 = utf8.invalid == 0 && utf8.multiByte > 0;
     if (allUtf8) bits += kAllValidUtf8;
@@ -788,6 +794,10 @@ Bid IdentifyBytes(const uint8_t *data, size_t size) {
     if (c.apostrophes > 0) {
         bid.reasons.push_back("hint of a text file: " + Count(c.apostrophes, "byte", "bytes") +
                               " 0x92 between letters, like a Windows-1252 apostrophe");
+    }
+    if (c.crLf > 0) {
+        bid.reasons.push_back("hint of a text file: " + Count(c.crLf, "pair", "pairs") +
+                              " 0x0D 0x0A, the line end of a Windows text file");
     }
     if (c.utf8Sequences > 0 || allUtf8) {
         bid.reasons.push_back("hint of a text file: " +

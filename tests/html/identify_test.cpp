@@ -122,8 +122,9 @@ TEST(IdentifyTest, ReasonsNameTheEvidence) {
         << reasons;
     EXPECT_NE(reasons.find("5 paragraph breaks"), std::string::npos) << reasons;
 
-    const Bid quotes = Identify(B("\x93Yes,\x94 she said. \x93No.\x94\n"));
+    const Bid quotes = Identify(B("\x93Yes,\x94 she said. \x93No.\x94\r\nAnd so on.\r\n"));
     EXPECT_NE(Joined(quotes).find("2 pairs 0x93 ... 0x94"), std::string::npos) << Joined(quotes);
+    EXPECT_NE(Joined(quotes).find("2 pairs 0x0D 0x0A"), std::string::npos) << Joined(quotes);
 }
 
 // Damage lowers the bid and is reported, but a document with plenty of other evidence stays a
