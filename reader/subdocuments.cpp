@@ -59,7 +59,11 @@ Outcome PassOverNestedSubdoc(Decoder &d) {
 }  // namespace
 
 void LeaveSubdoc(Decoder &d) {
+    // The end of the document's data is the document's, not the sub-document's: it stays as it
+    // is even when the backup comes from nowhere.
+    const uint32_t dataEnd = d.state.dataEnd;
     std::memcpy(&d.state, &d.proc->parseStateBackup, sizeof(ParseState));
+    d.state.dataEnd = dataEnd;
     // A resumed instance may hold a backup it never filled; keep what it sends in range.
     NormalizeParseState(d.state);
     InputSkip(d.input, kClosingBytes);  // not compared with anything

@@ -349,5 +349,47 @@ TEST(LyingHostFile, ClaimedBytesNeverExposeOldHeapContents) {
     table.at<VwFreeProcFn>(VW_RTN_FREEPROC)(proc);
 }
 
+
+// ---- Checkpoints a legitimate host takes where the state is least complete ---------------
+
+TEST(Checkpoint, DataForkBoundSurvivesASubdocumentEndedInAFreshInstance) {
+    // A footnote with a damaged code inside: the read stops there with OutAbort, and the host
+    // checkpoints and resumes in a fresh instance, whose saved main-text state is empty. When
+    // the footnote ends, that empty state comes back; the end of the MacBinary data fork must
+    // not go with it, or a later resume reads the resource fork as text.
+    Bytes footnote = DocumentBuilder().Footnote({0xC2, 0x00, 0x24, 0xC3, 'B'}).Build();
+    footnote[4] = 23 + 1;  // the length counts 'B' only: the damaged code is never accounted
+    const Bytes dataFork = DocumentBuilder().Text("A").Raw(footnote).Text("C").Paragraph().Text("D").Build();
+    const Bytes document = WithMacBinaryHeader(dataFork, "Note", Bytes(16, 'Z'));
+
+    Bytes block;
+    {
+        Session s(document);
+        s.Open();
+        ASSERT_EQ(s.Read(), 0);
+        ASSERT_EQ(s.host.calls.back(), "OutAbort(1)");
+        block = s.Checkpoint();
+    }
+    {
+        Session s(document);
+        s.host.breakStatus = [](int) { return int16_t{VW_BREAK_STATUS_STOP}; };
+        s.Resume(block);
+        ASSERT_EQ(s.Read(), 0);
+        ASSERT_EQ(s.host.calls.back(), "OutBreak(1,0)");
+        ASSERT_NE(std::find(s.host.calls.begin(), s.host.calls.end(), "OutSubdocEnd(0xA00A0000,-1)"),
+                  s.host.calls.end());
+        block = s.Checkpoint();
+    }
+    Session s(document);
+    s.Resume(block);
+    ASSERT_EQ(s.Read(), -1);
+    const Calls &calls = s.host.calls;
+    const auto afterReplay = std::find_if(calls.begin(), calls.end(), [](const std::string &c) {
+        return c.rfind("OutCharHeight(", 0) == 0;
+    });
+    ASSERT_NE(afterReplay, calls.end());
+    EXPECT_EQ(Calls(afterReplay + 1, calls.end()), (Calls{"OutChar(0x44)", "OutBreak(2,0)"}));
+}
+
 }  // namespace
 }  // namespace mwp1::test
