@@ -212,7 +212,7 @@ void WriteTabbedLine(std::string &out, const std::vector<Segment> &segments, con
         double textEnd = 0;  // estimated end of its text
     };
     std::vector<Placed> placed(n);
-    const double x0 = double(p.left) + double(p.firstLine);
+    const double x0 = double(p.firstLine);  // the first line's indent is measured from the margin
     placed[0].start = x0;
     placed[0].textEnd = x0 + segments[0].Width();
     for (size_t k = 1; k < n; ++k) {
@@ -335,7 +335,10 @@ public:
         }
         if (p.left) style += "margin-left:" + TwipsPt(p.left) + ";";
         if (p.right) style += "margin-right:" + TwipsPt(p.right) + ";";
-        if (p.firstLine) style += "text-indent:" + TwipsPt(p.firstLine) + ";";
+        // The first-line indent is measured from the margin, like the left indent: an indent code
+        // sets both to the same value, and "first line moved left" after it makes a hanging
+        // indent. CSS measures text-indent from the left margin of the box.
+        if (p.firstLine != p.left) style += "text-indent:" + TwipsPt(p.firstLine - p.left) + ";";
         if (p.spacingMode == kSpacingExact) {
             style += "line-height:" + TwipsPt(p.pitch) + ";";
             cls = "exact";
