@@ -651,9 +651,11 @@ std::vector<Call> RunConversation(const Table &table, const Input &in, bool stop
         if (result == -1) break;
         if (!stops) continue;
         const int n = stopIndex++;
-        if (((k.freshMask >> (n % 8)) & 1) != 0 && subdoc == Subdoc::kClosed) {
-            // The checkpoint holds the whole state in the main text: a fresh instance over a
-            // fresh file object, with another buffer size, must go on exactly the same.
+        // In the main text the checkpoint holds the whole state: a fresh instance over a fresh
+        // file object, with another buffer size, must go on exactly the same. Inside a
+        // sub-document the saved main-text state is not part of the block; where nothing is
+        // compared the host resumes there in a fresh instance all the same.
+        if (((k.freshMask >> (n % 8)) & 1) != 0 && (subdoc == Subdoc::kClosed || bounded)) {
             const std::vector<uint8_t> block = current->Checkpoint();
             current.reset();
             current = std::make_unique<Instance>(table, host, in.document, in.documentSize, k,
@@ -662,8 +664,6 @@ std::vector<Call> RunConversation(const Table &table, const Input &in, bool stop
             const int16_t r = current->Resume(block);
             MWP1_CHECK(r == 0 || (k.faults & kFaultRefusedSeeks) != 0, "VwStreamSeek refused");
         } else if (((k.sameMask >> (n % 8)) & 1) != 0) {
-            // Inside a sub-document the saved main-text state is not part of the block, so
-            // the host restores into the instance that holds it.
             const int16_t r = current->Resume(current->Checkpoint());
             MWP1_CHECK(r == 0 || (k.faults & kFaultRefusedSeeks) != 0, "VwStreamSeek refused");
         }
