@@ -331,6 +331,20 @@ void MWP1_CDECL OnFormat(uint32_t sub, int32_t a, int32_t b, int32_t c, VwUser u
     Record(HostOf(u1, u2), kFormat, sub, a, b, c);
 }
 
+void MWP1_CDECL NeverCalledRoutine() { Fail("the filter called an output routine it never calls"); }
+
+bool IsCalledSelector(int selector) {
+    switch (selector) {
+    case VW_SO_CHAR: case VW_SO_SPECIAL: case VW_SO_CHARHEIGHT: case VW_SO_TABSTOP: case VW_SO_BREAK:
+    case VW_SO_SECTIONINFO: case VW_SO_ABORT: case VW_SO_FONT: case VW_SO_LINESPACING:
+    case VW_SO_FONTLISTBEGIN: case VW_SO_FONTLISTENTRY: case VW_SO_FONTLISTEND:
+    case VW_SO_SUBDOCBEGIN: case VW_SO_SUBDOCEND: case VW_SO_FORMAT:
+        return true;
+    default:
+        return false;
+    }
+}
+
 template <typename Fn>
 VwProc P(Fn fn) {
     return reinterpret_cast<VwProc>(fn);
@@ -478,22 +492,30 @@ public:
         table.at<VwLocalUpFn>(VW_RTN_LOCALUP)(&file_.ops, &input_, proc_);
         MWP1_CHECK(input_ != nullptr, "VwLocalUp made no input with a working heap");
         auto set = table.at<VwSetSoRtnFn>(VW_RTN_SETSORTN);
+        // Every other selector gets a routine that must never run: the filter calls fifteen.
+        for (int selector = -1; selector <= VW_SO_LAST + 1; ++selector) {
+            if (!IsCalledSelector(selector)) set(static_cast<int16_t>(selector), P(&NeverCalledRoutine), proc_);
+        }
         set(VW_SO_CHAR, P(&OnChar), proc_);
         set(VW_SO_SPECIAL, P(&OnSpecial), proc_);
         set(VW_SO_CHARHEIGHT, P(&OnCharHeight), proc_);
         set((control.mode & kModeTabAlias) != 0 ? VW_SO_TABSTOP_ALIAS : VW_SO_TABSTOP,
             P(&OnTabStop), proc_);
         set(VW_SO_BREAK, P(&OnBreak), proc_);
-        set(VW_SO_SECTIONINFO, P(&OnSectionInfo), proc_);
         set(VW_SO_ABORT, P(&OnAbort), proc_);
         set(VW_SO_FONT, P(&OnFont), proc_);
         set(VW_SO_LINESPACING, P(&OnLineSpacing), proc_);
-        set(VW_SO_FONTLISTBEGIN, P(&OnFontListBegin), proc_);
-        set(VW_SO_FONTLISTENTRY, P(&OnFontListEntry), proc_);
-        set(VW_SO_FONTLISTEND, P(&OnFontListEnd), proc_);
         set(VW_SO_SUBDOCBEGIN, P(&OnSubdocBegin), proc_);
         set(VW_SO_SUBDOCEND, P(&OnSubdocEnd), proc_);
         set(VW_SO_FORMAT, P(&OnFormat), proc_);
+        // A host that does not care for the section registers nothing (or null) there, and the
+        // filter's no-op routine takes those calls, whatever their arguments.
+        const bool sectionRoutines = (control.mode & kModeNoSectionRoutines) == 0;
+        sectionChecked_ = sectionRoutines;
+        set(VW_SO_SECTIONINFO, sectionRoutines ? P(&OnSectionInfo) : nullptr, proc_);
+        set(VW_SO_FONTLISTBEGIN, sectionRoutines ? P(&OnFontListBegin) : nullptr, proc_);
+        set(VW_SO_FONTLISTENTRY, sectionRoutines ? P(&OnFontListEntry) : nullptr, proc_);
+        set(VW_SO_FONTLISTEND, sectionRoutines ? P(&OnFontListEnd) : nullptr, proc_);
     }
     ~Instance() {
         HostFile *back = nullptr;
@@ -517,7 +539,11 @@ public:
         host_.acceptingCalls = true;
         table_.at<VwStreamFn>(VW_RTN_STREAMSECTION)(input_, proc_);
         host_.acceptingCalls = false;
-        CheckSection(host_.calls);
+        if (sectionChecked_) {
+            CheckSection(host_.calls);
+        } else {
+            MWP1_CHECK(host_.calls.empty(), "section calls reached unregistered routines");
+        }
     }
 
     int16_t Read() {
@@ -556,6 +582,7 @@ private:
     FuzzFile file_{};
     FilterProc *proc_ = nullptr;
     BufferedInput *input_ = nullptr;
+    bool sectionChecked_ = true;
 };
 
 // ---- The runs ---------------------------------------------------------------------------------

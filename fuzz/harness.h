@@ -7,7 +7,7 @@
 // checkpoint block of kStateBlockSize bytes, then the document bytes. A short input is padded
 // with zeros. The control bytes decide:
 //   [0] mode bits: kModeHostileBlock, kModeRefuseAllocation (allocation index in bits 3..4),
-//       kModeOpenBeforeResume, kModeTabAlias
+//       kModeOpenBeforeResume, kModeTabAlias, kModeNoSectionRoutines
 //   [1] read-buffer size in KB of the first instance, 1 + value % 64 (option 111)
 //   [2] host file faults, one bit each (see Fault* below)
 //   [3] short reads: at most 1 + value bytes per host read
@@ -38,6 +38,7 @@ constexpr uint8_t kModeHostileBlock = 0x01;
 constexpr uint8_t kModeRefuseAllocation = 0x02;
 constexpr uint8_t kModeOpenBeforeResume = 0x20;
 constexpr uint8_t kModeTabAlias = 0x40;
+constexpr uint8_t kModeNoSectionRoutines = 0x80;
 
 constexpr uint8_t kFault64Bit = 0x01;
 constexpr uint8_t kFaultAlternatingQuery = 0x02;

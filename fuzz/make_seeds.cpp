@@ -132,6 +132,7 @@ std::vector<Seed> Seeds() {
     seeds.push_back({"macbinary-short-fork", plain,
                      mwp1::test::WithMacBinaryHeader(prose, "Short", Text("resource fork"))});
     seeds.push_back({"empty", plain, {}});
+    seeds.push_back({"no-section-routines", Control(kModeNoSectionRoutines | kModeTabAlias, 0, 0xAAAA, 0xFF), tabs});
 
     // Host file faults over the same document.
     seeds.push_back({"faults-64-bit-short-reads", Control(0, kFault64Bit | kFaultShortReads, 0x0F0F, 0x0F, 0xF0),
