@@ -6,8 +6,9 @@
 // same do-nothing routine as the filter's OutChar, every other byte value a second one, so the
 // branch predictor sees text/code alternation as it does in the filter. It models a decoder
 // that does no work at all beyond handing every byte to the host: no state, no code lengths,
-// no repositioning. The filter does less than this where it passes codes over unread, and more
-// everywhere else.
+// no repositioning, and only the read of each fill (the filter also asks its query and tell,
+// two calls per 2 KB). The filter does less than this where it passes codes over unread, and
+// more everywhere else.
 #pragma once
 
 #include <cstdint>
