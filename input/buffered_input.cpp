@@ -142,7 +142,7 @@ int16_t InputSkipAcrossFills(BufferedInput *input, uint16_t count) {
     uint32_t remaining = count;
     while (remaining > 0) {
         // Equivalent to skipping byte by byte: whole runs of buffered bytes go at once, and each
-        // byte past the buffer costs one fill whose result is dropped.
+        // byte past the buffer costs one fill whose result is dropped, up to the end of the data.
         if (input->bytesLeft > 0) {
             const uint32_t run = remaining < static_cast<uint32_t>(input->bytesLeft)
                                      ? remaining
@@ -155,6 +155,12 @@ int16_t InputSkipAcrossFills(BufferedInput *input, uint16_t count) {
         --input->bytesLeft;
         InputFill(input);
         --remaining;
+        if (input->bytesLeft < 0) {
+            // The host has no more data: every further byte would be one more fill at the same
+            // position with the same answer. A count that runs past the end (a damaged
+            // footnote's item counts reach 393,210 bytes) must not cost a host read per byte.
+            return 0;
+        }
     }
     return 0;
 }

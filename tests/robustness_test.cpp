@@ -293,6 +293,24 @@ TEST_F(RefusingHeap, ReadingAllocatesNothing) {
     EXPECT_EQ(readAll(true), withHeap);
 }
 
+// ---- Work bounded by the data, not by the counts a damaged document claims ---------------
+
+TEST(DamagedCounts, ItemCountsPastTheEndCostAFewHostReads) {
+    // A footnote whose 2-byte and 4-byte item counts (65535 each, the second read past the end)
+    // ask to skip 393,210 bytes of a 26-byte file: what is past the end reads as the end,
+    // without asking the host once per byte.
+    Bytes document = {0xE2, 0, 0, 0, 40};
+    document.insert(document.end(), 19, 0);
+    document.push_back(0xFF);
+    document.push_back(0xFF);
+    Session s(document);
+    s.file.logging = false;
+    s.Open();
+    s.ReadToEnd();
+    EXPECT_EQ(s.host.calls.back(), "OutBreak(2,0)");
+    EXPECT_LT(s.file.reads, 32);
+}
+
 // ---- A host file that claims more than it delivered ------------------------------------
 
 struct OverReportingFile {
