@@ -22,6 +22,10 @@ cmake --build "$build" -j "$(nproc)" --target mwp1_filter_fuzzer
 # The fuzzer adds what it finds to the working corpus; the committed seeds stay as they are.
 work="$build/corpus-work"
 findings="$build/findings"
+# Reproducers of an earlier run are kept aside, not counted again.
+if compgen -G "$findings/*" >/dev/null; then
+  rm -rf "$findings.previous" && mv "$findings" "$findings.previous"
+fi
 mkdir -p "$work" "$findings"
 cp -n fuzz/corpus/* fuzz/regressions/* "$work"/ 2>/dev/null || true
 
