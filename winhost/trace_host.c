@@ -22,7 +22,8 @@
  * host file are prefixed "file.".
  *
  * Checks that end the run with status 1: user words that differ from those the host set, table
- * entries that differ from the exported names, a checkpoint block of another size than
+ * entries that differ from the exported names, a 16-bit argument (version, information code,
+ * selector) whose slot's upper half the filter reads, a checkpoint block of another size than
  * VwGetInfo(1), an instance or input the filter could not allocate, and a document that does not
  * end within a bound on the number of reads.
  *
@@ -132,13 +133,21 @@ static SetOptionFn FindOptionSetter(Library library) {
 static void CloseLibrary(Library library) { dlclose(library); }
 #endif
 
+/* The entries that take a 16-bit argument, seen as taking the whole 32-bit slot. A host built
+ * by another compiler may leave anything in the slot's upper half; the filter must read only the
+ * low half. These views let the host put a pattern there. */
+typedef void(MWP1_CDECL *GetRtnsWideFn)(VwProc *table, uint32_t version);
+typedef int16_t(MWP1_CDECL *GetInfoWideFn)(void *area, uint32_t code);
+typedef void(MWP1_CDECL *SetSoRtnWideFn)(uint32_t selector, VwProc routine, FilterProc *instance);
+#define UPPER_HALF_PATTERN 0xA5A50000u
+
 /* The routine table and the entries this host calls, cast to their exact types. */
 typedef struct Filter {
     VwProc table[VW_RTN_COUNT];
     VwAllocProcFn allocProc;
     VwFreeProcFn freeProc;
     VwSetUserFn setUser;
-    VwSetSoRtnFn setSoRtn;
+    SetSoRtnWideFn setSoRtn; /* always called with the pattern in the upper half */
     VwGetInfoFn getInfo;
     VwGetDataFn getData;
     VwSetDataFn setData;
@@ -195,6 +204,16 @@ static int BindFilter(Library library, Filter *f) {
         }
     }
 
+    {
+        /* Version 18 with the pattern above it: position 19 stays as it was. */
+        VwProc probe[VW_RTN_COUNT];
+        for (position = 0; position < VW_RTN_COUNT; ++position) probe[position] = NULL;
+        ((GetRtnsWideFn)(VwProc)getRtns)(probe, UPPER_HALF_PATTERN | 18u);
+        if (probe[VW_RTN_DOSPECIAL - 1] != NULL || probe[VW_RTN_STREAMOPEN - 1] == NULL) {
+            Fail("VwGetRtns read the upper half of its version's slot");
+        }
+    }
+
     f->streamOpen = (VwStreamOpenFn)f->table[VW_RTN_STREAMOPEN - 1];
     f->streamSection = (VwStreamFn)f->table[VW_RTN_STREAMSECTION - 1];
     f->streamRead = (VwStreamFn)f->table[VW_RTN_STREAMREAD - 1];
@@ -208,7 +227,7 @@ static int BindFilter(Library library, Filter *f) {
     f->allocProc = (VwAllocProcFn)f->table[VW_RTN_ALLOCPROC - 1];
     f->freeProc = (VwFreeProcFn)f->table[VW_RTN_FREEPROC - 1];
     f->setUser = (VwSetUserFn)f->table[VW_RTN_SETUSER - 1];
-    f->setSoRtn = (VwSetSoRtnFn)f->table[VW_RTN_SETSORTN - 1];
+    f->setSoRtn = (SetSoRtnWideFn)f->table[VW_RTN_SETSORTN - 1];
     return !g_failed;
 }
 
@@ -233,6 +252,16 @@ static void PrintInfo(Filter *f) {
         Line("info %u -> text of %u characters", (unsigned)i, (unsigned)strnlen((char *)area, 16));
     }
     f->getInfo(&f->blockSize, VW_INFO_STATE_SIZE);
+    {
+        uint16_t size = 0;
+        uint32_t untouched = 0x12121212u;
+        if (((GetInfoWideFn)(VwProc)f->getInfo)(&size, UPPER_HALF_PATTERN | VW_INFO_STATE_SIZE) != 1 ||
+            size != f->blockSize ||
+            ((GetInfoWideFn)(VwProc)f->getInfo)(&untouched, UPPER_HALF_PATTERN | 0u) != 0 ||
+            untouched != 0x12121212u) {
+            Fail("VwGetInfo read the upper half of its code's slot");
+        }
+    }
     if (f->blockSize == 0 || f->blockSize >= MAX_BLOCK) {
         Fail("checkpoint block of %u bytes", (unsigned)f->blockSize);
     }
@@ -321,10 +350,12 @@ typedef struct Host {
 } Host;
 
 static Host g_host;
+static long g_outputCalls; /* output-routine calls in the current pass */
 /* User word 2: 0x55 in every byte of the word, on every target. */
 #define USER_WORD_2 ((VwUser)-1 / 3)
 
 static Host *Check(VwUser user1, VwUser user2) {
+    ++g_outputCalls;
     if (user1 != (VwUser)&g_host || user2 != USER_WORD_2) {
         Line("BadUserWords");
         Fail("an output routine received other user words than the host set");
@@ -411,23 +442,25 @@ static void MWP1_CDECL OnFormat(uint32_t subCode, int32_t a, int32_t b, int32_t 
     Line("OutFormat %lu %ld %ld %ld", (unsigned long)subCode, (long)a, (long)b, (long)c);
 }
 
+/* Every selector goes with the pattern in its slot's upper half: were the filter to read it,
+ * no routine would be registered, and a pass would reach none (see EndPass). */
 static void Register(const Filter *f, FilterProc *instance) {
     f->setUser((VwUser)&g_host, USER_WORD_2, instance);
-    f->setSoRtn(VW_SO_CHAR, (VwProc)OnChar, instance);
-    f->setSoRtn(VW_SO_SPECIAL, (VwProc)OnSpecial, instance);
-    f->setSoRtn(VW_SO_CHARHEIGHT, (VwProc)OnCharHeight, instance);
-    f->setSoRtn(VW_SO_TABSTOP_ALIAS, (VwProc)OnTabStop, instance); /* reaches selector 4 too */
-    f->setSoRtn(VW_SO_BREAK, (VwProc)OnBreak, instance);
-    f->setSoRtn(VW_SO_SECTIONINFO, (VwProc)OnSectionInfo, instance);
-    f->setSoRtn(VW_SO_ABORT, (VwProc)OnAbort, instance);
-    f->setSoRtn(VW_SO_FONT, (VwProc)OnFont, instance);
-    f->setSoRtn(VW_SO_LINESPACING, (VwProc)OnLineSpacing, instance);
-    f->setSoRtn(VW_SO_FONTLISTBEGIN, (VwProc)OnFontListBegin, instance);
-    f->setSoRtn(VW_SO_FONTLISTENTRY, (VwProc)OnFontListEntry, instance);
-    f->setSoRtn(VW_SO_FONTLISTEND, (VwProc)OnFontListEnd, instance);
-    f->setSoRtn(VW_SO_SUBDOCBEGIN, (VwProc)OnSubdocBegin, instance);
-    f->setSoRtn(VW_SO_SUBDOCEND, (VwProc)OnSubdocEnd, instance);
-    f->setSoRtn(VW_SO_FORMAT, (VwProc)OnFormat, instance);
+    f->setSoRtn(UPPER_HALF_PATTERN | VW_SO_CHAR, (VwProc)OnChar, instance);
+    f->setSoRtn(UPPER_HALF_PATTERN | VW_SO_SPECIAL, (VwProc)OnSpecial, instance);
+    f->setSoRtn(UPPER_HALF_PATTERN | VW_SO_CHARHEIGHT, (VwProc)OnCharHeight, instance);
+    f->setSoRtn(UPPER_HALF_PATTERN | VW_SO_TABSTOP_ALIAS, (VwProc)OnTabStop, instance); /* reaches selector 4 too */
+    f->setSoRtn(UPPER_HALF_PATTERN | VW_SO_BREAK, (VwProc)OnBreak, instance);
+    f->setSoRtn(UPPER_HALF_PATTERN | VW_SO_SECTIONINFO, (VwProc)OnSectionInfo, instance);
+    f->setSoRtn(UPPER_HALF_PATTERN | VW_SO_ABORT, (VwProc)OnAbort, instance);
+    f->setSoRtn(UPPER_HALF_PATTERN | VW_SO_FONT, (VwProc)OnFont, instance);
+    f->setSoRtn(UPPER_HALF_PATTERN | VW_SO_LINESPACING, (VwProc)OnLineSpacing, instance);
+    f->setSoRtn(UPPER_HALF_PATTERN | VW_SO_FONTLISTBEGIN, (VwProc)OnFontListBegin, instance);
+    f->setSoRtn(UPPER_HALF_PATTERN | VW_SO_FONTLISTENTRY, (VwProc)OnFontListEntry, instance);
+    f->setSoRtn(UPPER_HALF_PATTERN | VW_SO_FONTLISTEND, (VwProc)OnFontListEnd, instance);
+    f->setSoRtn(UPPER_HALF_PATTERN | VW_SO_SUBDOCBEGIN, (VwProc)OnSubdocBegin, instance);
+    f->setSoRtn(UPPER_HALF_PATTERN | VW_SO_SUBDOCEND, (VwProc)OnSubdocEnd, instance);
+    f->setSoRtn(UPPER_HALF_PATTERN | VW_SO_FORMAT, (VwProc)OnFormat, instance);
 }
 
 /* ---- One document -------------------------------------------------------------------------- */
@@ -484,6 +517,14 @@ static uint32_t Fingerprint(const unsigned char *bytes, size_t size) {
     return hash;
 }
 
+/* Every document reaches the host at least through VwStreamSection's section and font list. */
+static void EndPass(const char *pass) {
+    if (g_outputCalls == 0) {
+        Fail("the %s pass reached no output routine: the registrations were lost", pass);
+    }
+    g_outputCalls = 0;
+}
+
 static void ReadWhole(const Filter *f, FILE *stream) {
     TraceFile file;
     Binding b;
@@ -500,6 +541,7 @@ static void ReadWhole(const Filter *f, FILE *stream) {
     }
     if (reads == MAX_READS) Fail("the document did not end after %ld reads", reads);
     Unbind(f, &file, &b);
+    EndPass("whole");
 }
 
 static void ReadStopped(const Filter *f, FILE *stream) {
@@ -539,6 +581,7 @@ static void ReadStopped(const Filter *f, FILE *stream) {
     }
     if (reads == MAX_READS) Fail("the document did not end after %ld reads", reads);
     Unbind(f, &file, &b);
+    EndPass("stopped");
 }
 
 static const char *BaseName(const char *path) {
