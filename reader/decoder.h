@@ -33,7 +33,19 @@ using Handler = Outcome (*)(Decoder &);
 
 // Text bytes are 0x20..0x7F except the hyphen code 0x2D: one range test, then one compare that
 // is almost never true in prose.
-inline bool IsText(uint16_t byte) { return static_cast<uint16_t>(byte - 0x20u) < 0x60u && byte != 0x2D; }
+constexpr bool IsText(uint16_t byte) { return static_cast<uint16_t>(byte - 0x20u) < 0x60u && byte != 0x2D; }
+
+// The same class as a table of the 256 byte values, for the run of buffered text bytes, where
+// one load and one test per byte beat the two compares (see SendBufferedText).
+struct TextClass {
+    bool isText[256];
+};
+constexpr TextClass MakeTextClass() {
+    TextClass t{};
+    for (int b = 0; b < 256; ++b) t.isText[b] = IsText(static_cast<uint16_t>(b));
+    return t;
+}
+inline constexpr TextClass kTextClass = MakeTextClass();
 
 // Positions handled by the input layer; a reposition that would reach this or beyond is refused.
 constexpr uint64_t kPositionLimit = uint64_t{1} << 31;

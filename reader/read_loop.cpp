@@ -82,10 +82,11 @@ inline void AccountForCode(Decoder &d) {
 
 // The text fast path: sends the run of text bytes that stands next in the buffer straight to
 // OutChar, in one loop that holds the buffer position, the routine and the user words in
-// registers, and writes the position back once at the run's end. Each byte costs one range test
-// (IsText), one call and a pointer step. (Finding the run first, eight bytes at a time, and
-// then calling in a loop that tests nothing ran fewer instructions but measured slower: the
-// calls, not the tests, set the pace.) The run stops at the first byte that is not
+// registers, and writes the position back once at the run's end. Each byte costs one load of its
+// class from the 256-entry table kTextClass, one call and a pointer step. (The two compares of
+// IsText here, the range and the hyphen code, measured about 9% slower on prose and 10% on
+// formatting-heavy documents; finding the run first, eight bytes at a time, and then calling in a
+// loop that tests nothing ran fewer instructions but measured slower still.) The run stops at the first byte that is not
 // text, at the end of the buffered bytes (the byte loop's InputGetByte then refills), and,
 // inside a sub-document, at the byte that meets its declared length, so that the accounting,
 // done here for the whole run at once, sees the equality exactly where the byte-by-byte count
@@ -116,7 +117,7 @@ inline void SendBufferedText(Decoder &d) {
     const uint8_t *const start = input->nextByte;
     const uint8_t *const end = start + room;
     const uint8_t *next = start;
-    while (next != end && IsText(*next)) {
+    while (next != end && kTextClass.isText[*next]) {
         outChar(*next, user1, user2);
         ++next;
     }
