@@ -13,9 +13,8 @@ build=${BENCH_BUILD_DIR:-build-bench}
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
-# Release (-O3) without -Werror: the figures are for the optimised build, and GCC 12 warns at
-# -O3 about the test document builder where -O2 (CI's build) does not.
-if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMWP1_WERROR=OFF &&
+# Release (-O3): the figures are for the optimised build.
+if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMWP1_WERROR=ON &&
        cmake --build "$build" -j "$(nproc)" --target mwp1_bench; } >"$log" 2>&1; then
   cat "$log" >&2
   exit 1

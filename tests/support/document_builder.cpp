@@ -133,7 +133,10 @@ DocumentBuilder &DocumentBuilder::Footnote(const Bytes &text, uint16_t shortItem
 
 Bytes WithMacBinaryHeader(const Bytes &dataFork, std::string_view name, const Bytes &resourceFork,
                           std::string_view type, std::string_view creator) {
-    Bytes out(128, 0);
+    const size_t paddedFork = (dataFork.size() + 127) / 128 * 128;
+    Bytes out;
+    out.reserve(128 + paddedFork + resourceFork.size());
+    out.resize(128, 0);
     const size_t n = name.size() < 63 ? name.size() : 63;
     out[1] = static_cast<uint8_t>(n);
     std::memcpy(out.data() + 2, name.data(), n);
@@ -145,7 +148,7 @@ Bytes WithMacBinaryHeader(const Bytes &dataFork, std::string_view name, const By
     put32(83, static_cast<uint32_t>(dataFork.size()));
     put32(87, static_cast<uint32_t>(resourceFork.size()));
     out.insert(out.end(), dataFork.begin(), dataFork.end());
-    out.resize(128 + (dataFork.size() + 127) / 128 * 128, 0);
+    out.resize(128 + paddedFork, 0);
     out.insert(out.end(), resourceFork.begin(), resourceFork.end());
     return out;
 }
