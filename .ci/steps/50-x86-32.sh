@@ -22,17 +22,10 @@ cmake -DLIBRARY="$filter" -DEXPECTED=tests/expected_exports.txt -P tests/check_e
 echo "32-bit exports: $(nm -D --defined-only "$filter" | wc -l) names, the Vw family exactly"
 
 # The same documents through the 32-bit and the 64-bit trace host.
-cmake -S . -B "$main" -DMWP1_WERROR=ON >/dev/null
-cmake --build "$main" -j "$(nproc)" --target mwp1_trace_host mwp1_make_documents >/dev/null
-documents=$build/trace-documents
-rm -rf "$documents" && mkdir -p "$documents"
-"$build/winhost/mwp1_make_documents" "$documents"
-shopt -s nullglob
-for sample in samples/*.wp; do cp "$sample" "$documents/sample-$(basename "$sample")"; done
-files=("$documents"/*.wp)
+source .ci/lib/trace-documents.sh
+make_trace_documents "$build/trace-documents"
 "$build/winhost/mwp1_trace_host" --filter "$filter" --buffer-kb 1 "${files[@]}" >"$build/trace-32.txt"
-"$main/winhost/mwp1_trace_host" --filter "$main/libmwp1filter.so" --buffer-kb 1 "${files[@]}" \
-  >"$build/trace-64.txt"
+linux_trace "$build/trace-64.txt"
 if ! cmp -s "$build/trace-32.txt" "$build/trace-64.txt"; then
   echo "the 32-bit and 64-bit builds report differently:" >&2
   diff "$build/trace-64.txt" "$build/trace-32.txt" | head -40 >&2

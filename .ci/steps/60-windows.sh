@@ -105,17 +105,9 @@ wine_started=0
 finish() { [ "$wine_started" = 1 ] && wineserver -k >/dev/null 2>&1 || true; }
 trap finish EXIT
 
-cmake -S . -B "$main" -DMWP1_WERROR=ON >/dev/null
-cmake --build "$main" -j "$(nproc)" --target mwp1_trace_host mwp1_make_documents >/dev/null
-documents=$build/trace-documents
-rm -rf "$documents" && mkdir -p "$documents"
-"$main/winhost/mwp1_make_documents" "$documents"
-shopt -s nullglob
-for sample in samples/*.wp; do cp "$sample" "$documents/sample-$(basename "$sample")"; done
-files=("$documents"/*.wp)
-
-"$main/winhost/mwp1_trace_host" --filter "$main/libmwp1filter.so" --buffer-kb 1 "${files[@]}" \
-  >"$build/trace-linux.txt"
+source .ci/lib/trace-documents.sh
+make_trace_documents "$build/trace-documents"
+linux_trace "$build/trace-linux.txt"
 wine_started=1
 # Does wine run programs here at all? Without arguments the trace host prints its usage and
 # ends with status 2 (the first run also makes the prefix).
