@@ -2,33 +2,12 @@
 
 #include <string>
 
+#include "host/json_string.h"
 #include "host/mac_roman.h"
 #include "host/meanings.h"
 
 namespace mwp1::host {
 namespace {
-
-void AppendJsonString(std::string &out, const std::string &utf8) {
-    static const char kHex[] = "0123456789abcdef";
-    out.push_back('"');
-    for (unsigned char c : utf8) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                out += "\\u00";
-                out.push_back(kHex[c >> 4]);
-                out.push_back(kHex[c & 15]);
-            } else {
-                out.push_back(static_cast<char>(c));
-            }
-        }
-    }
-    out.push_back('"');
-}
 
 std::string MacRomanString(const char *bytes) {
     std::string s;

@@ -253,25 +253,39 @@ TEST(Errors, BadInputNamesTheFileAndExitsOne) {
     EXPECT_TRUE(Contains(forced.out, "Eggs, flour and milk."));
 }
 
-TEST(Errors, BadUsageExitsTwo) {
+TEST(Errors, BadUsageExitsTwoAndNamesTheFault) {
     const std::string letter = kSamples + "/letter.wp";
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"text"},
-        {"frobnicate", letter},
-        {"text", "--no-such-option", letter},
-        {"text", "-j", "0", letter},
-        {"text", "--buffer-kb", "0", letter},
-        {"html", letter, letter},  // several pages need -o DIR
-        {"text", "-", "-"},
-        {"--filter", "/nonexistent/libmwp1filter.so", "text", letter},
+    struct Case {
+        std::vector<std::string> args;
+        std::string inErrors;
     };
-    for (const std::vector<std::string> &args : cases) {
-        const Result r = Mwp1(args);
+    const std::vector<Case> cases = {
+        {{}, "A subcommand is required"},
+        {{"text"}, "FILE is required"},
+        {{"frobnicate", letter}, "unknown subcommand frobnicate\n"},
+        {{"txt", letter}, "unknown subcommand txt (did you mean text?)"},
+        {{"identfy", letter}, "(did you mean identify?)"},
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"-V", "text", letter}, "unknown option -V"},
+        {{"-o", "x", "text", letter}, "unknown option -o"},
+        {{"text", "--no-such-option", letter}, "--no-such-option"},
+        {{"identify", "-o", "x", letter}, "-o"},  // identify writes no files
+        {{"identify", "--jobs", "2", letter}, "--jobs"},
+        {{"text", "-j", "0", letter}, "-j"},
+        {{"text", "--buffer-kb", "0", letter}, "--buffer-kb"},
+        {{"html", letter, letter}, "give -o FOLDER/"},
+        {{"text", "-", "-"}, "standard input (-) can be given once"},
+        {{"--filter", "/nonexistent/f.so", "text", letter}, "/nonexistent/f.so"},
+        {{"text", "--filter", "/nonexistent/f.so", letter}, "/nonexistent/f.so"},
+        {{"text", letter, "--filter=/nonexistent/f.so"}, "/nonexistent/f.so"},
+    };
+    for (const Case &c : cases) {
+        const Result r = Mwp1(c.args);
         std::string line;
-        for (const std::string &a : args) line += a + " ";
+        for (const std::string &a : c.args) line += a + " ";
         EXPECT_EQ(r.status, 2) << line << "\n" << r.err;
-        EXPECT_FALSE(r.err.empty()) << line;
+        EXPECT_EQ(r.err.rfind("mwp1: ", 0), 0u) << line << "\n" << r.err;
+        EXPECT_TRUE(Contains(r.err, c.inErrors)) << line << "\n" << r.err;
         EXPECT_EQ(r.out, "") << line;
     }
     const Result env = Mwp1({"text", letter}, "", {"MWP1_FILTER=/nonexistent/f.so"});
@@ -295,12 +309,42 @@ TEST(Errors, AFileOf2GiBIsRefusedBeforeConversion) {
 TEST(Usage, HelpAndVersion) {
     const Result help = Mwp1({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char *s : {"text", "html", "trace", "identify", "MWP1_FILTER", "Exit status"}) {
+    for (const char *s : {"text", "html", "trace", "identify", "--filter", "MWP1_FILTER",
+                          "Exit status"}) {
         EXPECT_TRUE(Contains(help.out, s)) << s;
     }
     const Result version = Mwp1({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("mwp1 ", 0), 0u) << version.out;
+}
+
+// Each subcommand's help tells of that subcommand alone, and every one shows --filter.
+TEST(Usage, EachSubcommandsHelpDescribesWhatItDoes) {
+    struct Case {
+        std::string subcommand;
+        std::vector<std::string> present, absent;
+    };
+    const std::vector<Case> cases = {
+        {"text",
+         {"--output", "--jobs", "--force", "--stop-at-breaks", "letter.txt", "==> FILE"},
+         {"--json"}},
+        {"html", {"--output", "--jobs", "--force", "letter.html"}, {"--json", "==> FILE"}},
+        {"trace", {"--output", "--force", "letter.jsonl", "==> FILE"}, {"--json"}},
+        {"identify", {"--json", "\"error\"", "is a Mac WordPerfect 1.0 document"},
+         {"--output", "--jobs", "converted", "damaged", "MWP1_FILTER"}},
+    };
+    for (const Case &c : cases) {
+        const Result r = Mwp1({c.subcommand, "--help"});
+        EXPECT_EQ(r.status, 0) << c.subcommand;
+        EXPECT_TRUE(Contains(r.out, "--filter")) << c.subcommand;
+        EXPECT_TRUE(Contains(r.out, "Exit status")) << c.subcommand;
+        for (const std::string &s : c.present) {
+            EXPECT_TRUE(Contains(r.out, s)) << c.subcommand << ": " << s;
+        }
+        for (const std::string &s : c.absent) {
+            EXPECT_FALSE(Contains(r.out, s)) << c.subcommand << ": " << s;
+        }
+    }
 }
 
 // ---- identify ----
@@ -330,6 +374,30 @@ TEST(Identify, ExitsZeroOnlyWhenEveryFileIsADocumentAndGivesOneJsonObjectEach) {
     EXPECT_TRUE(Contains(missing.err, "/nonexistent/a.wp: No such file")) << missing.err;
 }
 
+// Every input gives one object, in order, those that cannot be read too; names that are not
+// UTF-8 keep the output valid UTF-8 (each such byte as \udcXX).
+TEST(Identify, JsonHasAnObjectForEveryInputErrorsAndOddNamesIncluded) {
+    Scratch dir;
+    const std::string letter = kSamples + "/letter.wp";
+    const std::string macName = dir / "Caf\x8e \"q\".wp";  // Mac Roman, not UTF-8
+    WriteFile(macName, ReadFile(letter));
+    const Result r = Mwp1({"identify", "--json", "/nonexistent/a.wp", dir.path(), macName, "-"},
+                          "plain words, no document");
+    EXPECT_EQ(r.status, 1);
+    std::istringstream lines(r.out);
+    std::vector<std::string> objects;
+    for (std::string line; std::getline(lines, line);) objects.push_back(line);
+    ASSERT_EQ(objects.size(), 4u) << r.out;
+    EXPECT_EQ(objects[0],
+              "{\"file\":\"/nonexistent/a.wp\",\"error\":\"No such file or directory\"}");
+    EXPECT_EQ(objects[1], "{\"file\":\"" + dir.path() + "\",\"error\":\"is a directory\"}");
+    EXPECT_EQ(objects[2].rfind("{\"file\":\"" + dir.path() + "/Caf\\udc8e \\\"q\\\".wp\","
+                               "\"isMacWordPerfect1\":true,", 0), 0u) << objects[2];
+    EXPECT_TRUE(Contains(objects[3], "\"file\":\"<stdin>\",\"isMacWordPerfect1\":false"))
+        << objects[3];
+    for (unsigned char c : r.out) EXPECT_LT(c, 0x80) << "every byte here is ASCII";
+}
+
 // ---- Many files ----
 
 TEST(ManyFiles, ParallelRunsEqualSerialOnesAndKeepTheNames) {
@@ -343,9 +411,9 @@ TEST(ManyFiles, ParallelRunsEqualSerialOnesAndKeepTheNames) {
         WriteFile(inputs.back(), i % 3 ? letter : note);
     }
     for (const char *mode : {"text", "trace"}) {
-        std::vector<std::string> serial = {mode, "-o", dir / (std::string(mode) + "-serial")};
+        std::vector<std::string> serial = {mode, "-o", dir / (std::string(mode) + "-serial/")};
         std::vector<std::string> parallel = {mode, "-j", "4", "-o",
-                                             dir / (std::string(mode) + "-parallel")};
+                                             dir / (std::string(mode) + "-parallel/")};
         serial.insert(serial.end(), inputs.begin(), inputs.end());
         parallel.insert(parallel.end(), inputs.begin(), inputs.end());
         ASSERT_EQ(Mwp1(serial).status, 0);
@@ -371,7 +439,7 @@ TEST(ManyFiles, ParallelRunsEqualSerialOnesAndKeepTheNames) {
 
 TEST(ManyFiles, ShowsProgressOnATerminal) {
     Scratch dir;
-    const std::string out = dir / "out", letter = kSamples + "/letter.wp",
+    const std::string out = dir / "out/", letter = kSamples + "/letter.wp",
                       binary = kSamples + "/macbinary.wp";
     int terminal = -1;
     const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
@@ -396,7 +464,7 @@ TEST(ManyFiles, ShowsProgressOnATerminal) {
 
 TEST(ManyFiles, OneBadFileFailsTheRunButNotTheOthers) {
     Scratch dir;
-    const Result r = Mwp1({"text", "-j", "2", "-o", dir / "out", kSamples + "/letter.wp",
+    const Result r = Mwp1({"text", "-j", "2", "-o", dir / "out/", kSamples + "/letter.wp",
                            "/nonexistent/x.wp", kSamples + "/macbinary.wp"});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(Contains(r.err, "/nonexistent/x.wp:")) << r.err;
@@ -427,9 +495,32 @@ TEST(ManyFiles, OutputToAFileOrIntoAnExistingFolder) {
     const std::string original = ReadFile(dir / "damaged.wp");
     EXPECT_EQ(Mwp1({"text", "--force", "-o", dir / "damaged.wp", dir / "damaged.wp"}).status, 2);
     EXPECT_EQ(ReadFile(dir / "damaged.wp"), original);
-    const Result clash = Mwp1({"text", "-o", dir / "clash", letter, letter});
+    const Result clash = Mwp1({"text", "-o", dir / "clash/", letter, letter});
     EXPECT_EQ(clash.status, 2);
     EXPECT_TRUE(Contains(clash.err, "would both write")) << clash.err;
+}
+
+// Several inputs go into a folder that exists or is named with a final "/"; a plain name that
+// is no folder is refused before anything is written.
+TEST(ManyFiles, SeveralInputsNeedAnOutputFolder) {
+    Scratch dir;
+    const std::string letter = kSamples + "/letter.wp", binary = kSamples + "/macbinary.wp";
+    const Result refused = Mwp1({"text", "-o", dir / "combined.txt", letter, binary});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_TRUE(Contains(refused.err, "-o " + dir / "combined.txt" + ": several inputs need an "
+                         "output folder")) << refused.err;
+    struct stat st;
+    EXPECT_NE(stat((dir / "combined.txt").c_str(), &st), 0) << "nothing is made";
+
+    const std::string expected = Mwp1({"text", binary}).out;
+    for (const std::string &folder : {dir / "new/", dir / "one//"}) {
+        ASSERT_EQ(Mwp1({"html", "-o", folder, letter, binary}).status, 0) << folder;
+        EXPECT_TRUE(Contains(ReadFile(folder + "macbinary.html"), "<html")) << folder;
+    }
+    ASSERT_EQ(Mwp1({"text", "-o", dir / "single/", binary}).status, 0);  // one input too
+    EXPECT_EQ(ReadFile(dir / "single/macbinary.txt"), expected);
+    ASSERT_EQ(Mwp1({"text", "-o", dir.path(), letter, binary}).status, 0);  // an existing folder
+    EXPECT_EQ(ReadFile(dir / "macbinary.txt"), expected);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The host library against the real filter, loaded as the command loads it: the dispatcher's
 // events, stop-and-resume, the file object's two seek paths, the size limit, the Mac Roman
-// table, the text and trace renderers.
+// table, the text and trace renderers, the JSON string writer.
 #include <gtest/gtest.h>
 
 #include <iconv.h>
@@ -16,6 +16,7 @@
 #include "host/dispatcher.h"
 #include "host/filter_library.h"
 #include "host/host_file.h"
+#include "host/json_string.h"
 #include "host/mac_roman.h"
 #include "host/meanings.h"
 #include "host/text_renderer.h"
@@ -481,6 +482,32 @@ TEST(TraceRenderer, WritesEachCallWithItsArguments) {
                                  "\"meaning\":\"indents left right first-line\"}");
     EXPECT_EQ(TraceLine(font), "{\"call\":\"OutFontListEntry\",\"args\":[13,1],"
                                "\"name\":\"Zapf \\\"D\\\"\",\"meaning\":\"decorative\"}");
+}
+
+// ---- JSON strings ----
+
+TEST(JsonString, EscapesWhatJsonNeedsAndEachByteThatIsNotUtf8AsALowSurrogate) {
+    const struct {
+        std::string bytes, json;
+    } cases[] = {
+        {"plain.wp", "\"plain.wp\""},
+        {"a\"b\\c", "\"a\\\"b\\\\c\""},
+        {std::string("\n\t\x01\x1f\0", 5), "\"\\n\\t\\u0001\\u001f\\u0000\""},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\x84",  // UTF-8 of two, three and four bytes
+         "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\x84\""},
+        {"Caf\x8e.wp", "\"Caf\\udc8e.wp\""},              // a Mac Roman name
+        {"\xc3", "\"\\udcc3\""},                          // a lead byte at the end
+        {"\xc3(", "\"\\udcc3(\""},                        // a lead byte without its continuation
+        {"\xc0\xaf", "\"\\udcc0\\udcaf\""},               // an overlong "/"
+        {"\xed\xa0\x80", "\"\\udced\\udca0\\udc80\""},    // a surrogate, encoded
+        {"\xf4\x90\x80\x80", "\"\\udcf4\\udc90\\udc80\\udc80\""},  // past U+10FFFF
+        {"\xe2\x82", "\"\\udce2\\udc82\""},               // a sequence cut short
+        {"\xff\xfe", "\"\\udcff\\udcfe\""},
+    };
+    for (const auto &c : cases) EXPECT_EQ(JsonString(c.bytes), c.json) << c.bytes;
+    std::string out = "[";
+    AppendJsonString(out, "x");
+    EXPECT_EQ(out, "[\"x\"");
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+// JSON string literals for every JSON the host writes (the trace, identify --json, reports).
+//
+// Text that is valid UTF-8 is written as it is, with `"` and `\` escaped and the control
+// characters U+0000..U+001F as \n, \t or \u00XX.
+//
+// File names are byte strings, not always UTF-8. Each byte that does not belong to a well-formed
+// UTF-8 sequence (a stray continuation byte, a lead byte without its continuations, an overlong
+// form, an encoded surrogate, anything past U+10FFFF) is written as \udcXX, the escape of the
+// lone low surrogate U+DC00 + byte (0x80..0xFF -> \udc80..\udcff). This is the
+// "surrogateescape" convention of PEP 383 (Python's os.fsdecode): the output stays valid UTF-8,
+// and a reader gets the exact bytes back, in Python `os.fsencode(json.loads(line)["file"])`.
+// Well-formed UTF-8 never decodes to a lone surrogate, so the escape cannot be mistaken for a
+// character of the name. (A strict reader may refuse lone surrogates; jq shows each as U+FFFD.)
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace mwp1::host {
+
+// Appends `bytes` to `out` as a JSON string literal, quotes included.
+void AppendJsonString(std::string &out, std::string_view bytes);
+
+// `bytes` as a JSON string literal, quotes included.
+std::string JsonString(std::string_view bytes);
+
+}  // namespace mwp1::host
