@@ -168,7 +168,7 @@ void FormattingParagraph(DocumentBuilder &b, Random &r, uint32_t index) {
     if (index % 4 == 0) b.TabSet(SomeTabStops(r));
     if (r.OneIn(3)) b.Alignment(static_cast<uint8_t>(r.Below(4)));
     if (r.OneIn(5)) b.LineSpacing(static_cast<uint8_t>(r.Between(2, 4)));
-    if (r.OneIn(6)) b.CenterOnce();
+    if (r.OneIn(6)) b.FlushRightParagraphOnce();
     ProseWriter prose(b, r);
     const uint32_t words = r.Between(20, 90);
     uint32_t untilChange = r.Between(2, 5);

@@ -57,8 +57,8 @@ std::vector<Seed> Seeds() {
     const Bytes paragraphFormat = DocumentBuilder()
                                       .Margins(72, 72).Indent(36).Text("a").Paragraph()
                                       .IndentBoth(36).FirstLineLeft(18).Text("b").Paragraph()
-                                      .FlushRightOnce().Text("c").Paragraph()
-                                      .CenterOnce().Text("d").Paragraph()
+                                      .CentreParagraphOnce().Text("c").Paragraph()
+                                      .FlushRightParagraphOnce().Text("d").Paragraph()
                                       .Alignment(1).Alignment(2).Alignment(3).Text("e").Paragraph()
                                       .Build();
     seeds.push_back({"paragraph-format", stops, paragraphFormat});

@@ -46,8 +46,8 @@ inline constexpr std::array<CodeShape, 64> kCodeShapes = [] {
         F(10),  // C0 margins (clears the indents)
         U(4),   // C1 line spacing
         F(4),   // C2 first line moved left
-        U(7),   // C3 one-paragraph flush right
-        U(7),   // C4 one-paragraph centre, or a tab
+        U(7),   // C3 one-paragraph centre
+        U(7),   // C4 one-paragraph flush right, or a tab
         U(10),  // C5
         U(4),   // C6
         U(6),   // C7

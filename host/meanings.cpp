@@ -22,10 +22,10 @@ const char *AttributeName(uint32_t attr) {
     case kAttrItalic: return "italic";
     case kAttrDoubleUnderline: return "double-underline";
     case kAttrWordUnderline: return "word-underline";
-    case kAttrShadow: return "shadow";
     case kAttrOutline: return "outline";
-    case kAttrSuperscript: return "superscript";
+    case kAttrShadow: return "shadow";
     case kAttrSubscript: return "subscript";
+    case kAttrSuperscript: return "superscript";
     case kAttrStrikeOut: return "strike-out";
     case kAttrUnderline: return "underline";
     default: return nullptr;
@@ -35,8 +35,8 @@ const char *AttributeName(uint32_t attr) {
 const char *AlignmentName(uint32_t value) {
     switch (value) {
     case kAlignLeft: return "left";
-    case kAlignCentre: return "centre";
     case kAlignRight: return "right";
+    case kAlignCentre: return "centre";
     case kAlignJustified: return "justified";
     default: return nullptr;
     }
@@ -45,8 +45,8 @@ const char *AlignmentName(uint32_t value) {
 const char *TabTypeName(int32_t type) {
     switch (type) {
     case kTabLeft: return "left";
-    case kTabCentre: return "centre";
     case kTabRight: return "right";
+    case kTabCentre: return "centre";
     case kTabAligned: return "aligned";
     default: return nullptr;
     }

@@ -21,23 +21,25 @@ constexpr uint32_t kAttrBold = 2;
 constexpr uint32_t kAttrItalic = 3;
 constexpr uint32_t kAttrDoubleUnderline = 4;
 constexpr uint32_t kAttrWordUnderline = 5;     // spaces not underlined
-constexpr uint32_t kAttrShadow = 7;
-constexpr uint32_t kAttrOutline = 8;
-constexpr uint32_t kAttrSuperscript = 10;
-constexpr uint32_t kAttrSubscript = 11;
+constexpr uint32_t kAttrOutline = 7;           // 0xB6 / 0xB7
+constexpr uint32_t kAttrShadow = 8;            // 0xB4 / 0xB5
+constexpr uint32_t kAttrSubscript = 10;        // 0xBD / 0xB8
+constexpr uint32_t kAttrSuperscript = 11;      // 0xBC / 0xB9
 constexpr uint32_t kAttrStrikeOut = 12;
 constexpr uint32_t kAttrUnderline = 13;        // single underline
 
-// OutFormat sub-code 12 alignment values.
+// OutFormat sub-code 12 alignment values: 0xFB's byte 0, 2, 1, 3 and the one-paragraph codes
+// 0xC4 (right) and 0xC3 (centre) arrive as 1, 2, 3, 4 (README, "The host's meanings").
 constexpr uint32_t kAlignLeft = 1;
-constexpr uint32_t kAlignCentre = 2;
-constexpr uint32_t kAlignRight = 3;
+constexpr uint32_t kAlignRight = 2;
+constexpr uint32_t kAlignCentre = 3;
 constexpr uint32_t kAlignJustified = 4;
 
 // TabStopInfo.type and leaderChar. Positions are twips from the left margin.
+// The tab set's type bytes 0 left, 2 right, 1 centre, 3 decimal arrive as 1, 2, 3, 4.
 constexpr int32_t kTabLeft = 1;
-constexpr int32_t kTabCentre = 2;
-constexpr int32_t kTabRight = 3;
+constexpr int32_t kTabRight = 2;
+constexpr int32_t kTabCentre = 3;
 constexpr int32_t kTabAligned = 4;             // on alignChar (a decimal tab)
 constexpr int32_t kLeaderNone = 0x20;
 constexpr int32_t kLeaderDot = 0x2E;

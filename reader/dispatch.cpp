@@ -83,8 +83,8 @@ constexpr Row kRows[] = {
     {0xC0, ClearIndentsForMargins},  // 10, checked
     {0xC1, SetLineSpacing},          // 4
     {0xC2, MoveFirstLineLeft},       // 4, checked
-    {0xC3, FlushRightOnce},          // 7
-    {0xC4, CenterOnceOrTab},         // 7
+    {0xC3, CentreParagraphOnce},           // 7
+    {0xC4, FlushRightParagraphOnceOrTab},  // 7
     {0xCB, SetFont},                 // 6
     {0xCC, SetIndent},               // 6, checked
     {0xD5, SetLineHeight},           // 4

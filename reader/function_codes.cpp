@@ -31,7 +31,8 @@ constexpr int32_t kAutomaticLineHeight = 240;
 constexpr uint8_t kAutomaticSpacingMode = 2;
 constexpr uint8_t kFixedSpacingMode = 3;
 
-// Alignment byte of 0xFB to the host's alignment value.
+// Alignment byte of 0xFB to the host's alignment value: 0 left, 1 centre, 2 right, 3 justified
+// become 1, 3, 2, 4.
 uint8_t AlignmentFromDocument(uint8_t byte) {
     switch (byte) {
     case 1: return 3;
@@ -68,7 +69,8 @@ Outcome MoveFirstLineLeft(Decoder &d) {
     return FinishChecked(d, 4);
 }
 
-Outcome FlushRightOnce(Decoder &d) {
+// One paragraph centred; the host reads alignment 3 as centre.
+Outcome CentreParagraphOnce(Decoder &d) {
     if (InputGetByte(d.input) == 0) {
         OutFormat(d.proc, VW_FORMAT_ALIGNMENT, 3, 0, 0);
         d.state.temporaryAlignment = 1;
@@ -77,7 +79,8 @@ Outcome FlushRightOnce(Decoder &d) {
     return Finish(d, 7);
 }
 
-Outcome CenterOnceOrTab(Decoder &d) {
+// One paragraph flush right (alignment 2); any other first byte makes the code a tab.
+Outcome FlushRightParagraphOnceOrTab(Decoder &d) {
     if (InputGetByte(d.input) == 0x0A) {
         OutFormat(d.proc, VW_FORMAT_ALIGNMENT, 2, 0, 0);
         d.state.temporaryAlignment = 1;

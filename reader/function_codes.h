@@ -26,8 +26,8 @@ Outcome PassOverByRepositioning(Decoder &d) {
 Outcome ClearIndentsForMargins(Decoder &d);  // 0xC0
 Outcome SetLineSpacing(Decoder &d);          // 0xC1
 Outcome MoveFirstLineLeft(Decoder &d);       // 0xC2
-Outcome FlushRightOnce(Decoder &d);          // 0xC3
-Outcome CenterOnceOrTab(Decoder &d);         // 0xC4
+Outcome CentreParagraphOnce(Decoder &d);           // 0xC3
+Outcome FlushRightParagraphOnceOrTab(Decoder &d);  // 0xC4
 Outcome SetFont(Decoder &d);                 // 0xCB
 Outcome SetIndent(Decoder &d);               // 0xCC
 Outcome SetLineHeight(Decoder &d);           // 0xD5

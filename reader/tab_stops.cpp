@@ -14,7 +14,9 @@ struct TabTypeRow {
     int32_t leaderChar;
 };
 
-// Document type byte -> host record; 0 and 8..254 read as type 5.
+// Document type byte -> host record. The document's low two bits are 0 left, 1 centre, 2 right,
+// 3 decimal, and 4 adds a dot leader; the host reads type 2 as right and 3 as centre. Byte 5, a
+// centred stop with dots, reaches the host as a plain left stop; bytes 8 to 254 read as byte 0.
 constexpr TabTypeRow kTabTypes[8] = {
     /* 0 */ {1, false, 0x20}, /* 1 */ {3, false, 0x20}, /* 2 */ {2, false, 0x20},
     /* 3 */ {4, true, 0x20},  /* 4 */ {1, false, 0x2E}, /* 5 */ {1, false, 0x20},

@@ -20,11 +20,20 @@ struct Attr {
     uint8_t on, off;
 };
 constexpr Attr kBold{0x9D, 0x9C}, kItalic{0xB2, 0xB3}, kUnderline{0x94, 0x95},
-    kStrike{0x92, 0x93}, kOutline{0xB4, 0xB5}, kShadow{0xB6, 0xB7}, kSuper{0xBD, 0xB8},
-    kSub{0xBC, 0xB9};
+    kStrike{0x92, 0x93}, kShadow{0xB4, 0xB5}, kOutline{0xB6, 0xB7}, kSuper{0xBC, 0xB9},
+    kSub{0xBD, 0xB8};
+
+// A header or footer's type byte: which one in the low two bits, the pages it appears on above.
+constexpr uint8_t kHeaderA = 0, kFooterA = 2, kEveryPage = 1 << 2;
+
+// Short items in a footnote's head, so that its text starts where libwpd reads it too.
+constexpr uint16_t kFootnoteHeadItems = 3;
+
+// Tab set type bytes: the low two bits the alignment, 4 a dot leader.
+constexpr uint8_t kTabLeft = 0, kTabCentre = 1, kTabRight = 2, kTabDecimal = 3, kTabDots = 4;
 
 // Paragraph alignment bytes of code 0xFB.
-constexpr uint8_t kDocLeft = 0, kDocRight = 1, kDocCentre = 2, kDocJustified = 3;
+constexpr uint8_t kDocLeft = 0, kDocCentre = 1, kDocRight = 2, kDocJustified = 3;
 
 DocumentBuilder &With(DocumentBuilder &b, Attr a, const char *text) {
     return b.Byte(a.on).Text(text).Byte(a.off);
@@ -65,8 +74,8 @@ Bytes SecondNote() {
 Bytes Letter() {
     DocumentBuilder b;
     b.Font(kTimes).CharSize(12);
-    b.Header(HeaderText(), 0);
-    b.Header(FooterText(), 1);
+    b.Header(HeaderText(), kHeaderA | kEveryPage);
+    b.Header(FooterText(), kFooterA | kEveryPage);
 
     // Date on the right, then the greeting and a justified, indented body.
     b.Alignment(kDocRight).Text("14 March 1988").Paragraph();
@@ -77,12 +86,12 @@ Bytes Letter() {
     b.Alignment(kDocJustified).LineSpacing(3);
     b.Text("Thank you for your letter about the caf");
     Chars(b, {0x8E}).Text(" on the quay. The price list");  // é
-    b.Footnote(FirstNote());
+    b.Footnote(FirstNote(), kFootnoteHeadItems);
     b.Text(" shows ");
     Chars(b, {0xDB}).Text("12 for a room, and the ");  // €
     Chars(b, {0xD2}).Text("harbour view");             // “
     Chars(b, {0xD3});                                   // ”
-    b.Footnote(SecondNote());
+    b.Footnote(SecondNote(), kFootnoteHeadItems);
     b.Text(" is as good as ever.").Paragraph();
     b.LineSpacing(2);
 
@@ -114,14 +123,15 @@ Bytes Letter() {
     // A centred line and a tab table: left, centre, decimal and right stops, then a dot leader.
     b.Alignment(kDocCentre).Text("Room prices").Paragraph();
     b.Alignment(kDocLeft).AlignChar('.');
-    b.TabSet({TabStop{5, 72}, TabStop{2, 180}, TabStop{3, 288}, TabStop{1, 396}});
+    b.TabSet({TabStop{kTabLeft, 72}, TabStop{kTabCentre, 180}, TabStop{kTabDecimal, 288},
+              TabStop{kTabRight, 396}});
     b.Text("Room").Tab().Text("View").Tab().Text("Beds").Tab().Text("Price").Tab().Text("Floor")
         .Paragraph();
     b.Text("Single").Tab().Text("Quay").Tab().Text("1").Tab().Text("12.50").Tab().Text("1")
         .Paragraph();
     b.Text("Double").Tab().Text("Garden").Tab().Text("2").Tab().Text("118.00").Tab().Text("2")
         .Paragraph();
-    b.TabSet({TabStop{7, 288}});
+    b.TabSet({TabStop{kTabDecimal | kTabDots, 288}});
     b.Text("Breakfast").Tab().Text("4.50").Paragraph();
     b.LineHeight(14).Paragraph().LineHeight(0);
 
@@ -129,7 +139,7 @@ Bytes Letter() {
     b.Text("Yours").HardSpace().Text("sincerely, with a well-");
     b.Text("known re").Byte(0xAC).Text("mark.").Paragraph();
     b.HardPage();
-    b.FlushRightOnce().Text("Ann Lee").Paragraph();
+    b.FlushRightParagraphOnce().Text("Ann Lee").Paragraph();
     b.Text("P.S. ").Char(0xA9).Text(" 1988, ").Char(0xA8).Text(" all rights kept.").Paragraph();
     return b.Build();
 }

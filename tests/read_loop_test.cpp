@@ -117,10 +117,10 @@ TEST(ReadLoop, ResetSendsOnlyWhatWasInForce) {
     ExpectCases({
         {"nothing in force", {0x0A}, {"OutBreak(1,0)"}},
         {"one-paragraph alignment",
-         DocumentBuilder().CenterOnce().Paragraph().Build(),
+         DocumentBuilder().FlushRightParagraphOnce().Paragraph().Build(),
          {"OutFormat(12,2,0,0)", "OutBreak(1,0)", "OutFormat(12,1,0,0)"}},
         {"indent and alignment",
-         DocumentBuilder().Alignment(3).FlushRightOnce().Indent(72).Paragraph().Build(),
+         DocumentBuilder().Alignment(3).CentreParagraphOnce().Indent(72).Paragraph().Build(),
          {"OutFormat(12,4,0,0)", "OutFormat(12,3,0,0)", "OutFormat(13,1440,0,1440)",
           "OutBreak(1,0)", "OutFormat(13,0,0,0)", "OutFormat(12,4,0,0)"}},
     });

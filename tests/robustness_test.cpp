@@ -25,7 +25,7 @@ using Calls = std::vector<std::string>;
 Bytes EveryFamily() {
     return DocumentBuilder()
         .Text("Dear").Byte(0x9D).Byte(0x94).Text("reader").Paragraph()
-        .Indent(36).IndentBoth(18).FirstLineLeft(9).FlushRightOnce().Text("right").Byte(0x8C)
+        .Indent(36).IndentBoth(18).FirstLineLeft(9).CentreParagraphOnce().Text("right").Byte(0x8C)
         .LineSpacing(3).LineHeight(14).Font(20).CharSize(12).UnderlineStyle(1).Alignment(2)
         .AlignChar(',').Char(0xA5).TabSet({{1, 72}, {3, 144}, {7, 216}}).Tab().Text("t").Paragraph()
         .LengthCode(0xDF, Bytes(8, 1)).Raw({0xEB, 0xE1, 0xE0, 0xEB, 0xEA, 0x41, 0xEA})

@@ -35,8 +35,8 @@ Bytes Formatting() {
     DocumentBuilder d;
     d.Font(3).CharSize(14).Text("Fourteen points in font 3.").Paragraph();
     d.Alignment(2).Text("Centred from here on.").Paragraph();
-    d.CenterOnce().Text("Centred once.").Paragraph();
-    d.FlushRightOnce().Text("Flush right once.").Paragraph();
+    d.CentreParagraphOnce().Text("Centred once.").Paragraph();
+    d.FlushRightParagraphOnce().Text("Flush right once.").Paragraph();
     d.Margins(72, 72).Indent(36).FirstLineLeft(18).Text("Indented paragraph.").Paragraph();
     d.IndentBoth(54).Text("Indented on both sides.").Paragraph();
     d.LineSpacing(4).LineHeight(18).Text("Double spaced, fixed height.").Paragraph();

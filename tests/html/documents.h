@@ -14,8 +14,8 @@ inline Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
 inline Bytes ShortLetter() {
     DocumentBuilder b;
     b.Font(2).CharSize(12).Header(B("Letterhead"));
-    b.Alignment(2).Byte(0x9D).Text("A Letter").Byte(0x9C).Paragraph();
-    b.Alignment(0).TabSet({{5, 72}, {1, 288}, {3, 432}});
+    b.Alignment(1).Byte(0x9D).Text("A Letter").Byte(0x9C).Paragraph();
+    b.Alignment(0).TabSet({{0, 72}, {2, 288}, {3, 432}});
     b.Text("Dear reader,").Paragraph();
     b.Indent(36).Text("This is ").Byte(0xB2).Text("italic").Byte(0xB3).Text(" and ");
     b.Byte(0x94).Text("underlined").Byte(0x95).Text(".").Footnote(B("A note.")).Paragraph();

@@ -45,10 +45,10 @@ TEST(HtmlRendererTest, EveryAttributeBecomesItsElement) {
         {"word underline", DocumentBuilder().UnderlineStyle(1).Raw(Attr(0x94, "a b", 0x95)).Build(),
          "<u class=\"word\">a</u> <u class=\"word\">b</u>"},
         {"strike-out", Attr(0x92, "gone", 0x93), "<s>gone</s>"},
-        {"outline", Attr(0xB4, "hollow", 0xB5), "<span class=\"outline\">hollow</span>"},
-        {"shadow", Attr(0xB6, "shade", 0xB7), "<span class=\"shadow\">shade</span>"},
-        {"superscript", Attr(0xBD, "2", 0xB8), "<sup>2</sup>"},
-        {"subscript", Attr(0xBC, "2", 0xB9), "<sub>2</sub>"},
+        {"shadow", Attr(0xB4, "shade", 0xB5), "<span class=\"shadow\">shade</span>"},
+        {"outline", Attr(0xB6, "hollow", 0xB7), "<span class=\"outline\">hollow</span>"},
+        {"superscript", Attr(0xBC, "2", 0xB9), "<sup>2</sup>"},
+        {"subscript", Attr(0xBD, "2", 0xB8), "<sub>2</sub>"},
         // Nested attributes close in the reverse order they opened.
         {"bold italic", DocumentBuilder().Byte(0x9D).Text("a").Byte(0xB2).Text("b").Byte(0x9C)
                             .Text("c").Byte(0xB3).Build(),
@@ -115,10 +115,13 @@ TEST(HtmlRendererTest, ParagraphFormattingBecomesStyles) {
     };
     const Case cases[] = {
         {"plain", {}, "<p>"},
-        {"centred", DocumentBuilder().Alignment(2).Build(), "<p style=\"text-align:center\">"},
-        {"right", DocumentBuilder().Alignment(1).Build(), "<p style=\"text-align:right\">"},
+        {"centred", DocumentBuilder().Alignment(1).Build(), "<p style=\"text-align:center\">"},
+        {"right", DocumentBuilder().Alignment(2).Build(), "<p style=\"text-align:right\">"},
         {"justified", DocumentBuilder().Alignment(3).Build(), "<p style=\"text-align:justify\">"},
-        {"centred once", DocumentBuilder().CenterOnce().Build(), "<p style=\"text-align:center\">"},
+        {"centred once", DocumentBuilder().CentreParagraphOnce().Build(),
+         "<p style=\"text-align:center\">"},
+        {"flush right once", DocumentBuilder().FlushRightParagraphOnce().Build(),
+         "<p style=\"text-align:right\">"},
         {"indent", DocumentBuilder().Indent(36).Build(), "<p style=\"margin-left:36pt\">"},
         {"indent both sides", DocumentBuilder().IndentBoth(18).Build(),
          "<p style=\"margin-left:18pt;margin-right:18pt\">"},
@@ -217,11 +220,11 @@ TEST(HtmlRendererTest, TabStopsPlaceTheTextBetweenTabs) {
         std::vector<TabStop> stops;
         std::vector<double> edges;  // expected sums of widths, in points, after each box or gap
     };
-    // Type bytes: 5 left, 1 right, 2 centre, 3 aligned.
+    // Type bytes: 0 left, 1 centre, 2 right, 3 aligned.
     const Case cases[] = {
-        {"left stops", {{5, 72}, {5, 216}}, {72, 216}},
-        {"left then right", {{5, 100}, {1, 300}}, {100, 300}},
-        {"centre", {{2, 200}}, {}},
+        {"left stops", {{0, 72}, {0, 216}}, {72, 216}},
+        {"left then right", {{0, 100}, {2, 300}}, {100, 300}},
+        {"centre", {{1, 200}}, {}},
         {"no list: every half inch", {}, {36, 72}},
     };
     for (const Case &c : cases) {

@@ -45,8 +45,10 @@ DocumentBuilder &DocumentBuilder::Margins(uint16_t l, uint16_t r) {
 }
 DocumentBuilder &DocumentBuilder::LineSpacing(uint8_t h) { return Code(0xC1, {0, h}); }
 DocumentBuilder &DocumentBuilder::FirstLineLeft(uint16_t p) { return Code(0xC2, {Hi(p), Lo(p)}); }
-DocumentBuilder &DocumentBuilder::FlushRightOnce() { return Code(0xC3, {0, 0, 0, 0, 0}); }
-DocumentBuilder &DocumentBuilder::CenterOnce() { return Code(0xC4, {0x0A, 0, 0, 0, 0}); }
+DocumentBuilder &DocumentBuilder::CentreParagraphOnce() { return Code(0xC3, {0, 0, 0, 0, 0}); }
+DocumentBuilder &DocumentBuilder::FlushRightParagraphOnce() {
+    return Code(0xC4, {0x0A, 0, 0, 0, 0});
+}
 DocumentBuilder &DocumentBuilder::Font(uint8_t n) { return Code(0xCB, {0, 0, 0, n}); }
 DocumentBuilder &DocumentBuilder::Indent(uint16_t p) { return Code(0xCC, {0, 0, Hi(p), Lo(p)}); }
 DocumentBuilder &DocumentBuilder::LineHeight(uint8_t p) { return Code(0xD5, {0, p}); }

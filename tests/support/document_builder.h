@@ -15,7 +15,7 @@ namespace mwp1::test {
 using Bytes = std::vector<uint8_t>;
 
 struct TabStop {
-    uint8_t type;     // the document's type byte (1 right, 2 centre, 3 aligned, 4 dotted, ...)
+    uint8_t type;     // the document's type byte: 0 left, 1 centre, 2 right, 3 decimal, +4 dot leader
     uint16_t points;  // position
 };
 
@@ -37,8 +37,8 @@ public:
     DocumentBuilder &Margins(uint16_t leftPoints, uint16_t rightPoints);           // 0xC0
     DocumentBuilder &LineSpacing(uint8_t halfLines);                                 // 0xC1
     DocumentBuilder &FirstLineLeft(uint16_t points);                                 // 0xC2
-    DocumentBuilder &FlushRightOnce();                                               // 0xC3
-    DocumentBuilder &CenterOnce();                                                   // 0xC4
+    DocumentBuilder &CentreParagraphOnce();                                          // 0xC3
+    DocumentBuilder &FlushRightParagraphOnce();                                      // 0xC4
     DocumentBuilder &Font(uint8_t number);                                           // 0xCB
     DocumentBuilder &Indent(uint16_t points);                                        // 0xCC
     DocumentBuilder &LineHeight(uint8_t points);                                     // 0xD5
