@@ -4,8 +4,9 @@
 // The evidence is added up in bits, roughly the log2 of how much more likely the finding is in
 // a document of this format than in some other file: a fixed frame that closes with its code
 // byte happens by chance about once in 256 tries (8 bits); a 32-bit length that lands on a
-// matching closing byte or a sub-document that ends where its length says is rarer still. The
-// sum becomes the score through a logistic curve, so 0 bits is 50%.
+// matching closing byte or a sub-document that ends where its length says is rarer still, and so
+// is the same length again just before that byte, as every code framed by a length ends in real
+// files. The sum becomes the score through a logistic curve, so 0 bits is 50%.
 #include "host/identify.h"
 
 #include <algorithm>
@@ -25,6 +26,8 @@ namespace {
 constexpr double kPrior = -6;               // a stream with no evidence is most likely plain text
 constexpr double kClosedFixedFrame = 8;
 constexpr double kLandedLength = 12;        // length code, tab set or sub-document that lands
+constexpr double kRepeatedLength = 12;      // the 32-bit length again before the closing byte
+constexpr double kUnrepeatedLength = -6;    // a length frame that closes without it
 constexpr double kClosedScan = 6;           // a scanned code finds its closing byte
 constexpr double kAttributePair = 1;        // capped, see below
 constexpr size_t kAttributePairCap = 8;
@@ -179,6 +182,8 @@ struct Counts {
     size_t headersFooters = 0;
     size_t footnotes = 0;
     size_t closedScans = 0;
+    size_t repeatedLengths = 0;    // closed length frames that end with their length again
+    size_t unrepeatedLengths = 0;  // closed length frames with other bytes there
     size_t loose = 0;
     size_t repeats = 0;          // frames of one repeated byte value: no evidence either way
     size_t textScans = 0;        // scanned codes around plain text: no evidence either way
@@ -212,6 +217,8 @@ struct Counts {
         headersFooters += o.headersFooters;
         footnotes += o.footnotes;
         closedScans += o.closedScans;
+        repeatedLengths += o.repeatedLengths;
+        unrepeatedLengths += o.unrepeatedLengths;
         loose += o.loose;
         repeats += o.repeats;
         textScans += o.textScans;
@@ -301,6 +308,8 @@ public:
                 ++c.textScans;
             } else {
                 CountClosed(shape.frame, c);
+                if (f.length == LengthRepeat::kRepeated) ++c.repeatedLengths;
+                if (f.length == LengthRepeat::kNotRepeated) ++c.unrepeatedLengths;
             }
             i = f.end;
         }
@@ -309,12 +318,21 @@ public:
 
 private:
     enum class Outcome { kClosed, kLoose, kBroken };
+    // A code framed by a 32-bit length L ends with L again and then the code byte.
+    enum class LengthRepeat { kNotFramed, kRepeated, kNotRepeated };
     struct Frame {
         Outcome outcome;
         size_t end;       // offset after the frame (closed and loose frames)
         std::string why;  // for broken frames
         size_t walked = 0;  // bytes of sub-document text inside the frame, walked as codes
+        LengthRepeat length = LengthRepeat::kNotFramed;
     };
+
+    // Whether the 4 bytes at `at` hold `length` again.
+    LengthRepeat RepeatAt(size_t at, uint32_t length) const {
+        return Fits(at, 4) && Be32(d_ + at) == length ? LengthRepeat::kRepeated
+                                                      : LengthRepeat::kNotRepeated;
+    }
 
     // A frame made of nothing but its code byte closes whatever its length, so a run of one
     // byte value proves nothing: every frame of it, and a two-byte frame next to more of it.
@@ -457,7 +475,8 @@ private:
                 return Broken(Why("length code 0x%02X at offset %zu: its length lands on 0x%02X, "
                                      "not on a closing 0x%02X", code, at, last, code));
             }
-            return {Outcome::kClosed, static_cast<size_t>(at + length), {}};
+            return {Outcome::kClosed, static_cast<size_t>(at + length), {}, 0,
+                    RepeatAt(static_cast<size_t>(at + length - 5), Be32(d_ + at + 1))};
         }
         case CodeFrame::kTabSet: return ExamineTabSet(at);
         case CodeFrame::kHeaderFooter:
@@ -498,6 +517,7 @@ private:
             }
             ++p;
         }
+        const LengthRepeat repeat = RepeatAt(p, length);
         p += 4;
         if (p >= end_) return EndsInside(at);
         if (d_[p] != 0xC9) {
@@ -506,7 +526,7 @@ private:
         }
         const size_t end = p + 1;
         if (end - at != uint64_t{length} + 10) return {Outcome::kLoose, end, {}};
-        return {Outcome::kClosed, end, {}};
+        return {Outcome::kClosed, end, {}, 0, repeat};
     }
 
     // A header, footer or footnote lands when its text, walked code by code, ends exactly where
@@ -523,8 +543,16 @@ private:
         }
         const size_t textEnd = at + 5 + length;
         const size_t end = static_cast<size_t>(at + total);
-        const Outcome closing = d_[textEnd] == code ? Outcome::kClosed : Outcome::kLoose;
-        if (code == 0xD1 && length <= kHeaderFooterHeadBytes) return {closing, end, {}};
+        // The filter passes over the five closing bytes unread: the length again, the code byte.
+        // With neither there, the length does not fit the code, and the filter reads on out of
+        // step with the document.
+        const Outcome closing = d_[end - 1] == code ? Outcome::kClosed : Outcome::kLoose;
+        const LengthRepeat repeat = RepeatAt(textEnd, length);
+        if (closing == Outcome::kLoose && repeat == LengthRepeat::kNotRepeated) {
+            return Broken(Why("%s at offset %zu: neither its length %u again nor its code byte "
+                              "follows where that length ends", what, at, length));
+        }
+        if (code == 0xD1 && length <= kHeaderFooterHeadBytes) return {closing, end, {}, 0, repeat};
         if (inSubdoc) {
             return Broken(Why("%s at offset %zu inside another one (they do not nest)", what, at));
         }
@@ -554,7 +582,7 @@ private:
             return Broken(Why("%s at offset %zu: its text, read code by code, does not end where "
                               "its length %u says", what, at, length));
         }
-        return {closing, end, {}, textEnd - textStart};
+        return {closing, end, {}, textEnd - textStart, repeat};
     }
 
     const uint8_t *d_;
@@ -721,6 +749,8 @@ Bid IdentifyBytes(const uint8_t *data, size_t size) {
     bits += kClosedFixedFrame * double(c.closedFixed);
     bits += kLandedLength * double(c.landedLengths + c.headersFooters + c.footnotes);
     bits += kClosedScan * double(c.closedScans);
+    bits += kRepeatedLength * double(c.repeatedLengths);
+    bits += kUnrepeatedLength * double(c.unrepeatedLengths);
     bits += kAttributePair * double(std::min(c.attributePairs, kAttributePairCap));
     // Evidence against it.
     bits += kLooseFrame * double(c.loose);
@@ -751,6 +781,11 @@ Bid IdentifyBytes(const uint8_t *data, size_t size) {
         for (size_t i = 0; i < parts.size(); ++i) line += (i == 0 ? " (" : ", ") + parts[i];
         if (!parts.empty()) line += ")";
         if (c.headersFooters + c.footnotes) line += "; every sub-document ends where its length says";
+        if (c.repeatedLengths > 0) {
+            line += "; " + std::to_string(c.repeatedLengths) +
+                    (c.repeatedLengths == 1 ? " repeats its" : " repeat their") +
+                    " 32-bit length before the code byte";
+        }
         bid.reasons.push_back(line);
     } else if (streamBytes > 0) {
         bid.reasons.push_back("no function code closes with its code byte");
@@ -763,6 +798,11 @@ Bid IdentifyBytes(const uint8_t *data, size_t size) {
             bid.reasons.push_back("... and " + Count(c.broken - c.damage.size(), "more code",
                                                      "more codes") + " like these");
         }
+    }
+    if (c.unrepeatedLengths > 0) {
+        bid.reasons.push_back(Count(c.unrepeatedLengths, "code", "codes") + " framed by a 32-bit " +
+                              "length " + (c.unrepeatedLengths == 1 ? "does" : "do") +
+                              " not repeat it before the closing byte");
     }
     if (c.loose > 0) {
         bid.reasons.push_back(Count(c.loose, "function code", "function codes") +

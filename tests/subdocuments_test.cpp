@@ -77,8 +77,11 @@ TEST(Subdocuments, BreakInsideAHeaderDoesNotStop) {
 }
 
 TEST(Subdocuments, EndOfDataInsideOne) {
-    // A footnote whose length is smaller than its header part never ends; the data does.
-    Bytes doc = DocumentBuilder().Footnote({0x42}).Text("Z").Build();
+    // A footnote whose length is smaller than its header part never ends; the data does, after
+    // text that holds no code.
+    Bytes doc = DocumentBuilder().Footnote({0x42}).Build();
+    doc.resize(doc.size() - 5);  // its closing length and code byte
+    doc.push_back('Z');
     doc[4] = 10;  // L = 10 < 23
     Session s(doc);
     s.Open();
@@ -149,7 +152,7 @@ TEST(Checkpoint, MixedDocumentStopAndResumeEqualsOneShot) {
                           .Text("under")
                           .Footnote(DocumentBuilder().Byte(0xB2).Text("note").Paragraph().Build())
                           .Paragraph()
-                          .CenterOnce()
+                          .FlushRightParagraphOnce()
                           .Text("centred")
                           .Byte(0x8C)
                           .Byte(0x87)

@@ -148,8 +148,8 @@ TEST(IdentifyTest, ReportsDamageInADocument) {
     lengthPastEnd[letter.size() + 3] = 0x10;  // L = 0x1000 + 1: far past the end
     const Damage damages[] = {
         {"wrong closing byte", wrongClose, "code 0xFB at offset"},
-        {"header length misses", longHeader, "header or footer at offset 10: its text, read code by "
-                                             "code, does not end where its length 30 says"},
+        {"header length misses", longHeader, "header or footer at offset 10: neither its length 30 "
+                                             "again nor its code byte follows where that length ends"},
         {"cut inside the tab set", cut,
          "tab set at offset " + std::to_string(at(0xC9)) + ": its length 11 reaches past the end"},
         {"length past the end", lengthPastEnd, "reaches past the end of the data"},
@@ -164,6 +164,34 @@ TEST(IdentifyTest, ReportsDamageInADocument) {
         EXPECT_NE(Joined(bid).find(d.reasonHas), std::string::npos) << Joined(bid);
         EXPECT_LE(bid.score, intact);
     }
+}
+
+// Real files end every code framed by a 32-bit length with that length again and the code byte.
+// The repeat is strong evidence; a frame that closes without it counts against the bid, and a
+// header whose closing bytes come the other way round (code byte first) does not fit its length.
+TEST(IdentifyTest, ALengthFrameEndsWithItsLengthAgain) {
+    const Bytes text = B("Some words of a letter.");
+    const Bytes real = DocumentBuilder().Raw(text).LengthCode(0xDF, {1, 2, 3}).Raw(text)
+                           .Paragraph().Build();
+    Bytes other = real;
+    other[text.size() + 1 + 4 + 3 + 3] ^= 1;  // the low byte of the repeated length
+    Bytes swapped = DocumentBuilder().Header(B("Head")).Text("Body").Paragraph().Build();
+    const size_t close = swapped.size() - 10;  // the header's five closing bytes
+    std::rotate(swapped.begin() + static_cast<long>(close),
+                swapped.begin() + static_cast<long>(close + 4),
+                swapped.begin() + static_cast<long>(close + 5));
+
+    const Bid withRepeat = Identify(real);
+    EXPECT_NE(Joined(withRepeat).find("1 repeats its 32-bit length before the code byte"),
+              std::string::npos) << Joined(withRepeat);
+    const Bid without = Identify(other);
+    EXPECT_NE(Joined(without).find("1 code framed by a 32-bit length does not repeat it"),
+              std::string::npos) << Joined(without);
+    EXPECT_LT(without.score, withRepeat.score);
+    const Bid header = Identify(swapped);
+    EXPECT_NE(Joined(header).find("damaged: header or footer at offset 0: neither its length 23 "
+                                  "again nor its code byte follows"),
+              std::string::npos) << Joined(header);
 }
 
 // A text that happens to contain a code byte or two stays text; a document whose codes are few

@@ -59,21 +59,26 @@ DocumentBuilder &DocumentBuilder::Char(uint8_t c) { return Code(0xE1, {c}); }
 DocumentBuilder &DocumentBuilder::CharSize(uint8_t p) { return Code(0xF4, {0, p}); }
 DocumentBuilder &DocumentBuilder::Alignment(uint8_t a) { return Code(0xFB, {0, a}); }
 
+// Every code framed by a 32-bit length L ends as real files end it: L again, then the code byte.
+void DocumentBuilder::CloseLengthFrame(uint8_t code, uint32_t length) {
+    Long(length);
+    bytes_.push_back(code);
+}
+
 DocumentBuilder &DocumentBuilder::LengthCode(uint8_t code, const Bytes &contents) {
-    // L counts the contents less the 4 bytes that every length code carries after them.
-    Bytes padded = contents;
-    while (padded.size() < 4) padded.push_back(0);
+    const auto length = static_cast<uint32_t>(contents.size());
     bytes_.push_back(code);
-    Long(static_cast<uint32_t>(padded.size() - 4));
-    Raw(padded);
-    bytes_.push_back(code);
+    Long(length);
+    Raw(contents);
+    CloseLengthFrame(code, length);
     return *this;
 }
 
 DocumentBuilder &DocumentBuilder::TabSet(const std::vector<TabStop> &stops,
                                          const std::vector<TabStop> &old) {
+    const auto length = static_cast<uint32_t>(3 * old.size() + 1 + 3 * stops.size() + 1);
     bytes_.push_back(0xC9);
-    Long(static_cast<uint32_t>(3 * old.size() + 1 + 3 * stops.size() + 1));
+    Long(length);
     for (const std::vector<TabStop> *list : {&old, &stops}) {
         for (const TabStop &stop : *list) {
             bytes_.push_back(stop.type);
@@ -81,8 +86,7 @@ DocumentBuilder &DocumentBuilder::TabSet(const std::vector<TabStop> &stops,
         }
         bytes_.push_back(0xFF);
     }
-    Long(static_cast<uint32_t>(3 * old.size() + 1 + 3 * stops.size() + 1));  // not interpreted
-    bytes_.push_back(0xC9);
+    CloseLengthFrame(0xC9, length);
     return *this;
 }
 
@@ -106,8 +110,7 @@ DocumentBuilder &DocumentBuilder::Header(const Bytes &text, uint8_t type) {
     Word(72);  // margins, points
     Word(72);
     Raw(text);
-    bytes_.push_back(0xD1);
-    Long(length);
+    CloseLengthFrame(0xD1, length);
     return *this;
 }
 
@@ -128,8 +131,7 @@ DocumentBuilder &DocumentBuilder::Footnote(const Bytes &text, uint16_t shortItem
     Word(longItems);
     bytes_.insert(bytes_.end(), 4 * size_t{longItems}, 0x22);
     Raw(text);
-    bytes_.push_back(0xE2);
-    Long(length);
+    CloseLengthFrame(0xE2, length);
     return *this;
 }
 

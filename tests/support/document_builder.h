@@ -49,11 +49,14 @@ public:
     DocumentBuilder &CharSize(uint8_t points);                                       // 0xF4
     DocumentBuilder &Alignment(uint8_t documentValue);                               // 0xFB
 
-    // Framed codes.
+    // Codes framed by a 32-bit length L: code byte, L, L bytes, L again, code byte.
     DocumentBuilder &LengthCode(uint8_t code, const Bytes &contents);  // 0xDF 0xF5 0xFA 0xFE
     DocumentBuilder &TabSet(const std::vector<TabStop> &stops, const std::vector<TabStop> &old = {});
     DocumentBuilder &ColumnDefinition(uint8_t columns);               // 0xF3
     DocumentBuilder &Header(const Bytes &text, uint8_t type = 0);     // 0xD1
+    // 0xE2: 23 bytes, then `shortItems` 2-byte and `longItems` 4-byte items, each list after its
+    // count, then the text. libwpd takes a footnote's text to start 29 bytes into the body (27 for
+    // an endnote): three short items and no long ones put it there for both readers.
     DocumentBuilder &Footnote(const Bytes &text, uint16_t shortItems = 0, uint16_t longItems = 0);
 
     const Bytes &bytes() const { return bytes_; }
@@ -61,6 +64,7 @@ public:
     size_t size() const { return bytes_.size(); }
 
 private:
+    void CloseLengthFrame(uint8_t code, uint32_t length);
     void Long(uint32_t v);
     void Word(uint16_t v);
     Bytes bytes_;
