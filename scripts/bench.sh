@@ -33,7 +33,7 @@ echo "--toggle-collect=VwStreamRead for the filter, =Mwp1LimitRead for the limit
 echo "everything it calls, the do-nothing host routines and the HostFile's reads included)"
 echo
 if ! command -v valgrind >/dev/null; then
-  echo "valgrind is not installed (scripts/install-deps.sh installs it)"
+  echo "valgrind is not installed (bash scripts/install-deps.sh bench installs it)"
   exit 0
 fi
 printf '%-12s %14s %14s %14s\n' document "filter Ir/B" "limit Ir/B" "limit/filter"
