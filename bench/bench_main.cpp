@@ -5,7 +5,8 @@
 //              [--buffer-kb N] [--no-memory]
 //   mwp1_bench --smoke                 every kind at 64 KB, one round: the checks below, and
 //                                      figures that nothing compares with a time
-//   mwp1_bench once filter|limit KIND SIZE   one read, for instruction counts under callgrind
+//   mwp1_bench once filter|limit|strict KIND SIZE   one read, for instruction counts under
+//                                      callgrind (once count KIND SIZE: its text bytes)
 //   mwp1_bench memory KIND SIZE        (internal) the memory figures of one document
 //
 // The filter is driven through its routine table exactly as a host drives it, with output
@@ -118,6 +119,12 @@ uint64_t LimitRead(const std::vector<uint8_t> &document, uint32_t bufferBytes,
     return Mwp1LimitRead(&file.ops, bufferBytes, &table);
 }
 
+uint64_t StrictRead(const std::vector<uint8_t> &document, uint32_t bufferBytes) {
+    MemoryFile file;
+    InitMemoryFile(&file, document.data(), document.size());
+    return Mwp1StrictLimitRead(&file.ops, bufferBytes);
+}
+
 double Seconds(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -177,7 +184,7 @@ int Usage() {
                  "passed-over]\n"
                  "                  [--budget SECONDS] [--buffer-kb N] [--no-memory]\n"
                  "       mwp1_bench --smoke\n"
-                 "       mwp1_bench once filter|limit KIND SIZE\n");
+                 "       mwp1_bench once filter|limit|strict|count KIND SIZE\n");
     return 2;
 }
 
@@ -238,6 +245,7 @@ CallCounts CheckDocument(const FilterEntries &f, DocumentKind kind,
     Check(counts.breaks > 0, "paragraph breaks reach OutBreak", kind, n);
     Check(LimitRead(document, bufferBytes, table) == n, "the limit loop reads every byte", kind,
           n);
+    Check(StrictRead(document, bufferBytes) == n, "the strict limit reads every byte", kind, n);
     switch (kind) {
     case DocumentKind::kText:
         Check(counts.chars > n / 10 * 9, "nearly every byte is text", kind, n);
@@ -260,7 +268,7 @@ CallCounts CheckDocument(const FilterEntries &f, DocumentKind kind,
 // ---- Throughput ----
 
 struct Throughput {
-    double filterBest, filterMedian, limitBest, limitMedian;
+    double filterBest, filterMedian, limitBest, limitMedian, strictBest, strictMedian;
     int rounds;
 };
 
@@ -269,30 +277,30 @@ Throughput Measure(const FilterEntries &f, const std::vector<uint8_t> &document,
     // One of each first, untimed in the figures: warms the caches and sizes the rounds.
     Clock::time_point start = Clock::now();
     Convert(f, document);
-    const double filterOnce = Seconds(start);
-    start = Clock::now();
     LimitRead(document, bufferBytes, table);
-    const double limitOnce = Seconds(start);
-    const double pair = std::max(filterOnce + limitOnce, 1e-6);
-    const int rounds = budget <= 0 ? 1 : std::clamp(static_cast<int>(2 * budget / pair), 5, 400);
+    StrictRead(document, bufferBytes);
+    const double triple = std::max(Seconds(start), 1e-6);
+    const int rounds = budget <= 0 ? 1 : std::clamp(static_cast<int>(3 * budget / triple), 5, 400);
 
-    std::vector<double> filterTimes, limitTimes;
+    std::vector<double> times[3];  // filter, limit, strict limit
     for (int round = 0; round < rounds; ++round) {
-        // Alternate which side goes first, so that neither always runs on a warmer cache.
-        for (int side = 0; side < 2; ++side) {
-            const bool filterNow = (round + side) % 2 == 0;
+        // Rotate which side goes first, so that none always runs on a warmer cache.
+        for (int step = 0; step < 3; ++step) {
+            const int side = (round + step) % 3;
             start = Clock::now();
-            if (filterNow) {
+            if (side == 0) {
                 Convert(f, document);
-                filterTimes.push_back(Seconds(start));
-            } else {
+            } else if (side == 1) {
                 LimitRead(document, bufferBytes, table);
-                limitTimes.push_back(Seconds(start));
+            } else {
+                StrictRead(document, bufferBytes);
             }
+            times[side].push_back(Seconds(start));
         }
     }
-    return {*std::min_element(filterTimes.begin(), filterTimes.end()), Median(filterTimes),
-            *std::min_element(limitTimes.begin(), limitTimes.end()), Median(limitTimes), rounds};
+    auto best = [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); };
+    return {best(times[0]), Median(times[0]), best(times[1]), Median(times[1]),
+            best(times[2]), Median(times[2]), rounds};
 }
 
 // ---- Memory, one child process per document ----
@@ -355,15 +363,20 @@ int Run(const Options &options) {
     LimitTable table;
     FillLimitTable(&table, kNullChar, kNullCode);
 
-    std::printf("Filter through its routine table, do-nothing output routines, against the limit "
-                "loop\n(one indirect call per byte through a 256-entry table), same in-memory "
-                "documents,\nsame HostFile, %u-byte reads. MB = 2^20 bytes. Best of N rounds, "
-                "the two sides\ninterleaved; ratio = filter MB/s / limit MB/s (beside it, the "
-                "ratio of the medians);\ncalls/KB = host calls the filter makes per KB of "
-                "document.\n\n",
+    std::printf("Filter through its routine table, do-nothing output routines, against two "
+                "limits on the\nsame in-memory documents, same HostFile, %u-byte reads. MB = "
+                "2^20 bytes.\n  strict: each fill copied into the buffer, then one indirect "
+                "call per byte to OutChar,\n          in a loop that does nothing else (the "
+                "figure that counts);\n  table:  one indirect call per byte through a 256-entry "
+                "table of routines.\nBest of N rounds, the three sides interleaved; ratio = "
+                "filter MB/s / limit MB/s\n(in brackets, the ratio of the medians); calls/KB = "
+                "host calls the filter makes per KB.\n\n",
                 bufferBytes);
-    std::printf("%-12s %6s %9s %11s %11s %7s %8s %10s %6s\n", "document", "size", "calls/KB",
-                "filter MB/s", "limit MB/s", "ratio", "(median)", "filter ms", "rounds");
+    std::printf("%-12s %6s %9s %8s %8s %8s %7s %8s %7s %8s %10s %6s\n", "document", "size",
+                "calls/KB", "filter", "strict", "table", "strict", "(median)", "table",
+                "(median)", "filter ms", "rounds");
+    std::printf("%-12s %6s %9s %8s %8s %8s %7s %8s %7s %8s\n", "", "", "", "MB/s", "MB/s",
+                "MB/s", "ratio", "", "ratio", "");
     struct Timing {
         DocumentKind kind;
         size_t size;
@@ -377,9 +390,11 @@ int Run(const Options &options) {
             const Throughput t = Measure(f, document, bufferBytes, table, options.budget);
             const double n = static_cast<double>(document.size());
             const double mb = n / (1 << 20);
-            std::printf("%-12s %6s %9.1f %11.1f %11.1f %7.3f %8.3f %10.3f %6d\n", KindName(kind),
-                        SizeLabel(size).c_str(), static_cast<double>(counts.Total()) * 1024 / n,
-                        mb / t.filterBest, mb / t.limitBest, t.limitBest / t.filterBest,
+            std::printf("%-12s %6s %9.1f %8.1f %8.1f %8.1f %7.3f %8.3f %7.3f %8.3f %10.3f %6d\n",
+                        KindName(kind), SizeLabel(size).c_str(),
+                        static_cast<double>(counts.Total()) * 1024 / n, mb / t.filterBest,
+                        mb / t.strictBest, mb / t.limitBest, t.strictBest / t.filterBest,
+                        t.strictMedian / t.filterMedian, t.limitBest / t.filterBest,
                         t.limitMedian / t.filterMedian, t.filterBest * 1e3, t.rounds);
             std::fflush(stdout);
             timings.push_back({kind, size, t.filterBest, t.filterBest * 1e9 / n});
@@ -449,6 +464,15 @@ int Once(const char *side, const char *kindName, const char *sizeText) {
         LimitTable table;
         FillLimitTable(&table, kNullChar, kNullCode);
         read = LimitRead(document, kDefaultBufferBytes, table);
+    } else if (std::strcmp(side, "strict") == 0) {
+        read = StrictRead(document, kDefaultBufferBytes);
+    } else if (std::strcmp(side, "count") == 0) {
+        // Not for callgrind: the text bytes of the document, the calls that reach OutChar.
+        CallCounts counts{};
+        const Conversion c = Convert(LoadFilter(), document, &counts);
+        if (c.lastResult != -1) return 1;
+        std::printf("text=%" PRIu64 "\n", counts.chars);
+        read = document.size();
     } else {
         return Usage();
     }
@@ -459,6 +483,7 @@ int Once(const char *side, const char *kindName, const char *sizeText) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    strictRoutine = kNullChar;
     if (argc == 5 && std::strcmp(argv[1], "once") == 0) return Once(argv[2], argv[3], argv[4]);
     if (argc == 4 && std::strcmp(argv[1], "memory") == 0) {
         DocumentKind kind;

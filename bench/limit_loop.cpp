@@ -4,6 +4,8 @@
 
 namespace mwp1::bench {
 
+VwOutCharFn volatile strictRoutine = nullptr;
+
 void FillLimitTable(LimitTable *table, VwOutCharFn text, VwOutCharFn code) {
     for (int byte = 0; byte < 256; ++byte) {
         const bool isText = byte >= 0x20 && byte <= 0x7F && byte != 0x2D;
@@ -32,6 +34,24 @@ extern "C" uint64_t Mwp1LimitRead(HostFile *file, uint32_t bufferSize,
         if (delivered > bufferSize) delivered = bufferSize;
         for (const uint8_t *p = buffer, *end = buffer + delivered; p != end; ++p) {
             routine[*p](*p, user1, user2);
+        }
+        total += delivered;
+    }
+    std::free(buffer);
+    return total;
+}
+
+extern "C" uint64_t Mwp1StrictLimitRead(HostFile *file, uint32_t bufferSize) {
+    auto *buffer = static_cast<uint8_t *>(std::malloc(bufferSize));
+    if (buffer == nullptr) return 0;
+    uint64_t total = 0;
+    for (;;) {
+        uint32_t delivered = 0;
+        if (file->read(file, buffer, bufferSize, &delivered) != 0 || delivered == 0) break;
+        if (delivered > bufferSize) delivered = bufferSize;
+        const VwOutCharFn routine = mwp1::bench::strictRoutine;
+        for (const uint8_t *p = buffer, *end = buffer + delivered; p != end; ++p) {
+            routine(*p, 0, 0);
         }
         total += delivered;
     }

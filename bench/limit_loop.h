@@ -15,6 +15,9 @@
 
 #include "mwp1/filter_abi.h"
 
+// Exported from the mwp1limit library (built with hidden visibility, as the filter is).
+#define MWP1_LIMIT_API __attribute__((visibility("default")))
+
 namespace mwp1::bench {
 
 struct LimitTable {
@@ -24,12 +27,23 @@ struct LimitTable {
 };
 
 // Text bytes (0x20..0x7F but 0x2D) to `text`, the others to `code`.
-void FillLimitTable(LimitTable *table, VwOutCharFn text, VwOutCharFn code);
+MWP1_LIMIT_API void FillLimitTable(LimitTable *table, VwOutCharFn text, VwOutCharFn code);
 
 }  // namespace mwp1::bench
 
 // Reads `file` to its end `bufferSize` bytes at a time, one call per byte; returns the bytes
 // read. Out of line and with C linkage, so that callgrind can count it alone
 // (--toggle-collect=Mwp1LimitRead).
-extern "C" uint64_t Mwp1LimitRead(HostFile *file, uint32_t bufferSize,
+extern "C" MWP1_LIMIT_API uint64_t Mwp1LimitRead(HostFile *file, uint32_t bufferSize,
                                   const mwp1::bench::LimitTable *table);
+
+// The strict limit: the cheapest decode any filter could reach. Each fill is copied into the
+// buffer (one HostFile read), then every byte goes to one routine in a loop that does nothing
+// else: one indirect call per byte, passing the byte and both user words. The routine is read
+// from a volatile variable once per fill, so that the compiler can neither inline nor
+// devirtualise the call; it is the same do-nothing OutChar the filter side reaches. Against
+// this, the filter's only extra work is telling text from codes and decoding the codes.
+namespace mwp1::bench {
+MWP1_LIMIT_API extern VwOutCharFn volatile strictRoutine;
+}
+extern "C" MWP1_LIMIT_API uint64_t Mwp1StrictLimitRead(HostFile *file, uint32_t bufferSize);

@@ -3,6 +3,9 @@
 #include <cstring>
 
 namespace mwp1::bench {
+
+uint64_t charSum = 0;
+
 namespace {
 
 int32_t MWP1_CDECL FileRead(HostFile *self, void *buffer, uint32_t count, uint32_t *delivered) {
@@ -34,7 +37,8 @@ int32_t MWP1_CDECL FileTell64(HostFile *self, uint64_t *position) {
 int32_t MWP1_CDECL FileNever(HostFile *) { return -1; }
 
 // ---- Do-nothing output routines ----
-void MWP1_CDECL NullChar(uint32_t, VwUser, VwUser) {}
+// OutChar adds the byte to a sum, so that the byte is used as a host would use it.
+void MWP1_CDECL NullChar(uint32_t byte, VwUser, VwUser) { charSum = charSum + byte; }
 void MWP1_CDECL NullCode(uint32_t, VwUser, VwUser) {}
 void MWP1_CDECL NullOne(uint32_t, VwUser, VwUser) {}
 void MWP1_CDECL NullTabStop(const TabStopInfo *, VwUser, VwUser) {}

@@ -22,7 +22,9 @@ struct MemoryFile {
 void InitMemoryFile(MemoryFile *file, const uint8_t *data, uint64_t size);
 
 // The do-nothing routine every text byte reaches (OutChar in the filter, the text entries of the
-// limit loop's table) and the one every other byte of the limit loop reaches.
+// limit loop's table, every byte of the strict limit) and the one every other byte of the limit
+// loop reaches. OutChar adds its byte to charSum and does nothing else.
+extern uint64_t charSum;
 extern const VwOutCharFn kNullChar;
 extern const VwOutCharFn kNullCode;
 

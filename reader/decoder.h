@@ -35,17 +35,35 @@ using Handler = Outcome (*)(Decoder &);
 // is almost never true in prose.
 constexpr bool IsText(uint16_t byte) { return static_cast<uint16_t>(byte - 0x20u) < 0x60u && byte != 0x2D; }
 
-// The same class as a table of the 256 byte values, for the run of buffered text bytes, where
-// one load and one test per byte beat the two compares (see SendBufferedText).
-struct TextClass {
-    bool isText[256];
+// The bytes the text fast path sends to OutChar, as a table of the 256 byte values: the
+// character OutChar receives, or 0 for a byte the byte loop decodes. Text bytes stand for
+// themselves; the soft return 0x0D (a space where a line ended) and the hyphen characters 0xA9
+// and 0xAA each make exactly the one OutChar call their handlers make and occupy one byte, so
+// they go in the same run (see SendBufferedText).
+struct RunCharacters {
+    uint8_t character[256];
 };
-constexpr TextClass MakeTextClass() {
-    TextClass t{};
-    for (int b = 0; b < 256; ++b) t.isText[b] = IsText(static_cast<uint16_t>(b));
+constexpr RunCharacters MakeRunCharacters() {
+    RunCharacters t{};
+    for (int b = 0; b < 256; ++b) t.character[b] = IsText(static_cast<uint16_t>(b)) ? static_cast<uint8_t>(b) : 0;
+    t.character[0x0D] = 0x20;
+    t.character[0xA9] = 0x2D;
+    t.character[0xAA] = 0x2D;
     return t;
 }
-inline constexpr TextClass kTextClass = MakeTextClass();
+inline constexpr RunCharacters kRunCharacters = MakeRunCharacters();
+
+// The single-byte codes that make at most one host call and change nothing but the attribute
+// bits (specials and attribute switches): the text fast path decodes them in its run, so that
+// formatted text does not leave the run at every attribute code. Built in dispatch.cpp from the
+// same handlers the byte loop dispatches to, and checked against them there.
+struct RunCode {
+    enum Kind : uint8_t { kNone, kSpecial, kAttributeOn, kAttributeOff };
+    Kind kind;
+    uint8_t argument;  // the OutSpecial code, or the attribute number (0: the underline's)
+    uint8_t bit;       // the attribute's bit in attributeBits
+};
+extern const std::array<RunCode, 256> kRunCodes;
 
 // Positions handled by the input layer; a reposition that would reach this or beyond is refused.
 constexpr uint64_t kPositionLimit = uint64_t{1} << 31;

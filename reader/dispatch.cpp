@@ -131,8 +131,83 @@ constexpr bool AllFunctionCodesHandled() {
 }
 static_assert(AllFunctionCodesHandled());
 
+// ---- The single-byte codes the text run decodes itself (see RunCode) ----
+
+struct RunRow {
+    uint8_t code;
+    RunCode run;
+};
+
+constexpr RunRow kRunRows[] = {
+    {0x09, {RunCode::kSpecial, 1, 0}},  {0x89, {RunCode::kSpecial, 1, 0}},     // tab
+    {0x2D, {RunCode::kSpecial, 7, 0}},                                          // hyphen code
+    {0x8F, {RunCode::kSpecial, 8, 0}},                                          // special eight
+    {0xA0, {RunCode::kSpecial, 6, 0}},                                          // hard space
+    {0xAC, {RunCode::kSpecial, 3, 0}},  {0xAD, {RunCode::kSpecial, 3, 0}},     // soft hyphen
+    {0x92, {RunCode::kAttributeOn, 12, 0x08}}, {0x93, {RunCode::kAttributeOff, 12, 0x08}},
+    {0x94, {RunCode::kAttributeOn, 0, 0x02}},  {0x95, {RunCode::kAttributeOff, 0, 0x02}},
+    {0x9D, {RunCode::kAttributeOn, 2, 0x01}},  {0x9C, {RunCode::kAttributeOff, 2, 0x01}},
+    {0xB2, {RunCode::kAttributeOn, 3, 0x04}},  {0xB3, {RunCode::kAttributeOff, 3, 0x04}},
+    {0xB4, {RunCode::kAttributeOn, 8, 0x10}},  {0xB5, {RunCode::kAttributeOff, 8, 0x10}},
+    {0xB6, {RunCode::kAttributeOn, 7, 0x20}},  {0xB7, {RunCode::kAttributeOff, 7, 0x20}},
+    {0xBD, {RunCode::kAttributeOn, 10, 0x40}}, {0xB8, {RunCode::kAttributeOff, 10, 0x40}},
+    {0xBC, {RunCode::kAttributeOn, 11, 0x80}}, {0xB9, {RunCode::kAttributeOff, 11, 0x80}},
+};
+
+constexpr std::array<RunCode, 256> MakeRunCodes() {
+    std::array<RunCode, 256> table{};
+    for (const RunRow &row : kRunRows) table[row.code] = row.run;
+    return table;
+}
+
+// The attribute handler of the byte loop for this bit and number, if `run` names them.
+template <uint8_t Bit, uint8_t Number>
+constexpr Handler AttributeHandlerIf(const RunCode &run, Handler otherwise) {
+    if (run.bit != Bit || run.argument != Number) return otherwise;
+    return run.kind == RunCode::kAttributeOn ? Handler{AttributeOn<Bit, Number>}
+                                             : Handler{AttributeOff<Bit, Number>};
+}
+
+// The handler that does what `run` does, for the check below.
+constexpr Handler SameHandler(const RunCode &run) {
+    if (run.kind == RunCode::kSpecial) {
+        switch (run.argument) {
+        case 1: return Tab;
+        case 3: return SoftHyphen;
+        case 6: return HardSpace;
+        case 7: return HyphenCode;
+        case 8: return SpecialEight;
+        default: return nullptr;
+        }
+    }
+    if (run.bit == kUnderlineBit && run.argument == 0) {
+        return run.kind == RunCode::kAttributeOn ? UnderlineOn : UnderlineOff;
+    }
+    Handler h = nullptr;
+    h = AttributeHandlerIf<0x01, 2>(run, h);
+    h = AttributeHandlerIf<0x04, 3>(run, h);
+    h = AttributeHandlerIf<0x08, 12>(run, h);
+    h = AttributeHandlerIf<0x10, 8>(run, h);
+    h = AttributeHandlerIf<0x20, 7>(run, h);
+    h = AttributeHandlerIf<0x40, 10>(run, h);
+    h = AttributeHandlerIf<0x80, 11>(run, h);
+    return h;
+}
+
+constexpr bool RunRowsMatchHandlers() {
+    for (const RunRow &row : kRunRows) {
+        const Handler same = SameHandler(row.run);
+        if (same == nullptr || kDispatch[row.code] != same) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(RunRowsMatchHandlers());
+
 }  // namespace
 
 const std::array<Handler, 256> kHandlers = kDispatch;
+const std::array<RunCode, 256> kRunCodes = MakeRunCodes();
 
 }  // namespace mwp1

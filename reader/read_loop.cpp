@@ -3,6 +3,7 @@
 #include "mwp1/filter_abi.h"
 #include "reader/attributes.h"
 #include "reader/decoder.h"
+#include "reader/single_byte_codes.h"
 
 namespace mwp1 {
 
@@ -80,22 +81,66 @@ inline void AccountForCode(Decoder &d) {
     }
 }
 
-// The text fast path: sends the run of text bytes that stands next in the buffer straight to
-// OutChar, in one loop that holds the buffer position, the routine and the user words in
-// registers, and writes the position back once at the run's end. Each byte costs one load of its
-// class from the 256-entry table kTextClass, one call and a pointer step. (The two compares of
-// IsText here, the range and the hyphen code, measured about 9% slower on prose and 10% on
-// formatting-heavy documents; finding the run first, eight bytes at a time, and then calling in a
-// loop that tests nothing ran fewer instructions but measured slower still.) The run stops at the first byte that is not
-// text, at the end of the buffered bytes (the byte loop's InputGetByte then refills), and,
-// inside a sub-document, at the byte that meets its declared length, so that the accounting,
-// done here for the whole run at once, sees the equality exactly where the byte-by-byte count
-// would. The host sees the same calls, in the same order, as from the byte loop.
+// A single-byte code inside the run: what its handler in the byte loop does (the table is
+// checked against those handlers in dispatch.cpp). False for every other code: the run ends.
+inline bool SendRunCode(Decoder &d, const RunCode code) {
+    switch (code.kind) {
+    case RunCode::kSpecial:
+        OutSpecial(d.proc, code.argument);
+        return true;
+    case RunCode::kAttributeOn:
+    case RunCode::kAttributeOff: {
+        const uint8_t number =
+            code.argument != 0 ? code.argument : UnderlineNumber(d.state.underlineStyle);
+        SwitchAttribute(d, code.bit, number, code.kind == RunCode::kAttributeOn);
+        return true;
+    }
+    case RunCode::kNone:
+        break;
+    }
+    return false;
+}
+
+// The characters from `next` up to the first byte that is not one, or `end`. Out of line, so
+// that its loop has the registers to itself; its loop starts on a 64-byte boundary (the build
+// aligns this file's jump targets so: straddling one, it ran 10 % slower on the README's
+// machine).
+__attribute__((noinline)) const uint8_t *SendCharacters(const uint8_t *next,
+                                                        const uint8_t *const end,
+                                                        const VwOutCharFn outChar,
+                                                        const VwUser user1, const VwUser user2) {
+    for (; next != end; ++next) {
+        const uint32_t character = kRunCharacters.character[*next];
+        if (__builtin_expect(character == 0, 0)) {
+            break;
+        }
+        outChar(character, user1, user2);
+    }
+    return next;
+}
+
+// The text fast path: decodes the run of buffered bytes that stands next, as long as each byte
+// is a character (kRunCharacters: text, the soft return's space, the hyphen characters) or a
+// single-byte special or attribute switch (kRunCodes), and writes the position back once at
+// the run's end. The characters go out from SendCharacters's loop, which holds the buffer
+// position, the routine and the user words in registers: per character one load, one table
+// load, one test and the call. The run stops at the first other byte, at the end of the
+// buffered bytes (the byte loop's InputGetByte then refills), and, inside a sub-document, at
+// the byte that meets its declared length, so that the accounting, done here for the whole run
+// at once (every byte of the run is a one-byte code), sees the equality exactly where the
+// byte-by-byte count would. The host sees the same calls, in the same order, as from the byte
+// loop.
+//
+// Measured against the strict limit (bench/): finding the run's end first with SSE2 and then
+// calling in a loop that tests nothing measured slower (0.80 of the limit on prose against
+// 0.97), since the calls, not the tests, set the pace and the second loop adds a mispredicted
+// exit per run; leaving the run at every attribute code cost formatted text about 4 %.
 //
 // Holding these across the calls relies on the host's side of the contract: an instance serves
 // one call at a time, so no output routine re-enters the filter (to register a routine, change
 // the user words or reposition) while VwStreamRead runs; hosts register between calls.
-inline void SendBufferedText(Decoder &d) {
+inline void SendBufferedText(Decoder &d, const VwOutCharFn outChar, const VwUser user1,
+                             const VwUser user2) {
     BufferedInput *input = d.input;
     const int32_t buffered = input->bytesLeft;
     if (buffered <= 0) {
@@ -111,14 +156,14 @@ inline void SendBufferedText(Decoder &d) {
             room = toEnd;
         }
     }
-    const VwOutCharFn outChar = Routine<VwOutCharFn>(d.proc, VW_SO_CHAR);
-    const VwUser user1 = d.proc->userWord1;
-    const VwUser user2 = d.proc->userWord2;
     const uint8_t *const start = input->nextByte;
     const uint8_t *const end = start + room;
     const uint8_t *next = start;
-    while (next != end && kTextClass.isText[*next]) {
-        outChar(*next, user1, user2);
+    for (;;) {
+        next = SendCharacters(next, end, outChar, user1, user2);
+        if (next == end || !SendRunCode(d, kRunCodes[*next])) {
+            break;
+        }
         ++next;
     }
     const auto sent = static_cast<uint32_t>(next - start);
@@ -133,8 +178,11 @@ inline void SendBufferedText(Decoder &d) {
 }
 
 int16_t DecodeUntilExit(Decoder &d) {
+    const VwOutCharFn outChar = Routine<VwOutCharFn>(d.proc, VW_SO_CHAR);
+    const VwUser user1 = d.proc->userWord1;
+    const VwUser user2 = d.proc->userWord2;
     for (;;) {
-        SendBufferedText(d);
+        SendBufferedText(d, outChar, user1, user2);
         // One byte at a time from here: a code, the end marker, or the first byte of a refill.
         const uint16_t byte = InputGetByte(d.input);
         d.steps = 1;

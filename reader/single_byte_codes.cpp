@@ -96,15 +96,6 @@ Outcome EndColumnsAndParagraph(Decoder &d) {
     return ParagraphBreak(d, false);
 }
 
-void SwitchAttribute(Decoder &d, uint8_t bit, uint8_t number, bool on) {
-    const bool isOn = (d.state.attributeBits & bit) != 0;
-    if (isOn == on) {
-        return;
-    }
-    d.state.attributeBits = static_cast<uint8_t>(d.state.attributeBits ^ bit);
-    OutFormat(d.proc, VW_FORMAT_ATTRIBUTE, number, on ? 1 : 0, 0);
-}
-
 Outcome UnderlineOn(Decoder &d) {
     SwitchAttribute(d, kUnderlineBit, UnderlineNumber(d.state.underlineStyle), true);
     return Outcome::kContinue;

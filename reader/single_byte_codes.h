@@ -22,7 +22,16 @@ Outcome SoftHyphen(Decoder &d);                // 0xAC, 0xAD
 Outcome SoftHyphenNextColumn(Decoder &d);      // 0xAE
 Outcome EndColumnsAndParagraph(Decoder &d);    // 0xB0
 
-void SwitchAttribute(Decoder &d, uint8_t bit, uint8_t number, bool on);
+// Inline, so that each attribute code's handler is one function: these are the most frequent
+// codes of formatted text.
+inline void SwitchAttribute(Decoder &d, uint8_t bit, uint8_t number, bool on) {
+    const bool isOn = (d.state.attributeBits & bit) != 0;
+    if (isOn == on) {
+        return;
+    }
+    d.state.attributeBits = static_cast<uint8_t>(d.state.attributeBits ^ bit);
+    OutFormat(d.proc, VW_FORMAT_ATTRIBUTE, number, on ? 1 : 0, 0);
+}
 
 template <uint8_t Bit, uint8_t Number>
 Outcome AttributeOn(Decoder &d) {

@@ -28,25 +28,31 @@ echo
 "$bench" "$@"
 
 echo
-echo "Instructions per input byte (valgrind --tool=callgrind, 1 MB documents; only the read:"
-echo "--toggle-collect=VwStreamRead for the filter, =Mwp1LimitRead for the limit loop, each with"
-echo "everything it calls, the do-nothing host routines and the HostFile's reads included)"
+echo "Instructions (valgrind --tool=callgrind, 1 MB documents; only the read:"
+echo "--toggle-collect=VwStreamRead for the filter, =Mwp1StrictLimitRead for the strict limit,"
+echo "=Mwp1LimitRead for the table limit, each with everything it calls, the do-nothing host"
+echo "routines and the HostFile's reads included). Ir/B: per input byte; Ir/text B: per byte"
+echo "that reaches OutChar (the filter's text bytes; the same count divides the strict limit's)"
 echo
 if ! command -v valgrind >/dev/null; then
   echo "valgrind is not installed (bash scripts/install-deps.sh bench installs it)"
   exit 0
 fi
-printf '%-12s %14s %14s %14s\n' document "filter Ir/B" "limit Ir/B" "limit/filter"
+printf '%-12s %11s %11s %11s %15s %15s\n' document "filter Ir/B" "strict Ir/B" "table Ir/B" \
+  "filter Ir/text B" "strict Ir/text B"
 count() {  # side kind -> "instructions bytes"
   local side=$1 kind=$2 function=VwStreamRead out
   [ "$side" = limit ] && function=Mwp1LimitRead
+  [ "$side" = strict ] && function=Mwp1StrictLimitRead
   out=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null --toggle-collect="$function" \
     "$bench" once "$side" "$kind" 1M 2>&1)
   echo "$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' <<<"$out") $(sed -n 's/^bytes=//p' <<<"$out")"
 }
 for kind in text formatting subdocs passed-over; do
   read -r filter bytes < <(count filter "$kind")
+  read -r strict _ < <(count strict "$kind")
   read -r limit _ < <(count limit "$kind")
-  awk -v k="$kind" -v f="$filter" -v l="$limit" -v b="$bytes" \
-    'BEGIN { printf "%-12s %14.2f %14.2f %14.3f\n", k, f / b, l / b, l / f }'
+  text=$("$bench" once count "$kind" 1M | sed -n 's/^text=//p')
+  awk -v k="$kind" -v f="$filter" -v s="$strict" -v l="$limit" -v b="$bytes" -v t="$text" \
+    'BEGIN { printf "%-12s %11.2f %11.2f %11.2f %15.2f %15.2f\n", k, f / b, s / b, l / b, f / t, s / t }'
 done

@@ -54,11 +54,28 @@ Bytes Words(size_t count) {
     return Bytes(text.begin(), text.end());
 }
 
+// Every single-byte code the run decodes itself (specials, attribute switches, the characters
+// that stand for a space or a hyphen), each between words, some switching an attribute that is
+// already on or off (no call), and an underline whose style changes while it is on.
+Bytes RunCodes() {
+    DocumentBuilder b;
+    for (uint8_t code : {0x09, 0x89, 0x2D, 0x8F, 0xA0, 0xAC, 0xAD, 0xA9, 0xAA, 0x0D, 0x92, 0x92,
+                         0x93, 0x93, 0x9D, 0x9C, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7, 0xBD, 0xB8,
+                         0xBC, 0xB9, 0x94}) {
+        b.Byte(code).Raw(Words(1));
+    }
+    b.UnderlineStyle(2).Raw(Words(1)).Byte(0x95).Byte(0x95).UnderlineStyle(0).Byte(0x94);
+    b.Raw(Words(1)).Byte(0x95);
+    return b.Build();
+}
+
 // Long runs across buffer ends, runs cut by every kind of code, and sub-documents whose text
 // crosses buffer ends and whose end falls inside a run of text.
 Bytes MixedDocument() {
     DocumentBuilder b;
     for (int i = 0; i < 12; ++i) {
+        b.Raw(RunCodes());
+        b.Footnote(RunCodes(), static_cast<uint16_t>(i % 3));
         b.Raw(Words(60 + 37 * i)).Byte(0x0D).Raw(Words(9));
         b.Byte(0x9D).Raw(Words(2)).Byte(0x9C).Byte(0x2D).Tab().Raw(Words(3));
         b.Footnote(Words(40 + 90 * i), static_cast<uint16_t>(i % 3));
