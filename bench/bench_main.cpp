@@ -8,6 +8,7 @@
 //   mwp1_bench once filter|limit|strict KIND SIZE   one read, for instruction counts under
 //                                      callgrind (once count KIND SIZE: its text bytes)
 //   mwp1_bench memory KIND SIZE        (internal) the memory figures of one document
+//   mwp1_bench write KIND SIZE FILE    writes the document of KIND and SIZE to FILE
 //
 // The filter is driven through its routine table exactly as a host drives it, with output
 // routines that do nothing; the figure to quote is the ratio filter / limit.
@@ -184,7 +185,8 @@ int Usage() {
                  "passed-over]\n"
                  "                  [--budget SECONDS] [--buffer-kb N] [--no-memory]\n"
                  "       mwp1_bench --smoke\n"
-                 "       mwp1_bench once filter|limit|strict|count KIND SIZE\n");
+                 "       mwp1_bench once filter|limit|strict|count KIND SIZE\n"
+                 "       mwp1_bench write KIND SIZE FILE\n");
     return 2;
 }
 
@@ -485,6 +487,17 @@ int Once(const char *side, const char *kindName, const char *sizeText) {
 int main(int argc, char **argv) {
     strictRoutine = kNullChar;
     if (argc == 5 && std::strcmp(argv[1], "once") == 0) return Once(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], "write") == 0) {
+        // The benchmark's document of KIND and SIZE, to a file, for the whole-process benchmark.
+        DocumentKind kind;
+        size_t bytes = 0;
+        if (!KindFromName(argv[2], &kind) || !ParseSize(argv[3], &bytes)) return Usage();
+        const std::vector<uint8_t> document = MakeDocument(kind, bytes);
+        std::FILE *out = std::fopen(argv[4], "wb");
+        if (out == nullptr) return 1;
+        const bool ok = std::fwrite(document.data(), 1, document.size(), out) == document.size();
+        return std::fclose(out) == 0 && ok ? 0 : 1;
+    }
     if (argc == 4 && std::strcmp(argv[1], "memory") == 0) {
         DocumentKind kind;
         size_t bytes = 0;
