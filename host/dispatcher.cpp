@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/dispatcher.h"
+#include "host/code_walk.h"
 #include "host/filter_library.h"
 #include "host/host_file.h"
 #include "host/meanings.h"
@@ -39,7 +40,7 @@ class Conversation {
 public:
     Conversation(const FilterLibrary &filter, HostFileObject &file, DocumentSink &sink,
                  const ConvertOptions &options)
-        : filter_(filter), file_(file), sink_(sink), options_(options) {}
+        : filter_(filter), file_(file), sink_(sink), options_(options), walk_(file) {}
 
     ConvertResult Run();
 
@@ -88,6 +89,12 @@ private:
     void SetFont(uint32_t n);
     void SetHeight(uint32_t h);
     void RestoreTo(const Reported &saved);
+    SubdocInfo DescribeSubdoc(uint32_t position);
+    bool IsIndentAfterText(int32_t l, int32_t r, int32_t f) const;
+    void TextOnLine() {
+        replaying_ = false;
+        lineHasText_ = true;
+    }
 
     // ---- The conversation ----
     bool BindInstance(std::string *why);
@@ -108,8 +115,21 @@ private:
     Reported reported_;
     std::optional<Reported> beforeSubdoc_;
     int subdocCount_ = 0;
+    int footnoteCount_ = 0;  // the last footnote number given, and the last endnote number
+    int endnoteCount_ = 0;
     bool aborted_ = false;
     bool stopped_ = false;   // a break in this read was answered "stop"
+
+    // What the filter does not pass on, from the host's own walk of the file.
+    CodeWalk walk_;
+    PageMargins margins_;
+
+    // For telling an indent code after text on the line (which moves the text to the next tab
+    // stop) from one that starts a paragraph: every read opens by replaying the formatting, and
+    // the replay's indent report is not a code of the document.
+    bool replaying_ = false;
+    bool lineHasText_ = false;
+    bool mainLineHasText_ = false;  // the main text's, while a sub-document is read
 };
 
 // ---- Routines ----
@@ -119,6 +139,7 @@ void MWP1_CDECL Conversation::Char(uint32_t c, VwUser u1, VwUser u2) {
     if (!self) return;
     RawCall call = Call(VW_SO_CHAR, {c});
     self->Observe(call);
+    self->TextOnLine();
     self->sink_.OnChar(static_cast<uint8_t>(c));
 }
 
@@ -127,6 +148,12 @@ void MWP1_CDECL Conversation::Special(uint32_t code, VwUser u1, VwUser u2) {
     if (!self) return;
     RawCall call = Call(VW_SO_SPECIAL, {code});
     self->Observe(call);
+    self->replaying_ = false;
+    if (code == kSpecialHardPage) {
+        self->lineHasText_ = false;  // a new page starts a new line
+    } else if (code == kSpecialHardSpace || code == kSpecialHyphen) {
+        self->TextOnLine();
+    }
     self->sink_.OnSpecial(code);
 }
 
@@ -135,6 +162,7 @@ void MWP1_CDECL Conversation::CharHeight(uint32_t h, VwUser u1, VwUser u2) {
     if (!self) return;
     RawCall call = Call(VW_SO_CHARHEIGHT, {h});
     self->Observe(call);
+    self->replaying_ = false;  // the height is the replay's last call
     self->SetHeight(h);
 }
 
@@ -143,8 +171,11 @@ void MWP1_CDECL Conversation::TabStopRoutine(const TabStopInfo *s, VwUser u1, Vw
     if (!self || !s) return;
     RawCall call = Call(VW_SO_TABSTOP, {});
     call.tabStop = s;
+    call.leftMarginTwips = self->margins_.leftTwips;
     self->Observe(call);
-    TabStop stop{s->type, s->alignChar, s->leaderChar, s->position};
+    // The document measures stops from the paper's edge; renderers lay out from the margin.
+    TabStop stop{s->type, s->alignChar, s->leaderChar, s->position - self->margins_.leftTwips,
+                 s->position};
     if (self->collectingTabs_) {
         self->pendingTabs_.push_back(stop);
     } else {
@@ -169,6 +200,8 @@ int16_t MWP1_CDECL Conversation::Break(uint32_t type, uint32_t zero, VwUser u1, 
         }
         call.result = answer;
         self->Observe(call);
+        self->replaying_ = false;
+        self->lineHasText_ = false;
         self->sink_.OnParagraphBreak();
     } else {
         call.result = answer;  // the end of the document: OnDocumentEnd follows the last read
@@ -246,15 +279,11 @@ void MWP1_CDECL Conversation::SubdocBegin(uint32_t tag, uint32_t position, uint3
     if (!self) return;
     RawCall call = Call(VW_SO_SUBDOCBEGIN, {tag, position, zero});
     self->Observe(call);
-    SubdocInfo info;
-    info.number = ++self->subdocCount_;
-    info.position = position;
-    uint8_t code = 0;
-    if (position >= kSubdocCodeOffset &&
-        self->file_.PeekByte(position - kSubdocCodeOffset, &code)) {
-        info.kind = code == kHeaderFooterCode ? SubdocKind::kHeaderOrFooter : SubdocKind::kFootnote;
-    }
+    const SubdocInfo info = self->DescribeSubdoc(position);
     self->beforeSubdoc_ = self->reported_;
+    self->replaying_ = false;
+    self->mainLineHasText_ = self->lineHasText_;
+    self->lineHasText_ = false;
     self->sink_.OnSubdocBegin(info);
 }
 
@@ -263,6 +292,7 @@ void MWP1_CDECL Conversation::SubdocEnd(uint32_t tag, int32_t minusOne, VwUser u
     if (!self) return;
     RawCall call = Call(VW_SO_SUBDOCEND, {tag, static_cast<uint32_t>(minusOne)});
     self->Observe(call);
+    self->lineHasText_ = self->mainLineHasText_;
     self->sink_.OnSubdocEnd();
     if (self->beforeSubdoc_) {
         const Reported saved = *self->beforeSubdoc_;
@@ -286,7 +316,14 @@ void MWP1_CDECL Conversation::Format(uint32_t sub, int32_t a, int32_t b, int32_t
         self->SetAlignment(static_cast<uint32_t>(a));
         break;
     case VW_FORMAT_INDENTS:
-        self->SetIndents(a, b, c);
+        if (self->IsIndentAfterText(a, b, c)) {
+            // It moves the text to the next stop; the line already began where it began.
+            self->sink_.OnSpecial(kSpecialTab);
+            const int32_t lineStart = self->reported_.indents ? std::get<2>(*self->reported_.indents) : 0;
+            self->SetIndents(a, b, lineStart);
+        } else {
+            self->SetIndents(a, b, c);
+        }
         break;
     case VW_FORMAT_TABS_BEGIN:
         self->collectingTabs_ = true;
@@ -300,6 +337,38 @@ void MWP1_CDECL Conversation::Format(uint32_t sub, int32_t a, int32_t b, int32_t
         self->sink_.OnOtherFormat(sub, a, b, c);
         break;
     }
+}
+
+// ---- What the host reads for itself ----
+
+// The indent codes 0xCC and 0xE0 set the left and first-line indents alike and are reported at
+// once; the other reports of indents either clear all three (a margin code, the end of a
+// paragraph) or move the first line alone (0xC2). Only a code can come after text on the line.
+bool Conversation::IsIndentAfterText(int32_t l, int32_t r, int32_t f) const {
+    return !replaying_ && lineHasText_ && l == f && !(l == 0 && r == 0);
+}
+
+SubdocInfo Conversation::DescribeSubdoc(uint32_t position) {
+    SubdocInfo info;
+    info.number = ++subdocCount_;
+    info.position = position;
+    const std::optional<SubdocFacts> facts = walk_.SubdocAt(position);
+    if (!facts) return info;  // kUnknown: the walk found no code there
+    info.codeOffset = facts->codeOffset;
+    if (facts->code == kHeaderFooterCode) {
+        const uint8_t type = facts->typeByte;
+        info.kind = (type & kHeaderFooterFooterBit) ? SubdocKind::kFooter : SubdocKind::kHeader;
+        info.letter = (type & kHeaderFooterSecondBit) ? 'B' : 'A';
+        info.pages = static_cast<uint8_t>((type >> kHeaderFooterPagesShift) & 7);
+        return info;
+    }
+    const bool endnote = (facts->typeByte & kNoteEndnoteBit) != 0;
+    info.kind = endnote ? SubdocKind::kEndnote : SubdocKind::kFootnote;
+    int &series = endnote ? endnoteCount_ : footnoteCount_;
+    // The document's own number where it gives one; the series goes on from it.
+    series = facts->number != 0 ? facts->number : series + 1;
+    info.noteNumber = series;
+    return info;
 }
 
 // ---- Folding ----
@@ -432,11 +501,14 @@ ConvertResult Conversation::Run() {
     HostFileInfo info{};
     filter_.at<VwStreamOpenFn>(VW_RTN_STREAMOPEN)(input_, 0, 0, &info, instance_);
     filter_.at<VwStreamFn>(VW_RTN_STREAMSECTION)(input_, instance_);
+    margins_ = walk_.MarginsBeforeText();
+    sink_.OnPageMargins(margins_);
 
     const auto read = filter_.at<VwStreamFn>(VW_RTN_STREAMREAD);
     std::vector<uint8_t> block(filter_.stateSize());
     for (;;) {
         stopped_ = false;
+        replaying_ = true;
         const int16_t status = read(input_, instance_);
         ++result.reads;
         if (status == -1) {
@@ -445,7 +517,6 @@ ConvertResult Conversation::Run() {
         }
         if (aborted_) {
             result.status = ConvertStatus::kDamaged;
-            result.message = "damaged function code; the text before it was converted";
             break;
         }
         if (!stopped_) {
@@ -469,6 +540,18 @@ ConvertResult Conversation::Run() {
         }
     }
     ReleaseInstance();
+    if (result.status != ConvertStatus::kFailed) {
+        // The filter reads through the end of the data inside a code without a word: the walk
+        // tells where the document is damaged, and where the filter abandoned.
+        std::optional<Damage> damage = walk_.Finish(aborted_);
+        if (damage) {
+            result.status = ConvertStatus::kDamaged;
+            result.message = "damaged: " + damage->reason + "; the text before it was converted";
+            if (options_.observer) options_.observer->OnDamage(*damage);
+            sink_.OnDamage(*damage);
+            result.damage = std::move(damage);
+        }
+    }
     sink_.OnDocumentEnd();
     return result;
 }

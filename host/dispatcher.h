@@ -24,12 +24,16 @@ struct RawCall {
     const TabStopInfo *tabStop = nullptr;  // OutTabStop
     const char *fontName = nullptr;        // OutFontListEntry
     int16_t result = 0;                    // OutBreak: what the host answered
+    int32_t leftMarginTwips = 0;           // OutTabStop: the page's left margin, which the
+                                           // stop's position (from the paper's edge) is past
 };
 
 class CallObserver {
 public:
     virtual ~CallObserver() = default;
     virtual void OnCall(const RawCall &call) = 0;
+    // The host's own finding, not a call: the document is damaged (after the last call).
+    virtual void OnDamage(const Damage & /*damage*/) {}
 };
 
 // The routine names by selector, for messages and traces; "" for other selectors.

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,31 +24,75 @@ struct FontEntry {
     std::string name;     // as the filter gives it (ASCII)
 };
 
-// One tab stop (TabStopInfo, copied); meanings.h names the types and leaders.
+// One tab stop (TabStopInfo, copied); meanings.h names the types and leaders. The document
+// measures a stop from the paper's left edge (TabStopInfo.position); the dispatcher subtracts
+// the page's left margin (PageMargins below), so that `position` is what a renderer lays out
+// with. A stop left of the margin has a negative position.
 struct TabStop {
     int32_t type = 0;
     int32_t alignChar = 0;
     int32_t leaderChar = 0;
-    int32_t position = 0;  // twips from the left margin
+    int32_t position = 0;       // twips from the left margin
+    int32_t fromPaper = 0;      // twips from the paper's left edge, as the filter reported it
 };
 
 inline bool operator==(const TabStop &a, const TabStop &b) {
     return a.type == b.type && a.alignChar == b.alignChar && a.leaderChar == b.leaderChar &&
-           a.position == b.position;
+           a.position == b.position && a.fromPaper == b.fromPaper;
 }
 inline bool operator!=(const TabStop &a, const TabStop &b) { return !(a == b); }
 
-// What a sub-document is, as far as the host can tell from the file (see meanings.h).
+// What a sub-document is. The filter reports headers, footers and notes alike; the host reads
+// what each one is from the file itself (host/code_walk.h), with the README's evidence:
+//   code 0xD1, type byte at offset 5: low two bits 0 header A, 1 header B, 2 footer A,
+//     3 footer B; bits 2 to 4 the pages (kPages* below; none set: discontinued from here on);
+//   code 0xE2, byte at offset 5: bit 0x02 set for an endnote; offset 6: the note's number,
+//     16-bit.
 enum class SubdocKind {
-    kUnknown,         // the host had no way to look (e.g. the byte is outside the file)
-    kHeaderOrFooter,  // the code byte 24 bytes before the text is 0xD1
-    kFootnote,        // anything else
+    kUnknown,   // the host found no code for it in its own walk (a damaged or odd file)
+    kHeader,
+    kFooter,
+    kFootnote,
+    kEndnote,
 };
 
+// SubdocInfo::pages, for headers and footers: the pages it is printed on.
+constexpr uint8_t kPagesEvery = 1;
+constexpr uint8_t kPagesOdd = 2;
+constexpr uint8_t kPagesEven = 4;
+
 struct SubdocInfo {
-    int number = 0;        // 1, 2, ... in order of appearance
-    uint32_t position = 0; // file position of the sub-document's first text byte
+    int number = 0;          // 1, 2, ... every sub-document in order of appearance: unique, for
+                             // ids and links, whatever its kind
+    uint32_t position = 0;   // file position of the sub-document's first text byte
     SubdocKind kind = SubdocKind::kUnknown;
+    // Headers and footers.
+    char letter = 0;         // 'A' or 'B' (two of each can be in force at once)
+    uint8_t pages = 0;       // kPages* bits; 0: discontinued, the header or footer of this
+                             // kind and letter stops here (its text, if any, is still given)
+    // Footnotes and endnotes.
+    int noteNumber = 0;      // the number the reader sees: the document's own (offset 6) when it
+                             // gives one (not 0), else counted in the note's own series
+                             // (footnotes and endnotes are numbered apart)
+    uint32_t codeOffset = 0; // file offset of the code byte (0xD1 or 0xE2); 0 when unknown
+};
+
+// The page's margins: those the document sets (code 0xC0: left and right, in points from the
+// paper's edges) before its first text, else one inch each. Later margin codes do not change
+// the page (README: "The page"). Distances in twips.
+struct PageMargins {
+    int32_t leftTwips = 1440;
+    int32_t rightTwips = 1440;
+    bool fromDocument = false;  // a margin code set them
+    uint32_t codeOffset = 0;    // where that code stands
+};
+
+// Where and how a document is damaged: the data ends inside a code, a length or a
+// sub-document, or the filter abandoned a code it could not read. The text before is complete.
+struct Damage {
+    uint64_t offset = 0;  // file offset of the damaged code (or of the end of the data)
+    std::string reason;   // one line, e.g. "the data ends inside the footnote at offset 275: its
+                          // length 51 reaches past the end of the data"
 };
 
 // Receives a document. Every method has an empty default, so a sink overrides what it renders.
@@ -60,10 +105,15 @@ public:
 
     // Before the text.
     virtual void OnFontTable(const std::vector<FontEntry> & /*fonts*/) {}  // all 17 at once
+    virtual void OnPageMargins(const PageMargins & /*margins*/) {}  // once, after the font table
 
     // Text.
     virtual void OnChar(uint8_t /*macRoman*/) {}          // a Mac Roman byte, 1..255
-    virtual void OnSpecial(uint32_t /*code*/) {}          // meanings.h: kSpecial*
+    // meanings.h: kSpecial*. An indent code after text on the line (0xCC, 0xE0) moves the text
+    // to the next tab stop as a tab does: it arrives as kSpecialTab, then OnIndents with the new
+    // left and right indents for the lines that follow and the first-line indent unchanged (the
+    // line already began).
+    virtual void OnSpecial(uint32_t /*code*/) {}
     virtual void OnParagraphBreak() {}
 
     // Character formatting.
@@ -78,7 +128,9 @@ public:
                            int32_t /*firstLineTwips*/) {}
     virtual void OnTabStops(const std::vector<TabStop> & /*stops*/) {}  // the complete list
 
-    // Headers, footers, footnotes.
+    // Headers, footers, footnotes, endnotes, where their codes stand in the text. A header or
+    // footer stands before the text of the page where it takes effect (often the first);
+    // a footnote where its marker goes, an endnote likewise.
     virtual void OnSubdocBegin(const SubdocInfo & /*info*/) {}
     virtual void OnSubdocEnd() {}
 
@@ -86,8 +138,12 @@ public:
     virtual void OnOtherFormat(uint32_t /*subCode*/, int32_t, int32_t, int32_t) {}
 
     // The filter found a damaged code (OutAbort) and stopped there; the text before it is
-    // complete. OnDocumentEnd follows.
+    // complete. OnDamage follows with where and what.
     virtual void OnAbort(uint32_t /*errorCode*/) {}
+    // The document is damaged: sent once, after everything that could be read and before
+    // OnDocumentEnd, whether the filter abandoned a code or the data just ended inside one (which
+    // the filter reads through without a word). A renderer marks it in its output.
+    virtual void OnDamage(const Damage & /*damage*/) {}
 
     virtual void OnDocumentEnd() {}
 };
@@ -107,13 +163,14 @@ struct ConvertOptions {
 
 enum class ConvertStatus {
     kComplete,  // read to the end of the document
-    kDamaged,   // the filter stopped at a damaged code; what came before was delivered
+    kDamaged,   // damaged (OnDamage says where); what came before was delivered
     kFailed,    // the host could not run the conversion (no instance, refused seek, ...)
 };
 
 struct ConvertResult {
     ConvertStatus status = ConvertStatus::kFailed;
     std::string message;  // empty when complete; otherwise one line, without the file name
+    std::optional<Damage> damage;  // kDamaged: where and what
     int reads = 0;        // VwStreamRead calls
     int stops = 0;        // breaks answered with "stop"
     bool ok() const { return status == ConvertStatus::kComplete; }

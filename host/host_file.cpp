@@ -105,6 +105,14 @@ bool MemoryHostFile::PeekByte(uint64_t offset, uint8_t *out) {
     return true;
 }
 
+size_t MemoryHostFile::PeekBytes(uint64_t offset, uint8_t *out, size_t count) {
+    if (offset >= bytes_.size()) return 0;
+    const uint64_t left = bytes_.size() - offset;
+    const size_t n = left < count ? static_cast<size_t>(left) : count;
+    std::memcpy(out, bytes_.data() + offset, n);
+    return n;
+}
+
 std::vector<uint8_t> MemoryHostFile::Head(size_t count) {
     const size_t n = count < bytes_.size() ? count : bytes_.size();
     return std::vector<uint8_t>(bytes_.begin(), bytes_.begin() + static_cast<ptrdiff_t>(n));
@@ -166,6 +174,20 @@ bool DiskHostFile::ReadAt(void *buffer, uint32_t count, uint32_t *delivered) {
 bool DiskHostFile::PeekByte(uint64_t offset, uint8_t *out) {
     if (offset >= size_) return false;
     return ::pread(fd_, out, 1, static_cast<off_t>(offset)) == 1;
+}
+
+size_t DiskHostFile::PeekBytes(uint64_t offset, uint8_t *out, size_t count) {
+    if (offset >= size_) return 0;
+    const uint64_t left = size_ - offset;
+    const size_t want = left < count ? static_cast<size_t>(left) : count;
+    size_t done = 0;
+    while (done < want) {
+        const ssize_t n = ::pread(fd_, out + done, want - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
 }
 
 std::vector<uint8_t> DiskHostFile::Head(size_t count) {

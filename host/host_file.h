@@ -37,6 +37,9 @@ public:
     virtual bool PeekByte(uint64_t offset, uint8_t *out) = 0;
     // The first `count` bytes (fewer when the file is shorter), for the format bid.
     virtual std::vector<uint8_t> Head(size_t count) = 0;
+    // Up to `count` bytes from `offset` into `out`, without moving the filter's position: the
+    // number delivered (0 past the end or on a read error). The host's own walk reads so.
+    virtual size_t PeekBytes(uint64_t offset, uint8_t *out, size_t count) = 0;
 
     bool use64 = true;  // the answer to query 24: true -> 64-bit entries
     Counters counters;
@@ -71,6 +74,7 @@ public:
     uint64_t size() const override { return bytes_.size(); }
     bool PeekByte(uint64_t offset, uint8_t *out) override;
     std::vector<uint8_t> Head(size_t count) override;
+    size_t PeekBytes(uint64_t offset, uint8_t *out, size_t count) override;
     const std::vector<uint8_t> &bytes() const { return bytes_; }
 
 protected:
@@ -90,6 +94,7 @@ public:
     uint64_t size() const override { return size_; }
     bool PeekByte(uint64_t offset, uint8_t *out) override;
     std::vector<uint8_t> Head(size_t count) override;
+    size_t PeekBytes(uint64_t offset, uint8_t *out, size_t count) override;
 
 protected:
     bool ReadAt(void *buffer, uint32_t count, uint32_t *delivered) override;

@@ -427,8 +427,12 @@ private:
 
 constexpr const char *kStyle = R"(html{background:#e9e9e6}
 body{margin:0;padding:24px 0}
-.page{box-sizing:content-box;width:6.5in;min-height:9in;margin:0 auto;padding:1in;background:#fff;color:#111;box-shadow:0 1px 4px rgba(0,0,0,.35);font-family:"New York","Times New Roman",Times,serif;font-size:12pt}
+.page{box-sizing:border-box;width:8.5in;min-height:11in;margin:0 auto 24px;background:#fff;color:#111;box-shadow:0 1px 4px rgba(0,0,0,.35);font-family:"New York","Times New Roman",Times,serif;font-size:12pt;display:flex;flex-direction:column}
+.page-text{flex:1 0 auto}
 .page p{margin:0;white-space:pre-wrap;overflow-wrap:break-word}
+.page-header{margin:0 0 12pt;position:running(page-header)}
+.page-footer{margin:12pt 0 0;position:running(page-footer)}
+.running+.running{margin-top:4pt}
 .at-least *{line-height:normal}
 .page sup,.page sub,.page sup *,.page sub *{line-height:0}
 u.double{text-decoration-style:double}
@@ -440,27 +444,30 @@ u.double{text-decoration-style:double}
 .tab-box>.lead{flex:1 1 0;min-width:0;height:1em}
 .tab-gap{display:inline-block;height:1em;text-indent:0}
 .dots{background-image:radial-gradient(circle,currentColor .05em,transparent .07em);background-size:.4em .3em;background-repeat:repeat-x;background-position:left bottom}
-hr.page-break{break-after:page;border:0;border-top:1px dashed #888;margin:12pt -1in;height:0;overflow:visible}
-hr.page-break::after{content:"page break";position:relative;top:-.7em;left:1in;padding:0 4px;background:#fff;color:#888;font:9pt sans-serif}
+hr.page-break{border:0;border-top:1px dashed #888;margin:12pt 0;height:0}
 sup.note-ref+sup.note-ref::before{content:","}
 sup.note-ref a{text-decoration:none;color:#1a4fa0;font-weight:normal;font-style:normal}
-section.notes{margin-top:24pt;border-top:1px solid #999;padding-top:6pt}
-section.notes h2{font:bold 10pt sans-serif;margin:0 0 6pt;color:#444}
-.note{display:flex;gap:8pt;margin:0 0 6pt}
+aside.footnotes{margin-top:12pt;padding-top:4pt;border-top:1px solid #999}
+section.endnotes{margin-top:24pt;border-top:1px solid #999;padding-top:6pt}
+section.endnotes h2{font:bold 10pt sans-serif;margin:0 0 6pt;color:#444}
+.note{display:flex;gap:8pt;margin:0 0 4pt}
 .note-mark{flex:none;min-width:16pt;font:10pt sans-serif;padding-top:2pt}
 .note-mark a{color:#1a4fa0;text-decoration:none}
-.note-kind{display:block;font:9pt sans-serif;color:#666;text-transform:uppercase;letter-spacing:.05em}
 .note-body{flex:1}
 .damaged{margin-top:12pt!important;padding:4pt 8pt;border-left:3px solid #b33;background:#fbeeee;font:10pt sans-serif;white-space:normal!important}
-@media print{html{background:none}body{padding:0}.page{width:auto;min-height:0;margin:0;padding:0;box-shadow:none}hr.page-break{margin:0;border:0}hr.page-break::after{content:none}@page{margin:1in}}
+@media print{html{background:none}body{padding:0}.page{width:auto;min-height:calc(9in - 2pt);margin:0;padding:0!important;box-shadow:none;break-after:page}.page:last-child{break-after:auto}}
 )";
 
-const char *KindLabel(SubdocKind kind) {
-    switch (kind) {
-    case SubdocKind::kHeaderOrFooter: return "Header or footer";
-    case SubdocKind::kFootnote: return "Footnote";
-    default: return "Note";
-    }
+// A page shows a header or footer whose pages include it; the first page is odd.
+bool ShowsOn(uint8_t pages, int pageNumber) {
+    if (pages & kPagesEvery) return true;
+    return (pageNumber % 2 == 1) ? (pages & kPagesOdd) != 0 : (pages & kPagesEven) != 0;
+}
+
+// The four headers and footers that can be in force at once, in the order a page shows them.
+int SlotOf(const SubdocInfo &info) {
+    const int letter = info.letter == 'B' ? 1 : 0;
+    return (info.kind == SubdocKind::kFooter ? 2 : 0) + letter;
 }
 
 class HtmlRenderer : public DocumentSink {
@@ -479,6 +486,8 @@ public:
         }
     }
 
+    void OnPageMargins(const PageMargins &margins) override { margins_ = margins; }
+
     void OnChar(uint8_t c) override { Current().Char(c, chars_, Monospace()); }
 
     void OnSpecial(uint32_t code) override {
@@ -493,8 +502,12 @@ public:
     }
 
     void OnParagraphBreak() override {
-        std::string &out = Output();
-        Current().WriteTo(out, para_);
+        if (inNote_) {
+            note_.WriteTo(note().html, para_);
+            return;
+        }
+        OpenPage();
+        body_.WriteTo(pending_, para_);
         FlushBody();
     }
 
@@ -523,37 +536,36 @@ public:
 
     void OnSubdocBegin(const SubdocInfo &info) override {
         if (inNote_) EndNote();
-        const std::string n = std::to_string(info.number);
-        body_.Inline("<sup class=\"note-ref\"><a href=\"#note-" + n + "\" id=\"ref-" + n + "\">" + n +
-                     "</a></sup>");
-        notes_.push_back({info.number, info.kind, {}});
+        if (info.kind != SubdocKind::kHeader && info.kind != SubdocKind::kFooter) {
+            const std::string n = std::to_string(info.number);
+            const bool endnote = info.kind == SubdocKind::kEndnote;
+            body_.Inline(std::string("<sup class=\"note-ref") + (endnote ? " endnote-ref" : "") +
+                         "\"><a href=\"#note-" + n + "\" id=\"ref-" + n + "\" title=\"" +
+                         SubdocLabel(info) + "\">" + MarkLabel(info) + "</a></sup>");
+        }
+        current_ = Note{info, {}};
         inNote_ = true;
     }
 
     void OnSubdocEnd() override { EndNote(); }
 
-    void OnAbort(uint32_t) override { aborted_ = true; }
+    void OnDamage(const Damage &damage) override { damage_ = damage; }
 
     void OnDocumentEnd() override {
         if (inNote_) EndNote();
-        if (!body_.empty()) body_.WriteTo(pending_, para_);
-        if (aborted_) {
-            pending_ += "<p class=\"damaged\" role=\"note\">The document is damaged here: the filter "
-                        "stopped at a code it could not read. The text before this point is "
-                        "complete.</p>\n";
+        if (!body_.empty()) {
+            OpenPage();
+            body_.WriteTo(pending_, para_);
         }
-        pending_ += "</article>\n";
-        if (!notes_.empty()) {
-            pending_ += "<section class=\"notes\" aria-label=\"Notes\">\n<h2>Notes</h2>\n";
-            for (const Note &note : notes_) {
-                const std::string n = std::to_string(note.number);
-                pending_ += "<div class=\"note\" id=\"note-" + n + "\"><div class=\"note-mark\"><a href=\"#ref-" +
-                            n + "\" title=\"Back to the text\">" + n + "</a></div><div class=\"note-body\">" +
-                            "<span class=\"note-kind\">" + KindLabel(note.kind) + "</span>\n" + note.html +
-                            "</div></div>\n";
-            }
-            pending_ += "</section>\n";
+        if (damage_) {
+            OpenPage();
+            pending_ += "<p class=\"damaged\" role=\"note\">The document is damaged here: ";
+            AppendEscaped(pending_, damage_->reason);
+            pending_ += ". The text before this point is complete.</p>\n";
         }
+        if (pageCount_ == 0 || !endnotes_.empty()) OpenPage();
+        ClosePage(true);
+        if (!headWritten_) WriteHead();
         pending_ += "</main>\n</body>\n</html>\n";
         FlushBody();
         out_.flush();
@@ -561,30 +573,117 @@ public:
 
 private:
     struct Note {
-        int number;
-        SubdocKind kind;
+        SubdocInfo info;
+        std::string html;
+    };
+    struct Running {
+        uint8_t pages = 0;
+        std::string label;
         std::string html;
     };
 
+    // What a note's marker and mark show: its number (footnotes and endnotes each count their
+    // own; the title and the section tell which), a sub-document of unknown kind its place.
+    static std::string MarkLabel(const SubdocInfo &info) {
+        if (info.kind == SubdocKind::kFootnote || info.kind == SubdocKind::kEndnote) {
+            return std::to_string(info.noteNumber);
+        }
+        return "*" + std::to_string(info.number);
+    }
+
     Paragraph &Current() { return inNote_ ? note_ : body_; }
-    std::string &Output() { return inNote_ ? notes_.back().html : pending_; }
+    Note &note() { return current_; }
     bool Monospace() const {
         const auto it = monospace_.find(chars_.font);
         return it != monospace_.end() && it->second;
     }
 
     void PageBreak() {
-        Paragraph &p = Current();
-        std::string &out = Output();
-        if (!p.empty()) p.WriteTo(out, para_);
-        out += "<hr class=\"page-break\">\n";
+        if (inNote_) {
+            if (!note_.empty()) note_.WriteTo(note().html, para_);
+            note().html += "<hr class=\"page-break\">\n";
+            return;
+        }
+        OpenPage();
+        if (!body_.empty()) body_.WriteTo(pending_, para_);
+        ClosePage(false);
         FlushBody();
     }
 
     void EndNote() {
         if (!inNote_) return;
-        if (!note_.empty()) note_.WriteTo(notes_.back().html, para_);
+        if (!note_.empty()) note_.WriteTo(note().html, para_);
         inNote_ = false;
+        Note done = std::move(current_);
+        switch (done.info.kind) {
+        case SubdocKind::kHeader:
+        case SubdocKind::kFooter: {
+            // A header or footer is in force from the next page that begins; one that is
+            // discontinued takes its slot away.
+            std::optional<Running> &slot = running_[SlotOf(done.info)];
+            if (done.info.pages == 0) {
+                slot.reset();
+            } else {
+                slot = Running{done.info.pages, SubdocLabel(done.info), std::move(done.html)};
+            }
+            break;
+        }
+        case SubdocKind::kEndnote: endnotes_.push_back(std::move(done)); break;
+        default: footnotes_.push_back(std::move(done)); break;
+        }
+    }
+
+    void WriteRunning(int from, const char *element, const char *cls) {
+        std::string inner;
+        for (int slot = from; slot < from + 2; ++slot) {
+            const std::optional<Running> &r = running_[slot];
+            if (!r || !ShowsOn(r->pages, pageCount_)) continue;
+            inner += "<div class=\"running\" title=\"" + r->label + "\">\n" + r->html + "</div>\n";
+        }
+        if (inner.empty()) return;
+        pending_ += std::string("<") + element + " class=\"" + cls + "\">\n" + inner + "</" +
+                    element + ">\n";
+    }
+
+    static void WriteNotes(std::string &out, const std::vector<Note> &notes) {
+        for (const Note &note : notes) {
+            const std::string n = std::to_string(note.info.number);
+            out += "<div class=\"note\" id=\"note-" + n + "\"><div class=\"note-mark\"><a href=\"#ref-" +
+                   n + "\" title=\"" + SubdocLabel(note.info) + ": back to the text\">" +
+                   MarkLabel(note.info) + "</a></div><div class=\"note-body\">\n" + note.html +
+                   "</div></div>\n";
+        }
+    }
+
+    // A page of the document: the sheet, with the headers in force at its top. Opened when its
+    // first text is written, so that header codes standing before that text head it.
+    void OpenPage() {
+        if (pageOpen_) return;
+        pageOpen_ = true;
+        ++pageCount_;
+        pending_ += "<div class=\"page\" id=\"page-" + std::to_string(pageCount_) + "\">\n";
+        WriteRunning(0, "header", "page-header");
+        pending_ += "<article class=\"page-text\">\n";
+    }
+
+    // Its foot: the endnotes on the last page, the footnotes of the page, the footers in force.
+    void ClosePage(bool last) {
+        if (!pageOpen_) return;
+        pageOpen_ = false;
+        pending_ += "</article>\n";
+        if (last && !endnotes_.empty()) {
+            pending_ += "<section class=\"endnotes\" aria-label=\"Endnotes\">\n<h2>Endnotes</h2>\n";
+            WriteNotes(pending_, endnotes_);
+            pending_ += "</section>\n";
+        }
+        if (!footnotes_.empty()) {
+            pending_ += "<aside class=\"footnotes\" aria-label=\"Footnotes\">\n";
+            WriteNotes(pending_, footnotes_);
+            pending_ += "</aside>\n";
+            footnotes_.clear();
+        }
+        WriteRunning(2, "footer", "page-footer");
+        pending_ += "</div>\n";
     }
 
     void WriteHead() {
@@ -594,8 +693,13 @@ private:
         AppendEscaped(head, options_.title);
         head += "</title>\n<style>\n";
         head += kStyle;
+        // The document's own left and right margins; top and bottom one inch.
+        const std::string left = TwipsPt(margins_.leftTwips), right = TwipsPt(margins_.rightTwips);
+        head += ".page{padding:1in " + right + " 1in " + left + "}\n";
+        head += "@page{size:8.5in 11in;margin:1in " + right + " 1in " + left +
+                ";@top-center{content:element(page-header)}@bottom-center{content:element(page-footer)}}\n";
         head += fontCss_;
-        head += "</style>\n</head>\n<body>\n<main class=\"page\">\n<article class=\"document\">\n";
+        head += "</style>\n</head>\n<body>\n<main class=\"document\">\n";
         out_ << head;
         headWritten_ = true;
     }
@@ -613,14 +717,20 @@ private:
     std::map<uint32_t, std::string> fontClasses_;
     std::map<uint32_t, bool> monospace_;
     std::string fontCss_;
+    PageMargins margins_;
     CharState chars_;
     ParaState para_;
     Paragraph body_, note_;
     std::string pending_;
-    std::vector<Note> notes_;
+    Note current_;
     bool inNote_ = false;
+    std::optional<Running> running_[4];  // header A, header B, footer A, footer B
+    std::vector<Note> footnotes_;        // of the page being written
+    std::vector<Note> endnotes_;         // of the whole document
+    bool pageOpen_ = false;
+    int pageCount_ = 0;
     bool headWritten_ = false;
-    bool aborted_ = false;
+    std::optional<Damage> damage_;
 };
 
 }  // namespace

@@ -61,3 +61,28 @@ const char *SpacingModeName(uint32_t mode) {
 }
 
 }  // namespace mwp1::host
+
+namespace mwp1::host {
+
+const char *PagesName(uint8_t pages) {
+    if (pages == 0) return "discontinued";
+    if ((pages & kPagesEvery) || (pages & (kPagesOdd | kPagesEven)) == (kPagesOdd | kPagesEven)) {
+        return "every page";
+    }
+    return (pages & kPagesOdd) ? "odd pages" : "even pages";
+}
+
+std::string SubdocLabel(const SubdocInfo &info) {
+    switch (info.kind) {
+    case SubdocKind::kHeader:
+    case SubdocKind::kFooter:
+        return std::string(info.kind == SubdocKind::kHeader ? "Header " : "Footer ") +
+               (info.letter ? info.letter : 'A') + ", " + PagesName(info.pages);
+    case SubdocKind::kFootnote: return "Footnote " + std::to_string(info.noteNumber);
+    case SubdocKind::kEndnote: return "Endnote " + std::to_string(info.noteNumber);
+    case SubdocKind::kUnknown: break;
+    }
+    return "Note";
+}
+
+}  // namespace mwp1::host

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "host/document_events.h"
 
 namespace mwp1::host {
 
@@ -56,10 +59,16 @@ constexpr uint32_t kFontFamilyText = 2;        // ordinary text face
 // OutCharHeight is in half points; distances are twips.
 constexpr int kTwipsPerPoint = 20;
 
-// A header or footer is told from a footnote by its code byte, which stands this many bytes
-// before the sub-document's first text byte.
-constexpr uint32_t kSubdocCodeOffset = 24;
+// Sub-documents, as the host reads their codes (host/code_walk.h): 0xD1 a header or footer,
+// whose type byte (offset 5) has the footer bit, the second-letter bit and three bits of pages
+// (kPages* in document_events.h); 0xE2 a footnote, an endnote when its byte at offset 5 has
+// kNoteEndnoteBit.
 constexpr uint8_t kHeaderFooterCode = 0xD1;
+constexpr uint8_t kNoteCode = 0xE2;
+constexpr uint8_t kHeaderFooterSecondBit = 0x01;  // header B, footer B
+constexpr uint8_t kHeaderFooterFooterBit = 0x02;
+constexpr int kHeaderFooterPagesShift = 2;
+constexpr uint8_t kNoteEndnoteBit = 0x02;
 
 // Short names, for traces, messages and the README.
 const char *SpecialName(uint32_t code);      // "tab", "soft-hyphen", ... or nullptr
@@ -67,5 +76,11 @@ const char *AttributeName(uint32_t attr);    // "bold", ... or nullptr
 const char *AlignmentName(uint32_t value);   // "left", ... or nullptr
 const char *TabTypeName(int32_t type);       // "left", ... or nullptr
 const char *SpacingModeName(uint32_t mode);  // "at-least", "exact" or nullptr
+
+// How a sub-document is labelled in text and HTML: "Header A, every page", "Footer B, odd
+// pages", "Header A, discontinued", "Footnote 3", "Endnote 1", "Note".
+std::string SubdocLabel(const SubdocInfo &info);
+// The pages of a header or footer: "every page", "odd pages", "even pages", "discontinued".
+const char *PagesName(uint8_t pages);
 
 }  // namespace mwp1::host

@@ -9,12 +9,29 @@
 namespace mwp1::host {
 namespace {
 
-const char *KindLabel(SubdocKind kind) {
-    switch (kind) {
-    case SubdocKind::kHeaderOrFooter: return "Header/footer: ";
-    case SubdocKind::kFootnote: return "Footnote: ";
-    default: return "";
+// Where a note stands, its marker: footnotes by their number, endnotes by theirs after an E
+// (the two series are numbered apart). Headers and footers stand at no point of the text.
+std::string Marker(const SubdocInfo &info) {
+    switch (info.kind) {
+    case SubdocKind::kFootnote: return "[" + std::to_string(info.noteNumber) + "]";
+    case SubdocKind::kEndnote: return "[E" + std::to_string(info.noteNumber) + "]";
+    case SubdocKind::kHeader:
+    case SubdocKind::kFooter: return "";
+    case SubdocKind::kUnknown: break;
     }
+    return "[*" + std::to_string(info.number) + "]";
+}
+
+// The note's block after the body begins so: "[1] Footnote: ", "Header A, every page: ".
+std::string BlockStart(const SubdocInfo &info, const std::string &marker) {
+    switch (info.kind) {
+    case SubdocKind::kFootnote: return marker + " Footnote: ";
+    case SubdocKind::kEndnote: return marker + " Endnote: ";
+    case SubdocKind::kHeader:
+    case SubdocKind::kFooter: return SubdocLabel(info) + ": ";
+    case SubdocKind::kUnknown: break;
+    }
+    return marker + " Note: ";
 }
 
 class TextRenderer : public DocumentSink {
@@ -41,18 +58,25 @@ public:
 
     void OnSubdocBegin(const SubdocInfo &info) override {
         EndNote();
-        marker_ = "[" + std::to_string(info.number) + "]";
-        label_ = KindLabel(info.kind);
-        body_ += marker_;
+        const std::string marker = Marker(info);
+        blockStart_ = BlockStart(info, marker);
+        Target() += marker;
         inNote_ = true;
     }
 
     void OnSubdocEnd() override { EndNote(); }
 
+    // The mark goes where the text stops: after the body, before the notes.
+    void OnDamage(const Damage &damage) override {
+        damage_ = "[The document is damaged here: " + damage.reason +
+                  ". The text before this point is complete.]\n";
+    }
+
     void OnDocumentEnd() override {
         EndNote();
         Flush();
         if (lastBodyChar_ != '\0' && lastBodyChar_ != '\n') out_ << '\n';
+        out_ << damage_;
         if (notes_ || !spilled_.empty()) out_ << '\n';
         if (notes_) {
             std::rewind(notes_);
@@ -85,8 +109,8 @@ private:
         if (!inNote_) return;
         inNote_ = false;
         while (!note_.empty() && (note_.back() == '\n' || note_.back() == '\f')) note_.pop_back();
-        const std::string indent(marker_.size() + 1, ' ');
-        std::string block = marker_ + " " + label_;
+        const std::string indent(blockStart_.find(' ') + 1, ' ');
+        std::string block = blockStart_;
         for (char c : note_) {
             block.push_back(c);
             if (c == '\n') block += indent;  // continuation lines line up under the text
@@ -109,8 +133,8 @@ private:
     std::string body_;
     char lastBodyChar_ = '\0';
     bool inNote_ = false;
-    std::string marker_;
-    const char *label_ = "";
+    std::string blockStart_;
+    std::string damage_;
     std::string note_;     // the note being read
     std::string spilled_;  // finished notes not yet in the temporary file
     std::FILE *notes_ = nullptr;

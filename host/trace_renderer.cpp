@@ -20,6 +20,16 @@ bool IsSigned(int selector, int index) {
     return (selector == VW_SO_FORMAT && index > 0) || (selector == VW_SO_SUBDOCEND && index == 1);
 }
 
+// Twips as points: "216pt", "-18pt", "12.5pt".
+std::string PointsText(int32_t twips) {
+    std::string s = std::to_string(twips / kTwipsPerPoint);
+    if (twips < 0 && twips > -kTwipsPerPoint) s = "-0";
+    const int32_t rest = (twips < 0 ? -twips : twips) % kTwipsPerPoint;
+    if (rest != 0) s += "." + std::string(rest * 5 < 10 ? "0" : "") + std::to_string(rest * 5);
+    while (s.find('.') != std::string::npos && s.back() == '0') s.pop_back();
+    return s + "pt";
+}
+
 std::string FormatMeaning(const RawCall &call) {
     const int32_t a = static_cast<int32_t>(call.args[1]);
     const int32_t b = static_cast<int32_t>(call.args[2]);
@@ -44,6 +54,11 @@ public:
     explicit TraceWriter(std::ostream &out) : out_(out) {}
     void OnCall(const RawCall &call) override {
         line_ = TraceLine(call);
+        line_.push_back('\n');
+        out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+    }
+    void OnDamage(const Damage &damage) override {
+        line_ = DamageLine(damage);
         line_.push_back('\n');
         out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
     }
@@ -88,8 +103,11 @@ std::string TraceLine(const RawCall &call) {
                  ",\"leaderChar\":" + std::to_string(t.leaderChar) +
                  ",\"position\":" + std::to_string(t.position) + "}";
             const char *name = TabTypeName(t.type);
+            // The record holds the distance from the paper's edge; the host lays the stop out
+            // from the page's left margin.
             meaning = std::string(name ? name : "type-" + std::to_string(t.type)) +
-                      (t.leaderChar == kLeaderDot ? " dot-leader" : "");
+                      (t.leaderChar == kLeaderDot ? " dot-leader" : "") + " at " +
+                      PointsText(t.position - call.leftMarginTwips) + " from the left margin";
         }
         break;
     case VW_SO_BREAK:
@@ -122,6 +140,12 @@ std::string TraceLine(const RawCall &call) {
     }
     s.push_back('}');
     return s;
+}
+
+std::string DamageLine(const Damage &damage) {
+    std::string s = "{\"damaged\":{\"offset\":" + std::to_string(damage.offset) + ",\"reason\":";
+    AppendJsonString(s, damage.reason);
+    return s + "}}";
 }
 
 std::unique_ptr<CallObserver> MakeTraceWriter(std::ostream &out) {

@@ -123,15 +123,17 @@ Bytes Letter() {
     // A centred line and a tab table: left, centre, decimal and right stops, then a dot leader.
     b.Alignment(kDocCentre).Text("Room prices").Paragraph();
     b.Alignment(kDocLeft).AlignChar('.');
-    b.TabSet({TabStop{kTabLeft, 72}, TabStop{kTabCentre, 180}, TabStop{kTabDecimal, 288},
-              TabStop{kTabRight, 396}});
+    // Stops are measured from the paper's left edge: at one-inch margins these stand 72, 180,
+    // 288 and 396 points from the margin.
+    b.TabSet({TabStop{kTabLeft, 144}, TabStop{kTabCentre, 252}, TabStop{kTabDecimal, 360},
+              TabStop{kTabRight, 468}});
     b.Text("Room").Tab().Text("View").Tab().Text("Beds").Tab().Text("Price").Tab().Text("Floor")
         .Paragraph();
     b.Text("Single").Tab().Text("Quay").Tab().Text("1").Tab().Text("12.50").Tab().Text("1")
         .Paragraph();
     b.Text("Double").Tab().Text("Garden").Tab().Text("2").Tab().Text("118.00").Tab().Text("2")
         .Paragraph();
-    b.TabSet({TabStop{kTabDecimal | kTabDots, 288}});
+    b.TabSet({TabStop{kTabDecimal | kTabDots, 360}});
     b.Text("Breakfast").Tab().Text("4.50").Paragraph();
     b.LineHeight(14).Paragraph().LineHeight(0);
 

@@ -147,14 +147,15 @@ TEST(Text, TheLetterKeepsItsCharactersParagraphsAndNotes) {
                           "footer \xE2\x80\x94 confidential", "\xC2\xA9 1988, \xC2\xAE all"}) {
         EXPECT_TRUE(Contains(t, s)) << s;
     }
-    // Markers where the sub-documents stand, notes after the body in order.
-    EXPECT_EQ(t.rfind("[1][2]14 March 1988\n", 0), 0u);
-    EXPECT_TRUE(Contains(t, "price list[3] shows"));
-    EXPECT_TRUE(Contains(t, "view\xE2\x80\x9D[4] is as good"));
-    const size_t notes = t.find("\n\n[1] Header/footer: Ann Lee");
+    // Footnote markers where the notes stand, counting footnotes only; headers and footers
+    // leave no marker. After the body, every sub-document in order, labelled by kind.
+    EXPECT_EQ(t.rfind("14 March 1988\n", 0), 0u);
+    EXPECT_TRUE(Contains(t, "price list[1] shows"));
+    EXPECT_TRUE(Contains(t, "view\xE2\x80\x9D[2] is as good"));
+    const size_t notes = t.find("\n\nHeader A, every page: Ann Lee");
     ASSERT_NE(notes, std::string::npos);
-    EXPECT_LT(t.find("[2] Header/footer: Page footer", notes), t.find("[3] Footnote: The 1987"));
-    EXPECT_LT(t.find("[3] Footnote:", notes), t.find("[4] Footnote: Quoted from the Harbour"));
+    EXPECT_LT(t.find("Footer A, every page: Page footer", notes), t.find("[1] Footnote: The 1987"));
+    EXPECT_LT(t.find("[1] Footnote:", notes), t.find("[2] Footnote: Quoted from the Harbour"));
     // Paragraphs, tabs, hard space, hyphens, hard page.
     EXPECT_TRUE(Contains(t, "\nSingle\tQuay\t1\t12.50\t1\n"));
     EXPECT_TRUE(Contains(t, "Yours\xC2\xA0sincerely, with a well-known remark.\n\fAnn Lee\n"));
@@ -201,11 +202,13 @@ TEST(Html, TheLetterPageCarriesCharactersAttributesAndLinkedNotes) {
                           "\xE2\x80\x9Charbour view\xE2\x80\x9D", "&shy;", "&nbsp;",
                           "<b>bold", "<i>italic", "<u>underlined", "<u class=\"double\">double",
                           "<u class=\"word\">word", "<s>struck out", "<sup>2", "<sub>2",
-                          "class=\"outline\"", "class=\"shadow\"", "class=\"page-break\"",
-                          "Zapf Dingbats"}) {
+                          "class=\"outline\"", "class=\"shadow\"", "id=\"page-2\"",
+                          "Zapf Dingbats", "<header class=\"page-header\">",
+                          "<footer class=\"page-footer\">", "<aside class=\"footnotes\""}) {
         EXPECT_TRUE(Contains(h, s)) << s;
     }
-    for (int n = 1; n <= 4; ++n) {
+    // The two footnotes are sub-documents 3 and 4 (after the header and the footer).
+    for (int n = 3; n <= 4; ++n) {
         const std::string i = std::to_string(n);
         EXPECT_TRUE(Contains(h, "href=\"#note-" + i + "\" id=\"ref-" + i + "\"")) << n;
         EXPECT_TRUE(Contains(h, "href=\"#ref-" + i + "\"")) << n;
@@ -235,7 +238,8 @@ TEST(Errors, BadInputNamesTheFileAndExitsOne) {
         {{"trace", dir / "empty.wp"}, "file is empty", ""},
         {{"text", dir / "notes.txt"}, dir / "notes.txt" + ": not a Mac WordPerfect 1.0 document",
          ""},
-        {{"text", "--force", dir / "damaged.wp"}, dir / "damaged.wp" + ": damaged function code",
+        {{"text", "--force", dir / "damaged.wp"},
+         dir / "damaged.wp" + ": damaged: code 0xFB at offset 23 closes with 0x00, not 0xFB",
          "Kept text.\n"},
     };
     for (const Case &c : cases) {
@@ -490,7 +494,9 @@ TEST(ManyFiles, OutputToAFileOrIntoAnExistingFolder) {
     damaged.Text("Kept text.").Paragraph().Raw({0xFB, 0, 2, 0x00}).Text("Never reached.");
     WriteFile(dir / "damaged.wp", AsString(damaged.Build()));
     EXPECT_EQ(Mwp1({"text", "--force", "-o", dir / "damaged.txt", dir / "damaged.wp"}).status, 1);
-    EXPECT_EQ(ReadFile(dir / "damaged.txt"), "Kept text.\n");
+    EXPECT_EQ(ReadFile(dir / "damaged.txt"),
+              "Kept text.\n[The document is damaged here: code 0xFB at offset 11 closes with 0x00, "
+              "not 0xFB. The text before this point is complete.]\n");
     // Writing over the input, or two inputs with one name, is refused before any work.
     const std::string original = ReadFile(dir / "damaged.wp");
     EXPECT_EQ(Mwp1({"text", "--force", "-o", dir / "damaged.wp", dir / "damaged.wp"}).status, 2);

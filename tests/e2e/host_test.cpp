@@ -67,14 +67,17 @@ public:
         for (const TabStop &t : s) line += " " + std::to_string(t.type) + "@" + std::to_string(t.position);
         Add(line);
     }
+    void OnPageMargins(const PageMargins &m) override {
+        Add("margins " + std::to_string(m.leftTwips) + " " + std::to_string(m.rightTwips));
+    }
     void OnSubdocBegin(const SubdocInfo &i) override {
-        const char *kind = i.kind == SubdocKind::kFootnote         ? "footnote"
-                           : i.kind == SubdocKind::kHeaderOrFooter ? "header/footer"
-                                                                   : "unknown";
-        Add("subdoc " + std::to_string(i.number) + " " + kind);
+        Add("subdoc " + std::to_string(i.number) + " " + SubdocLabel(i));
     }
     void OnSubdocEnd() override { Add("subdoc end"); }
     void OnAbort(uint32_t code) override { Add("abort " + std::to_string(code)); }
+    void OnDamage(const Damage &d) override {
+        Add("damage " + std::to_string(d.offset) + ": " + d.reason);
+    }
     void OnDocumentEnd() override { Add("end"); }
 
 private:
@@ -128,7 +131,8 @@ TEST(Dispatcher, DeliversEachFormattingChangeOnceAndTheDocumentInOrder) {
     const Conversion run = Convert(TwoParagraphsInBold());
     ASSERT_TRUE(run.result.ok()) << run.result.message;
     const std::vector<std::string> expected = {
-        "fonts 17 first Applfont", "align 1", "indents 0 0 0", "spacing 2 240", "tabs",
+        "fonts 17 first Applfont", "margins 1440 1440", "align 1", "indents 0 0 0",
+        "spacing 2 240", "tabs",
         "font 0", "height 24", "attr 2 on", "char a", "char b", "break", "char c", "break",
         "end"};
     EXPECT_EQ(run.events, expected);
@@ -169,21 +173,35 @@ TEST(Dispatcher, UndoesTheFormattingOfASubdocumentWhenItEnds) {
     b.Text("a").Footnote(note.Build()).Text("b");
     const Conversion run = Convert(b.Build());
     const std::vector<std::string> expected = {
-        "char a", "subdoc 1 footnote", "attr 2 on", "font 3", "height 18", "align 2", "char n",
+        "char a", "subdoc 1 Footnote 1", "attr 2 on", "font 3", "height 18", "align 2", "char n",
         "subdoc end", "attr 2 off", "align 1", "font 0", "height 24", "char b", "end"};
     EXPECT_EQ(Body(run.events), expected);
 }
 
-TEST(Dispatcher, NumbersSubdocumentsAndTellsHeadersFromFootnotes) {
+// What each sub-document is comes from its code's bytes (0xD1's type byte, 0xE2's endnote bit
+// and number): footnotes and endnotes are numbered apart, with the document's own numbers
+// where it gives them.
+TEST(Dispatcher, TellsHeadersFootersFootnotesAndEndnotesApartAndNumbersEachSeries) {
+    const Bytes t = DocumentBuilder().Text("t").Build();
     DocumentBuilder b;
-    b.Header(DocumentBuilder().Text("h").Build()).Footnote(DocumentBuilder().Text("f").Build());
-    b.Header(DocumentBuilder().Text("g").Build(), 1);
-    const Conversion run = Convert(b.Build());
-    std::vector<std::string> subdocs;
-    for (const std::string &e : run.events)
-        if (e.rfind("subdoc ", 0) == 0 && e != "subdoc end") subdocs.push_back(e);
-    EXPECT_EQ(subdocs, (std::vector<std::string>{"subdoc 1 header/footer", "subdoc 2 footnote",
-                                                 "subdoc 3 header/footer"}));
+    b.Header(t, 0x04).Header(t, 0x09).Header(t, 0x06).Header(t, 0x13).Header(t, 0x00);
+    b.Text("a").Footnote(t).Text("b").Note(t, DocumentBuilder::kEndnoteFlag, 0).Footnote(t);
+    b.Note(t, 0, 7).Note(t, DocumentBuilder::kEndnoteFlag, 0).Note(t, 0, 0);
+    for (bool stop : {false, true}) {
+        ConvertOptions options;
+        options.stopAtBreaks = stop;
+        const Conversion run = Convert(b.Build(), options);
+        EXPECT_TRUE(run.result.ok()) << run.result.message;
+        std::vector<std::string> subdocs;
+        for (const std::string &e : run.events)
+            if (e.rfind("subdoc ", 0) == 0 && e != "subdoc end") subdocs.push_back(e);
+        EXPECT_EQ(subdocs, (std::vector<std::string>{
+                               "subdoc 1 Header A, every page", "subdoc 2 Header B, odd pages",
+                               "subdoc 3 Footer A, every page", "subdoc 4 Footer B, even pages",
+                               "subdoc 5 Header A, discontinued", "subdoc 6 Footnote 1",
+                               "subdoc 7 Endnote 1", "subdoc 8 Footnote 2", "subdoc 9 Footnote 7",
+                               "subdoc 10 Endnote 2", "subdoc 11 Footnote 8"}));
+    }
 }
 
 TEST(Dispatcher, ADamagedCodeKeepsTheTextBeforeItAndSaysSo) {
@@ -194,8 +212,9 @@ TEST(Dispatcher, ADamagedCodeKeepsTheTextBeforeItAndSaysSo) {
         EXPECT_EQ(run.result.status, ConvertStatus::kDamaged);
         EXPECT_NE(run.result.message.find("damaged"), std::string::npos);
         // The alignment is reported before the closing byte is checked.
-        const std::vector<std::string> expected = {"char k", "char e",  "char p", "char t",
-                                                   "break",  "align 2", "abort 1", "end"};
+        const std::vector<std::string> expected = {
+            "char k", "char e", "char p", "char t", "break", "align 2", "abort 1",
+            "damage 5: code 0xFB at offset 5 closes with 0x00, not 0xFB", "end"};
         EXPECT_EQ(Body(run.events), expected) << "stop at breaks: " << stop;
     }
 }
@@ -359,6 +378,8 @@ TEST(MacRoman, EncodesAsUtf8) {
 
 // ---- Text ----
 
+Bytes B(const std::string &text) { return DocumentBuilder().Text(text).Build(); }
+
 std::string TextOf(const Bytes &doc) {
     MemoryHostFile file(doc);
     std::ostringstream out;
@@ -385,7 +406,24 @@ TEST(TextRenderer, RendersTheDocumentsThings) {
          DocumentBuilder().Text("x").Footnote(DocumentBuilder().Text("n1").Paragraph().Text("n2")
                                                   .Paragraph().Build())
              .Text("y").Paragraph().Header(DocumentBuilder().Text("h").Build()).Build(),
-         "x[1]y\n[2]\n\n[1] Footnote: n1\n    n2\n[2] Header/footer: h\n"},
+         "x[1]y\n\n[1] Footnote: n1\n    n2\nHeader A, every page: h\n"},
+        {"footnotes and endnotes numbered apart, in order of appearance after the body",
+         DocumentBuilder().Header(DocumentBuilder().Text("f").Build(), DocumentBuilder::kFooterAEveryPage)
+             .Text("a").Footnote(B("n")).Endnote(B("e")).Footnote(B("m")).Build(),
+         "a[1][E1][2]\n\nFooter A, every page: f\n[1] Footnote: n\n[E1] Endnote: e\n"
+         "[2] Footnote: m\n"},
+        {"an indent after text on the line is a tab; one that starts a line is not",
+         DocumentBuilder().Indent(36).Text("a").Indent(72).Text("b").IndentBoth(36).Text("c")
+             .Paragraph().IndentBoth(36).Text("d").Build(),
+         "a\tb\tc\nd\n"},
+        {"damage: the text, then a line that says where and what, then the notes",
+         [] {
+             Bytes doc = DocumentBuilder().Text("a").Footnote(B("n")).Text("b").CharSize(9).Build();
+             doc.resize(doc.size() - 2);
+             return doc;
+         }(),
+         "a[1]b\n[The document is damaged here: the data ends inside code 0xF4 at offset 36. The "
+         "text before this point is complete.]\n\n[1] Footnote: n\n"},
         {"empty document", Bytes{}, ""},
     };
     for (const Case &c : cases) EXPECT_EQ(TextOf(c.doc), c.text) << c.what;
@@ -449,6 +487,7 @@ TEST(TraceRenderer, WritesEachCallWithItsArguments) {
     tab.selector = VW_SO_TABSTOP;
     tab.name = "OutTabStop";
     tab.tabStop = &stop;
+    tab.leftMarginTwips = 1440;
     RawCall quote;
     quote.selector = VW_SO_CHAR;
     quote.name = "OutChar";
@@ -475,7 +514,7 @@ TEST(TraceRenderer, WritesEachCallWithItsArguments) {
     font.fontName = "Zapf \"D\"";
     EXPECT_EQ(TraceLine(tab), "{\"call\":\"OutTabStop\",\"args\":[],\"tab\":{\"type\":4,"
                               "\"alignChar\":46,\"leaderChar\":46,\"position\":5760},"
-                              "\"meaning\":\"aligned dot-leader\"}");
+                              "\"meaning\":\"aligned dot-leader at 216pt from the left margin\"}");
     EXPECT_EQ(TraceLine(quote), "{\"call\":\"OutChar\",\"args\":[34],\"char\":\"\\\"\"}");
     EXPECT_EQ(TraceLine(end), "{\"call\":\"OutSubdocEnd\",\"args\":[2685009920,-1]}");
     EXPECT_EQ(TraceLine(format), "{\"call\":\"OutFormat\",\"args\":[13,-720,0,0],"

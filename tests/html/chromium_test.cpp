@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -31,7 +32,7 @@ constexpr const char *kMeasure = R"JS(<script>
   const article = document.querySelector('article');
   const left = article.getBoundingClientRect().left;
   put('paragraphs', document.querySelectorAll('article > p').length);
-  put('elements', document.querySelectorAll('article *, section.notes *').length);
+  put('elements', document.querySelectorAll('main *').length);
   const style = (sel, prop) => { const e = document.querySelector(sel); return e ? getComputedStyle(e)[prop] : 'missing'; };
   put('bold', style('article b', 'fontWeight'));
   put('italic', style('article i', 'fontStyle'));
@@ -43,7 +44,10 @@ constexpr const char *kMeasure = R"JS(<script>
   put('sub', style('article sub', 'verticalAlign'));
   put('outline', style('article .outline', 'webkitTextStrokeWidth'));
   put('shadow', style('article .shadow', 'textShadow') !== 'none');
-  put('pagebreak', style('hr.page-break', 'breakAfter'));
+  // The hard page: a second sheet below the first.
+  const sheets = [...document.querySelectorAll('div.page')].map(p => p.getBoundingClientRect());
+  put('sheets', sheets.length);
+  put('below', sheets.length == 2 && sheets[1].top > sheets[0].bottom);
   put('monaco', style('article .f4', 'fontFamily').split(',')[0]);
   put('large', style('article span[style="font-size:18pt"]', 'fontSize'));
   put('justified', document.querySelectorAll('article p[style*="justify"]').length);
@@ -110,50 +114,59 @@ double Px(const std::map<std::string, std::string> &m, const std::string &key) {
 
 constexpr double kPxPerPt = 96.0 / 72.0;
 
-TEST(HtmlInChromiumTest, TheSampleLetterRendersAsTheDocumentSays) {
+// Loads `html` with `script` added at its end in headless Chromium and returns the DOM it dumps;
+// "" with *skip set when Chromium is missing or cannot start.
+std::string RenderInChromium(const std::string &html, const char *script, std::string *skip) {
     const std::string chromium = FindProgram({"chromium", "chromium-browser"});
     if (chromium.empty()) {
-        GTEST_SKIP() << "chromium is not installed: scripts/install-deps.sh installs it (listed in "
-                        "scripts/packages-html.txt)";
+        *skip = "chromium is not installed: scripts/install-deps.sh installs it (listed in "
+                "scripts/packages-html.txt)";
+        return "";
     }
-
-    const Bytes letter = Sample("letter.wp");
-    ASSERT_FALSE(letter.empty());
-    const std::string html = Html(letter, "letter.wp");
-    const HtmlPage ours = ReadHtml(html);
-    ASSERT_TRUE(ours.problems.empty()) << ours.problems.front();
-
     char dirTemplate[] = "/tmp/mwp1-chromium-XXXXXX";
-    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    if (mkdtemp(dirTemplate) == nullptr) {
+        *skip = "no temporary folder";
+        return "";
+    }
     const fs::path dir = dirTemplate;
     std::string page = html;
-    page.insert(page.rfind("</body>"), kMeasure);
-    std::ofstream(dir / "letter.html") << page;
-
+    page.insert(page.rfind("</body>"), script);
+    std::ofstream(dir / "page.html") << page;
     const std::string command =
         "timeout 20 '" + chromium + "' --headless --disable-gpu --no-first-run "
         "--disable-background-networking --disable-component-update --disable-sync "
         "--user-data-dir='" + (dir / "profile").string() + "' " +
         (geteuid() == 0 ? "--no-sandbox " : "") + "--window-size=900,1100 --dump-dom 'file://" +
-        (dir / "letter.html").string() + "' 2>'" + (dir / "stderr.txt").string() + "'";
+        (dir / "page.html").string() + "' 2>'" + (dir / "stderr.txt").string() + "'";
     int status = 0;
     const std::string dom = RunCommand(command, &status);
     std::ifstream errorLog(dir / "stderr.txt");
     const std::string stderrText((std::istreambuf_iterator<char>(errorLog)), std::istreambuf_iterator<char>());
     fs::remove_all(dir);
     if (status != 0 || dom.find("<html") == std::string::npos) {
-        GTEST_SKIP() << "chromium could not render the page (status " << status << "): "
-                     << stderrText.substr(0, 400);
+        *skip = "chromium could not render the page (status " + std::to_string(status) + "): " +
+                stderrText.substr(0, 400);
+        return "";
     }
+    return dom;
+}
+
+TEST(HtmlInChromiumTest, TheSampleLetterRendersAsTheDocumentSays) {
+    const Bytes letter = Sample("letter.wp");
+    ASSERT_FALSE(letter.empty());
+    const std::string html = Html(letter, "letter.wp");
+    const HtmlPage ours = ReadHtml(html);
+    ASSERT_TRUE(ours.problems.empty()) << ours.problems.front();
+    std::string skip;
+    const std::string dom = RenderInChromium(html, kMeasure, &skip);
+    if (dom.empty()) GTEST_SKIP() << skip;
     const auto m = Measurements(dom);
     ASSERT_FALSE(m.empty()) << "the measuring script did not run:\n" << dom.substr(0, 2000);
 
     // The parser built the same structure the renderer wrote: nothing was repaired.
     size_t ourParagraphs = 0, ourElements = 0;
-    bool inside = false;
     for (const HtmlElement &e : ours.elements) {
-        if (e.name == "article" || e.name == "section") inside = true;
-        else if (inside) ++ourElements;
+        if (std::find(e.ancestors.begin(), e.ancestors.end(), "main") != e.ancestors.end()) ++ourElements;
         if (e.name == "p" && !e.ancestors.empty() && e.ancestors.back() == "article") ++ourParagraphs;
     }
     EXPECT_EQ(m.at("paragraphs"), std::to_string(ourParagraphs));
@@ -170,7 +183,8 @@ TEST(HtmlInChromiumTest, TheSampleLetterRendersAsTheDocumentSays) {
     EXPECT_EQ(m.at("sub"), "sub");
     EXPECT_NE(m.at("outline"), "0px");
     EXPECT_EQ(m.at("shadow"), "true");
-    EXPECT_EQ(m.at("pagebreak"), "page");
+    EXPECT_EQ(m.at("sheets"), "2");
+    EXPECT_EQ(m.at("below"), "true");
     EXPECT_EQ(m.at("monaco"), "Monaco");
     EXPECT_EQ(m.at("large"), "24px");  // 18 pt
     EXPECT_EQ(m.at("justified"), "1");
@@ -195,8 +209,8 @@ TEST(HtmlInChromiumTest, TheSampleLetterRendersAsTheDocumentSays) {
         EXPECT_NEAR(Px(m, "point." + std::to_string(r)), 288 * kPxPerPt, 3.0) << "row " << r;
     }
 
-    EXPECT_EQ(m.at("links"), "8");  // four markers, four back links
-    EXPECT_EQ(m.at("landed"), "8");
+    EXPECT_EQ(m.at("links"), "4");  // two footnote markers, two back links
+    EXPECT_EQ(m.at("landed"), "4");
 }
 
 }  // namespace

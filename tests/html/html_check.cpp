@@ -9,10 +9,12 @@ namespace {
 
 const std::set<std::string> kVoid = {"meta", "br", "hr"};
 const std::set<std::string> kKnown = {"html", "head", "meta", "title", "style", "body", "main",
-                                      "article", "section", "h2", "div", "p", "span", "b", "i",
+                                      "article", "section", "header", "footer", "aside", "h2",
+                                      "div", "p", "span", "b", "i",
                                       "u", "s", "sup", "sub", "a", "br", "hr"};
 // Elements that may not stand inside a <p>: the parser would close the paragraph before them.
-const std::set<std::string> kBlock = {"p", "div", "section", "article", "main", "h2", "hr"};
+const std::set<std::string> kBlock = {"p",      "div",    "section", "article", "main",
+                                      "header", "footer", "aside",   "h2",      "hr"};
 const std::set<std::string> kEntities = {"amp", "lt", "gt", "quot", "nbsp", "shy"};
 
 bool HasClass(const std::string &classes, const std::string &cls) {

@@ -170,36 +170,61 @@ TEST(HtmlRendererTest, EmptyParagraphsKeepTheirLineAndHardPagesBreak) {
                                       .HardPage().Text("three").Paragraph().Build());
     const HtmlPage page = WellFormed(html);
     EXPECT_EQ(Paragraph(html, 1), "<p><br></p>");
-    EXPECT_NE(html.find("<p>two</p>\n<hr class=\"page-break\">\n<p>three</p>"), std::string::npos)
+    // A hard page ends the sheet; the next text starts the next one.
+    EXPECT_NE(html.find("<p>two</p>\n</article>\n</div>\n<div class=\"page\" id=\"page-2\">\n"
+                        "<article class=\"page-text\">\n<p>three</p>"),
+              std::string::npos)
         << html;
-    EXPECT_NE(page.style.find("hr.page-break{break-after:page;"), std::string::npos);
+    EXPECT_EQ(page.All("div", "page").size(), 2u);
+    EXPECT_NE(page.style.find("break-after:page}"), std::string::npos);
 }
 
-TEST(HtmlRendererTest, NotesAreLinkedBothWays) {
-    const Bytes doc = DocumentBuilder().Header(B("Head")).Text("Body").Footnote(B("See <this>."))
-                          .Text(" more.").Paragraph().Build();
-    const std::string html = Html(doc);
+// Headers head the page, footers end it, footnotes stand at the foot of the page they belong to
+// (before the next hard page), endnotes at the end; footnote and endnote markers count their own
+// series and link both ways.
+TEST(HtmlRendererTest, HeadersFootersAndNotesTakeTheirPlacesOnThePage) {
+    DocumentBuilder b;
+    b.Header(B("Head A")).Header(B("Foot A"), DocumentBuilder::kFooterAEveryPage);
+    b.Header(B("Head B odd"), 0x09);  // header B, odd pages
+    b.Text("Body").Footnote(B("See <this>.")).Text(" more").Endnote(B("Later.")).Paragraph();
+    b.HardPage().Text("Two").Footnote(B("Second page.")).Paragraph();
+    b.Header(B("x"), 0x01);  // header B discontinued: not on page 3
+    b.HardPage().Text("Three").Paragraph();
+    const std::string html = Html(b.Build());
     const HtmlPage page = WellFormed(html);  // also: every link lands on an id
     EXPECT_NE(Paragraph(html, 0).find(
-                  "<sup class=\"note-ref\"><a href=\"#note-1\" id=\"ref-1\">1</a></sup>Body"
-                  "<sup class=\"note-ref\"><a href=\"#note-2\" id=\"ref-2\">2</a></sup> more."),
+                  "Body<sup class=\"note-ref\"><a href=\"#note-4\" id=\"ref-4\" title=\"Footnote "
+                  "1\">1</a></sup> more<sup class=\"note-ref endnote-ref\"><a href=\"#note-5\" "
+                  "id=\"ref-5\" title=\"Endnote 1\">1</a></sup>"),
               std::string::npos)
         << Paragraph(html, 0);
-    const auto notes = page.All("div", "note");
-    ASSERT_EQ(notes.size(), 2u);
-    EXPECT_EQ(notes[0]->Attribute("id"), "note-1");
-    EXPECT_NE(notes[0]->text.find("Header or footer"), std::string::npos);
-    EXPECT_NE(notes[0]->text.find("Head"), std::string::npos);
-    EXPECT_EQ(notes[1]->Attribute("id"), "note-2");
-    EXPECT_NE(notes[1]->text.find("Footnote"), std::string::npos);
-    EXPECT_NE(notes[1]->text.find("See &lt;this&gt;."), std::string::npos);
-    for (const HtmlElement *note : notes) {
-        EXPECT_EQ(note->ancestors.back(), "section");
+    const auto pages = page.All("div", "page");
+    ASSERT_EQ(pages.size(), 3u);
+    // What each page holds, in the order it shows it.
+    std::vector<std::string> seen;
+    const auto text = [](const HtmlElement &e) {
+        std::string t;
+        for (char c : e.text) if (c != '\n') t.push_back(c);
+        return t;
+    };
+    for (const HtmlElement &e : page.elements) {
+        const std::string cls = e.Attribute("class");
+        if (cls == "page") seen.push_back(e.Attribute("id"));
+        if (cls == "running") seen.push_back(e.Attribute("title") + ": " + text(e));
+        if (cls == "note") seen.push_back(e.Attribute("id") + " in " + e.ancestors.back() + ": " + text(e));
     }
-    const auto back = page.All("a");
-    ASSERT_EQ(back.size(), 4u);
-    EXPECT_EQ(back[2]->Attribute("href"), "#ref-1");
-    EXPECT_EQ(back[3]->Attribute("href"), "#ref-2");
+    const std::vector<std::string> expected = {
+        "page-1", "Header A, every page: Head A", "Header B, odd pages: Head B odd",
+        "note-4 in aside: 1See &lt;this&gt;.", "Footer A, every page: Foot A",
+        "page-2", "Header A, every page: Head A", "note-6 in aside: 2Second page.",
+        "Footer A, every page: Foot A",
+        "page-3", "Header A, every page: Head A", "note-5 in section: 1Later.",
+        "Footer A, every page: Foot A"};
+    EXPECT_EQ(seen, expected) << html;
+    for (const HtmlElement *a : page.All("a")) {
+        const std::string href = a->Attribute("href");
+        EXPECT_TRUE(href.rfind("#note-", 0) == 0 || href.rfind("#ref-", 0) == 0) << href;
+    }
 }
 
 // The note's own formatting stays in the note; the text after it goes on as before.
@@ -220,11 +245,12 @@ TEST(HtmlRendererTest, TabStopsPlaceTheTextBetweenTabs) {
         std::vector<TabStop> stops;
         std::vector<double> edges;  // expected sums of widths, in points, after each box or gap
     };
-    // Type bytes: 0 left, 1 centre, 2 right, 3 aligned.
+    // Type bytes: 0 left, 1 centre, 2 right, 3 aligned. Positions from the paper's edge, here
+    // with the one-inch margin of a document that sets none.
     const Case cases[] = {
-        {"left stops", {{0, 72}, {0, 216}}, {72, 216}},
-        {"left then right", {{0, 100}, {2, 300}}, {100, 300}},
-        {"centre", {{1, 200}}, {}},
+        {"left stops", {{0, 144}, {0, 288}}, {72, 216}},
+        {"left then right", {{0, 172}, {2, 372}}, {100, 300}},
+        {"centre", {{1, 272}}, {}},
         {"no list: every half inch", {}, {36, 72}},
     };
     for (const Case &c : cases) {

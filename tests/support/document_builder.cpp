@@ -116,12 +116,22 @@ DocumentBuilder &DocumentBuilder::Header(const Bytes &text, uint8_t type) {
 
 DocumentBuilder &DocumentBuilder::Footnote(const Bytes &text, uint16_t shortItems,
                                            uint16_t longItems) {
+    return Note(text, 0, ++footnotes_, shortItems, longItems);
+}
+
+DocumentBuilder &DocumentBuilder::Endnote(const Bytes &text) {
+    // Two short items: the text 27 bytes into the body, where libwpd takes an endnote's to start.
+    return Note(text, kEndnoteFlag, ++endnotes_, 2, 0);
+}
+
+DocumentBuilder &DocumentBuilder::Note(const Bytes &text, uint8_t flags, uint16_t number,
+                                       uint16_t shortItems, uint16_t longItems) {
     const auto length =
         static_cast<uint32_t>(23 + 2 * uint32_t{shortItems} + 4 * uint32_t{longItems} + text.size());
     bytes_.push_back(0xE2);
     Long(length);
-    bytes_.push_back(0);
-    Word(1);  // the note's number, not interpreted
+    bytes_.push_back(flags);
+    Word(number);
     bytes_.insert(bytes_.end(), 8, 0);
     Word(72);
     Word(72);

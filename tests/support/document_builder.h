@@ -53,11 +53,22 @@ public:
     DocumentBuilder &LengthCode(uint8_t code, const Bytes &contents);  // 0xDF 0xF5 0xFA 0xFE
     DocumentBuilder &TabSet(const std::vector<TabStop> &stops, const std::vector<TabStop> &old = {});
     DocumentBuilder &ColumnDefinition(uint8_t columns);               // 0xF3
-    DocumentBuilder &Header(const Bytes &text, uint8_t type = 0);     // 0xD1
+    // 0xD1. The type byte: low two bits header A, header B, footer A, footer B; bits 2 to 4
+    // the pages (1 every page, 2 odd, 4 even; none: discontinued).
+    DocumentBuilder &Header(const Bytes &text, uint8_t type = kHeaderAEveryPage);
     // 0xE2: 23 bytes, then `shortItems` 2-byte and `longItems` 4-byte items, each list after its
     // count, then the text. libwpd takes a footnote's text to start 29 bytes into the body (27 for
-    // an endnote): three short items and no long ones put it there for both readers.
+    // an endnote): three short items and no long ones put it there for both readers. Numbered as
+    // the word processor numbers them: footnotes and endnotes each in order.
     DocumentBuilder &Footnote(const Bytes &text, uint16_t shortItems = 0, uint16_t longItems = 0);
+    DocumentBuilder &Endnote(const Bytes &text);
+    // 0xE2 with its flags byte (0x02: endnote) and number as given.
+    DocumentBuilder &Note(const Bytes &text, uint8_t flags, uint16_t number,
+                          uint16_t shortItems = 0, uint16_t longItems = 0);
+
+    static constexpr uint8_t kHeaderAEveryPage = 0x04;
+    static constexpr uint8_t kFooterAEveryPage = 0x06;
+    static constexpr uint8_t kEndnoteFlag = 0x02;
 
     const Bytes &bytes() const { return bytes_; }
     Bytes Build() const { return bytes_; }
@@ -68,6 +79,8 @@ private:
     void Long(uint32_t v);
     void Word(uint16_t v);
     Bytes bytes_;
+    uint16_t footnotes_ = 0;
+    uint16_t endnotes_ = 0;
 };
 
 // A 128-byte MacBinary header (type and creator at offsets 65 and 69, data fork length at 83)

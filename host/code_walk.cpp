@@ -1,0 +1,400 @@
+#include "host/code_walk.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+#include "host/code_lengths.h"
+#include "host/host_file.h"
+
+namespace mwp1::host {
+namespace {
+
+constexpr size_t kWindowBytes = 64 * 1024;
+constexpr uint64_t kPositionLimit = uint64_t{1} << 31;  // the filter never seeks past it
+
+// As the filter opens a file: bytes 0 and 74 both 0 mark a 128-byte MacBinary header, whose
+// data fork length (offset 83) bounds the data unless it is 0 or past every position.
+constexpr uint64_t kMacBinaryHeader = 128;
+constexpr uint64_t kMacBinarySecondZero = 74;
+constexpr uint64_t kMacBinaryForkLength = 83;
+
+constexpr uint8_t kMarginsCode = 0xC0;
+constexpr uint8_t kCharacterCode = 0xE1;
+constexpr uint8_t kHeaderFooterCode = 0xD1;
+constexpr uint8_t kFootnoteCode = 0xE2;
+constexpr uint8_t kTabSetCode = 0xC9;
+constexpr uint8_t kListEnd = 0xFF;
+constexpr uint32_t kHeaderFooterTextOffset = 24;  // code, length, 19 bytes of head
+
+std::string Printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+std::string Printf(const char *format, ...) {
+    char line[320];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    return line;
+}
+
+unsigned long long U(uint64_t v) { return static_cast<unsigned long long>(v); }
+
+// What the filter shows as text: the characters, the tab and the hard space.
+bool IsVisible(uint8_t b) { return (b >= 0x20 && b <= 0x7F) || b == 0x09 || b == 0xA0; }
+
+}  // namespace
+
+CodeWalk::CodeWalk(HostFileObject &file) : file_(file), window_(kWindowBytes) {
+    const uint64_t size = file.size();
+    end_ = size;
+    uint8_t first = 1, second = 1;
+    if (size > kMacBinarySecondZero && Byte(0, &first) && first == 0 &&
+        Byte(kMacBinarySecondZero, &second) && second == 0) {
+        start_ = kMacBinaryHeader;
+        if (size < kMacBinaryHeader) {
+            shortFile_ = Damage{size, Printf("the file ends after %llu bytes, inside its 128-byte "
+                                             "MacBinary header", U(size))};
+        } else {
+            const uint32_t fork = Be32(kMacBinaryForkLength);
+            const uint64_t forkEnd = kMacBinaryHeader + fork;
+            if (fork != 0 && forkEnd < kPositionLimit) {
+                if (forkEnd > size) {
+                    shortFile_ = Damage{size, Printf("the MacBinary header gives the data fork "
+                                                     "%u bytes; the file holds %llu of them",
+                                                     fork, U(size - kMacBinaryHeader))};
+                } else {
+                    end_ = forkEnd;
+                }
+            }
+        }
+    }
+    step_.pos = start_;
+}
+
+CodeWalk::~CodeWalk() = default;
+
+// ---- Reading ----
+
+bool CodeWalk::Byte(uint64_t offset, uint8_t *out) {
+    if (offset >= file_.size()) return false;
+    if (offset < windowStart_ || offset >= windowStart_ + windowLength_) {
+        windowStart_ = offset;
+        windowLength_ = file_.PeekBytes(offset, window_.data(), window_.size());
+        if (windowLength_ == 0) return false;
+    }
+    *out = window_[offset - windowStart_];
+    return true;
+}
+
+uint32_t CodeWalk::Be32(uint64_t offset) {
+    // The filter's 32-bit read sets every bit once it meets the end of the data.
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) {
+        uint8_t b = 0;
+        if (offset + i >= end_ || !Byte(offset + i, &b)) return 0xFFFFFFFFu;
+        v = v << 8 | b;
+    }
+    return v;
+}
+
+uint16_t CodeWalk::Be16(uint64_t offset) {
+    uint8_t hi = 0xFF, lo = 0xFF;
+    if (offset >= end_ || !Byte(offset, &hi)) hi = 0xFF;
+    if (offset + 1 >= end_ || !Byte(offset + 1, &lo)) lo = 0xFF;
+    return static_cast<uint16_t>(hi << 8 | lo);
+}
+
+std::string CodeWalk::SubdocName(uint64_t at) {
+    uint8_t code = 0, type = 0;
+    Byte(at, &code);
+    const bool typeKnown = at + 5 < end_ && Byte(at + 5, &type);
+    if (code == kHeaderFooterCode) return "header or footer";
+    if (typeKnown && (type & 0x02)) return "endnote";
+    return "footnote";
+}
+
+// ---- Findings ----
+
+void CodeWalk::Silent(uint64_t offset, std::string reason) {
+    if (!silent_) silent_ = Damage{offset, std::move(reason)};
+}
+
+CodeWalk::Met CodeWalk::Abandon(uint64_t offset, std::string reason) {
+    if (!abandon_) abandon_ = Damage{offset, std::move(reason)};
+    return Met::kAbandon;
+}
+
+// ---- One code ----
+
+CodeWalk::Met CodeWalk::Step(Cursor &c) {
+    if (c.pos >= end_) {
+        if (c.inSubdoc && !c.subdocPassed) {
+            Silent(c.subdocCode, Printf("the data ends inside the %s at offset %u: its length %u "
+                                        "reaches past the end of the data",
+                                        SubdocName(c.subdocCode).c_str(), c.subdocCode,
+                                        c.subdocLength));
+        }
+        return Met::kEnd;
+    }
+    uint8_t b = 0;
+    if (!Byte(c.pos, &b)) {
+        c.pos = end_;
+        return Met::kEnd;
+    }
+    uint32_t steps = 1;
+    Met met = Met::kCode;
+    if (ShapeOf(b).frame == CodeFrame::kNone) {
+        // Text, a single-byte code or an ignored byte: one byte, one step.
+        met = !c.inSubdoc && IsVisible(b) ? Met::kText : Met::kCode;
+        ++c.pos;
+    } else {
+        met = StepFunctionCode(c, b, &steps);
+        if (met == Met::kSubdoc || met == Met::kAbandon) return met;
+    }
+    if (c.inSubdoc) Account(c, steps);
+    return met;
+}
+
+void CodeWalk::Account(Cursor &c, uint32_t steps) {
+    const uint32_t before = c.subdocConsumed;
+    c.subdocConsumed += steps;
+    if (c.subdocConsumed == c.subdocLength) {
+        c.inSubdoc = false;
+        c.pos += kSubdocClosingBytes;  // passed over, not compared
+        return;
+    }
+    if (!c.subdocPassed && before < c.subdocLength && c.subdocConsumed > c.subdocLength) {
+        c.subdocPassed = true;
+        Silent(c.subdocCode, Printf("the %s at offset %u: its text, read code by code, runs past "
+                                    "the end its length %u gives, so the rest of the data was "
+                                    "read as its text", SubdocName(c.subdocCode).c_str(),
+                                    c.subdocCode, c.subdocLength));
+    }
+}
+
+CodeWalk::Met CodeWalk::StepFunctionCode(Cursor &c, uint8_t code, uint32_t *steps) {
+    const uint64_t at = c.pos;
+    const CodeShape shape = ShapeOf(code);
+    switch (shape.frame) {
+    case CodeFrame::kFixedChecked:
+    case CodeFrame::kFixedUnchecked: {
+        const uint64_t frameEnd = at + shape.length;
+        if (frameEnd > end_) {
+            const std::string why = Printf("the data ends inside code 0x%02X at offset %llu", code,
+                                           U(at));
+            if (shape.frame == CodeFrame::kFixedChecked) return Abandon(at, why);
+            Silent(at, why);  // the filter reads the missing bytes as end markers and goes on
+            c.pos = end_;
+            return Met::kCode;
+        }
+        uint8_t last = 0;
+        Byte(frameEnd - 1, &last);
+        if (shape.frame == CodeFrame::kFixedChecked && last != code) {
+            return Abandon(at, Printf("code 0x%02X at offset %llu closes with 0x%02X, not 0x%02X",
+                                      code, U(at), last, code));
+        }
+        *steps = shape.length;
+        c.pos = frameEnd;
+        if (code == kCharacterCode) return c.inSubdoc ? Met::kCode : Met::kText;
+        return code == kMarginsCode && !c.inSubdoc ? Met::kMargins : Met::kCode;
+    }
+    case CodeFrame::kLength: {
+        if (at + 5 > end_) {
+            return Abandon(at, Printf("the data ends inside the length of code 0x%02X at offset "
+                                      "%llu", code, U(at)));
+        }
+        const uint32_t length = Be32(at + 1);
+        const uint64_t closing = at + 5 + uint64_t{length} + 4;
+        if (closing >= end_) {
+            return Abandon(at, Printf("length code 0x%02X at offset %llu: its length %u reaches "
+                                      "past the end of the data", code, U(at), length));
+        }
+        uint8_t last = 0;
+        Byte(closing, &last);
+        if (last != code) {
+            return Abandon(at, Printf("length code 0x%02X at offset %llu: its length lands on "
+                                      "0x%02X, not on a closing 0x%02X", code, U(at), last, code));
+        }
+        *steps = length + 10;
+        c.pos = closing + 1;
+        return Met::kCode;
+    }
+    case CodeFrame::kTabSet: {
+        // Read as the filter reads it: two lists of 3-byte entries, each ended by 0xFF, a 4-byte
+        // number, the closing byte. The step count is the declared length's.
+        const uint32_t length = Be32(at + 1);
+        uint64_t p = at + 5;
+        for (int list = 0; list < 2; ++list) {
+            uint8_t b = kListEnd;
+            while (p < end_ && Byte(p, &b) && b != kListEnd) p += 3;
+            if (p >= end_) {
+                return Abandon(at, Printf("the data ends inside the tab set at offset %llu",
+                                          U(at)));
+            }
+            ++p;
+        }
+        p += 4;
+        uint8_t last = 0;
+        if (p >= end_ || !Byte(p, &last)) {
+            return Abandon(at, Printf("the data ends inside the tab set at offset %llu", U(at)));
+        }
+        if (last != kTabSetCode) {
+            return Abandon(at, Printf("tab set at offset %llu closes with 0x%02X, not 0xC9", U(at),
+                                      last));
+        }
+        *steps = length + 10;
+        c.pos = p + 1;
+        return Met::kCode;
+    }
+    case CodeFrame::kHeaderFooter:
+        if (c.inSubdoc) return PassOverNested(c, at, steps);
+        return EnterHeaderOrFooter(c, at);
+    case CodeFrame::kFootnote:
+        if (c.inSubdoc) return PassOverNested(c, at, steps);
+        return EnterFootnote(c, at);
+    case CodeFrame::kScanned: {
+        for (uint64_t p = at + 1; p < end_; ++p) {
+            uint8_t b = 0;
+            if (!Byte(p, &b)) break;
+            if (b == code) {
+                *steps = static_cast<uint32_t>(p + 1 - at);
+                c.pos = p + 1;
+                return Met::kCode;
+            }
+        }
+        return Abandon(at, Printf("code 0x%02X at offset %llu never meets its closing byte", code,
+                                  U(at)));
+    }
+    case CodeFrame::kNone:
+        break;
+    }
+    ++c.pos;
+    return Met::kCode;
+}
+
+CodeWalk::Met CodeWalk::PassOverNested(Cursor &c, uint64_t at, uint32_t *steps) {
+    const uint32_t length = Be32(at + 1);
+    const uint64_t next = at + 5 + uint64_t{length} + kSubdocClosingBytes;
+    if (next >= kPositionLimit) {
+        return Abandon(at, Printf("the %s at offset %llu inside another one: its length %u "
+                                  "reaches past the end of the data", SubdocName(at).c_str(),
+                                  U(at), length));
+    }
+    if (next > end_) {
+        Silent(at, Printf("the data ends inside the %s at offset %llu: its length %u reaches "
+                          "past the end of the data", SubdocName(at).c_str(), U(at), length));
+    }
+    *steps = length + 10;
+    c.pos = next;
+    return Met::kCode;
+}
+
+CodeWalk::Met CodeWalk::EnterHeaderOrFooter(Cursor &c, uint64_t at) {
+    const uint32_t length = Be32(at + 1);
+    if (length <= kHeaderFooterHeadBytes) {
+        // Too short to hold text: the filter skips it whole and reports nothing.
+        const uint64_t next = at + 5 + uint64_t{length} + kSubdocClosingBytes;
+        if (next > end_) {
+            Silent(at, Printf("the data ends inside the header or footer at offset %llu", U(at)));
+        }
+        c.pos = std::min(next, end_);
+        return Met::kCode;
+    }
+    last_ = SubdocFacts{};
+    last_.codeOffset = static_cast<uint32_t>(at);
+    last_.code = kHeaderFooterCode;
+    last_.textStart = static_cast<uint32_t>(at + kHeaderFooterTextOffset);
+    lastComplete_ = at + kHeaderFooterTextOffset <= end_;
+    if (at + 5 < end_) Byte(at + 5, &last_.typeByte);
+    c.inSubdoc = true;
+    c.subdocPassed = false;
+    c.subdocCode = static_cast<uint32_t>(at);
+    c.subdocLength = length;
+    c.subdocConsumed = kHeaderFooterHeadBytes;
+    c.pos = at + kHeaderFooterTextOffset;
+    return Met::kSubdoc;
+}
+
+CodeWalk::Met CodeWalk::EnterFootnote(Cursor &c, uint64_t at) {
+    const uint32_t length = Be32(at + 1);
+    last_ = SubdocFacts{};
+    last_.codeOffset = static_cast<uint32_t>(at);
+    last_.code = kFootnoteCode;
+    if (at + 5 < end_) Byte(at + 5, &last_.typeByte);
+    last_.number = at + 7 < end_ ? Be16(at + 6) : 0;
+    // N two-byte items and M four-byte items, each after its count; the filter skips 2N and 4M
+    // modulo 65536 and counts them as signed 16-bit steps.
+    const uint16_t shortBytes = static_cast<uint16_t>(2u * Be16(at + 24));
+    const uint64_t longCount = at + 26 + shortBytes;
+    const uint16_t longBytes = static_cast<uint16_t>(4u * Be16(longCount));
+    const uint64_t text = longCount + 2 + longBytes;
+    last_.textStart = static_cast<uint32_t>(std::min<uint64_t>(text, 0xFFFFFFFFu));
+    lastComplete_ = text <= end_;
+    c.inSubdoc = true;
+    c.subdocPassed = false;
+    c.subdocCode = static_cast<uint32_t>(at);
+    c.subdocLength = length;
+    c.subdocConsumed = static_cast<uint32_t>(23 + static_cast<int16_t>(shortBytes) +
+                                             static_cast<int16_t>(longBytes));
+    c.pos = text;
+    if (c.subdocConsumed == c.subdocLength) {
+        c.inSubdoc = false;  // no text: it ends where it begins
+        c.pos += kSubdocClosingBytes;
+    }
+    return Met::kSubdoc;
+}
+
+// ---- The walks ----
+
+PageMargins CodeWalk::MarginsBeforeText() {
+    // This walk's findings are the walk in step's to make.
+    const std::optional<Damage> silent = silent_, abandon = abandon_;
+    const SubdocFacts last = last_;
+    PageMargins margins;
+    Cursor c;
+    c.pos = start_;
+    for (;;) {
+        const Met met = Step(c);
+        if (met == Met::kMargins) {
+            margins.leftTwips = Be16(c.pos - 5) * 20;
+            margins.rightTwips = Be16(c.pos - 3) * 20;
+            margins.fromDocument = true;
+            margins.codeOffset = static_cast<uint32_t>(c.pos - 10);
+        } else if (met == Met::kText || met == Met::kEnd || met == Met::kAbandon) {
+            break;
+        }
+    }
+    silent_ = silent;
+    abandon_ = abandon;
+    last_ = last;
+    return margins;
+}
+
+std::optional<SubdocFacts> CodeWalk::SubdocAt(uint32_t textStart) {
+    while (!stepDone_ && step_.pos <= textStart) {
+        const Met met = Step(step_);
+        if (met == Met::kSubdoc) {
+            // A code cut short inside its head: the filter reports where its reading stopped.
+            if (last_.textStart == textStart || !lastComplete_) return last_;
+        } else if (met == Met::kEnd || met == Met::kAbandon) {
+            stepDone_ = true;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Damage> CodeWalk::Finish(bool filterAbandoned) {
+    while (!stepDone_) {
+        const Met met = Step(step_);
+        if (met == Met::kEnd || met == Met::kAbandon) stepDone_ = true;
+    }
+    if (filterAbandoned) {
+        if (abandon_) return abandon_;
+        return Damage{step_.pos, "the filter abandoned a damaged code (the host's walk did not "
+                                 "find which)"};
+    }
+    if (silent_) return silent_;
+    return shortFile_;
+}
+
+}  // namespace mwp1::host

@@ -1,0 +1,101 @@
+// The host's own walk of the byte-code stream, code by code in the order the filter reads them,
+// for what the filter does not pass on: what each sub-document is (the bytes of its code), the
+// page margins set before the first text, and where the data ends inside a code or where the
+// filter abandons one.
+//
+// It follows the filter's reading: the MacBinary header and its data fork bound the data as the
+// filter bounds it; every function code has the frame of host/code_lengths.h; a header, footer
+// or footnote is entered where the filter enters one, and its text is counted code by code
+// against the declared length, as the filter counts it (exact equality ends it; a count that
+// passes the length leaves the filter inside it to the end of the data); a sub-document's code
+// inside a sub-document is passed over by its length. The file is read through a window of
+// 64 KB; the walk in step with the conversation only goes forward, so memory stays constant and
+// time linear whatever the file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/document_events.h"
+
+namespace mwp1::host {
+
+class HostFileObject;
+
+// What the code of one sub-document holds (offsets from its code byte).
+struct SubdocFacts {
+    uint32_t codeOffset = 0;
+    uint32_t textStart = 0;  // where its text starts, as the filter reports it
+    uint8_t code = 0;        // 0xD1 header or footer, 0xE2 footnote or endnote
+    uint8_t typeByte = 0;    // offset 5: 0xD1 kind and pages; 0xE2 flags (0x02: endnote)
+    uint16_t number = 0;     // 0xE2, offset 6: the note's number
+};
+
+class CodeWalk {
+public:
+    explicit CodeWalk(HostFileObject &file);
+    ~CodeWalk();
+    CodeWalk(const CodeWalk &) = delete;
+    CodeWalk &operator=(const CodeWalk &) = delete;
+
+    // The margins the last margin code (0xC0) of the main text sets before its first character
+    // or tab; one inch each when none does. Walks from the start on its own; the walk in step is
+    // not moved.
+    PageMargins MarginsBeforeText();
+
+    // Walks on to the sub-document whose text starts at `textStart` and tells what its code
+    // holds; nothing when the walk passes that position without entering one there. Calls must
+    // come in order of position, as the filter reports sub-documents.
+    std::optional<SubdocFacts> SubdocAt(uint32_t textStart);
+
+    // Walks on to the end of the data and tells the first damage met: where the filter
+    // abandoned (when `filterAbandoned`), else where the data ends inside a code, a length or a
+    // sub-document, or a sub-document's text passes its length, or the file is shorter than its
+    // MacBinary header says. Nothing for a whole document.
+    std::optional<Damage> Finish(bool filterAbandoned);
+
+private:
+    struct Cursor {
+        uint64_t pos = 0;
+        bool inSubdoc = false;
+        uint32_t subdocLength = 0;
+        uint32_t subdocConsumed = 0;
+        uint32_t subdocCode = 0;  // offset of the code that opened it
+        bool subdocPassed = false;  // its count passed its length: the filter reads on inside
+    };
+    enum class Met { kText, kCode, kMargins, kSubdoc, kEnd, kAbandon };
+
+    Met Step(Cursor &c);
+    Met StepFunctionCode(Cursor &c, uint8_t code, uint32_t *steps);
+    Met EnterHeaderOrFooter(Cursor &c, uint64_t at);
+    Met EnterFootnote(Cursor &c, uint64_t at);
+    Met PassOverNested(Cursor &c, uint64_t at, uint32_t *steps);
+    void Account(Cursor &c, uint32_t steps);
+
+    bool Byte(uint64_t offset, uint8_t *out);
+    uint32_t Be32(uint64_t offset);  // bytes past the end read as 0xFF, as the filter's do
+    uint16_t Be16(uint64_t offset);
+    std::string SubdocName(uint64_t at);
+
+    void Silent(uint64_t offset, std::string reason);
+    Met Abandon(uint64_t offset, std::string reason);
+
+    HostFileObject &file_;
+    uint64_t start_ = 0;  // first byte of the byte-code stream
+    uint64_t end_ = 0;    // end of the data, as the filter bounds it (never past the file)
+    std::optional<Damage> shortFile_;  // the MacBinary header promises more than the file holds
+    std::optional<Damage> silent_;     // first damage the filter reads through
+    std::optional<Damage> abandon_;    // where the filter abandons
+    Cursor step_;                      // the walk in step with the conversation
+    bool stepDone_ = false;
+    SubdocFacts last_;                 // the sub-document Step entered last
+    bool lastComplete_ = true;         // its code's head lies inside the data
+
+    std::vector<uint8_t> window_;
+    uint64_t windowStart_ = 0;
+    size_t windowLength_ = 0;
+};
+
+}  // namespace mwp1::host
