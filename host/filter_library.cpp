@@ -59,11 +59,13 @@ bool IsFile(const std::string &path) {
 
 }  // namespace
 
+// The file named by the filter's soname: the ABI this host was built for, present in the build
+// tree and in an installed tree without the development link.
 const char *FilterFileName() {
 #if defined(_WIN32)
     return "mwp1filter.dll";
 #else
-    return "libmwp1filter.so";
+    return "libmwp1filter.so.1";
 #endif
 }
 
@@ -93,7 +95,7 @@ std::vector<std::string> FilterLibrary::CandidatePaths(const std::string &explic
         const std::string name = FilterFileName();
         paths.push_back(executableDir + "/" + name);
         paths.push_back(executableDir + "/../" + name);
-        paths.push_back(executableDir + "/../lib/" + name);
+        paths.push_back(executableDir + "/" MWP1_LIBDIR_FROM_BINDIR "/" + name);
     }
     return paths;
 }

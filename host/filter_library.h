@@ -10,6 +10,10 @@
 
 #include "mwp1/filter_abi.h"
 
+#ifndef MWP1_LIBDIR_FROM_BINDIR
+#define MWP1_LIBDIR_FROM_BINDIR "../lib"
+#endif
+
 namespace mwp1::host {
 
 class FilterLibrary {
@@ -19,7 +23,9 @@ public:
     static std::unique_ptr<FilterLibrary> Load(const std::string &path, std::string *error);
 
     // Where the filter is looked for, in order: the explicit path (--filter), the environment
-    // value (MWP1_FILTER), then next to the executable, its parent folder, and ../lib.
+    // value (MWP1_FILTER), then next to the executable, its parent folder (the build tree), and
+    // the installed library folder relative to the executable's (MWP1_LIBDIR_FROM_BINDIR,
+    // "../lib" for the usual layout).
     static std::vector<std::string> CandidatePaths(const std::string &explicitPath,
                                                    const char *environmentValue,
                                                    const std::string &executableDir);
@@ -50,7 +56,7 @@ private:
 // The folder of the running executable, or "" when it cannot be found.
 std::string ExecutableDir();
 
-// The module's file name on this platform: libmwp1filter.so, mwp1filter.dll.
+// The module's file name on this platform: libmwp1filter.so.1 (its soname), mwp1filter.dll.
 const char *FilterFileName();
 
 }  // namespace mwp1::host

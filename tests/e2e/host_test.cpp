@@ -330,9 +330,10 @@ TEST(Loader, LooksForTheFilterInOrder) {
     EXPECT_EQ(FilterLibrary::CandidatePaths("", "/env/f.so", "/bin"),
               std::vector<std::string>{"/env/f.so"});
     EXPECT_EQ(FilterLibrary::CandidatePaths("", "", "/opt/mwp1/bin"),
-              (std::vector<std::string>{"/opt/mwp1/bin/libmwp1filter.so",
-                                        "/opt/mwp1/bin/../libmwp1filter.so",
-                                        "/opt/mwp1/bin/../lib/libmwp1filter.so"}));
+              (std::vector<std::string>{"/opt/mwp1/bin/libmwp1filter.so.1",
+                                        "/opt/mwp1/bin/../libmwp1filter.so.1",
+                                        "/opt/mwp1/bin/" MWP1_LIBDIR_FROM_BINDIR
+                                        "/libmwp1filter.so.1"}));
     EXPECT_GT(Filter().stateSize(), 0);
 }
 

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The manual page and the bash completion against the program itself: every subcommand and
+# every option that `mwp1 --help` and `mwp1 SUBCOMMAND --help` list is in the manual page and
+# offered by the completion, which offers nothing else; the page has every exit status and the
+# host's meanings, and groff finds nothing to warn about.
+#   docs_test.sh MWP1 MAN_PAGE COMPLETION
+set -euo pipefail
+mwp1=$1 man=$2 completion=$3
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+subcommands=$("$mwp1" --help | sed -n '/^Subcommands:/,/^$/p' | awk 'NF > 1 {print $1}')
+[ -n "$subcommands" ] || fail "mwp1 --help lists no subcommand"
+options_of() {  # the options in the Options: block of a help, one a line
+  "$mwp1" "$@" --help | sed -n '/^Options:/,/^$/p' |
+    grep -oE '(^|[ ,])--?[a-zA-Z][a-zA-Z0-9-]*' | tr -d ' ,' | sort -u
+}
+complete_words() {  # what the completion offers for the words given, the last being completed
+  bash -c 'source "$1"; shift; COMP_WORDS=(mwp1 "$@"); COMP_CWORD=$#; _mwp1
+           printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" "$@" | sort -u
+}
+# The page as it reads: "\-" is "-", font changes gone.
+page=$(sed -e 's/\\-/-/g' -e 's/\\f[BIRP]//g' "$man")
+in_page() { grep -qE -- "(^|[^a-zA-Z0-9-])$1([^a-zA-Z0-9-]|$)" <<<"$page"; }
+
+[ "$(complete_words "")" = "$(sort -u <<<"$subcommands")" ] ||
+  fail "completion of subcommands: $(complete_words "" | tr '\n' ' ')"
+for sub in "" $subcommands; do
+  [ -z "$sub" ] || grep -qx "\.SS $sub" "$man" || fail "manual page: no section for $sub"
+  expected=$(options_of $sub | grep -vx -- -h)
+  for option in $expected; do
+    in_page "$option" || fail "manual page: ${sub:-mwp1} $option"
+  done
+  offered=$(complete_words $sub -)
+  [ "$offered" = "$expected" ] ||
+    fail "completion of ${sub:-mwp1} -: offers $(tr '\n' ' ' <<<"$offered"), help lists $(tr '\n' ' ' <<<"$expected")"
+done
+for status in 0 1 2; do
+  sed -n '/^\.SH EXIT STATUS/,/^\.SH/p' "$man" | grep -qx "\.B $status" || fail "exit status $status"
+done
+meanings=$(sed -n '/^\.SH THE HOST.S MEANINGS/,/^\.SH/p' "$man")
+for routine in OutSpecial OutFormat TabStopInfo OutChar; do
+  grep -q "^\.B $routine" <<<"$meanings" || fail "meanings: no row for $routine"
+done
+warnings=$(groff -man -ww -z "$man" 2>&1) || fail "groff failed"
+[ -z "$warnings" ] || fail "groff: $warnings"
+[ "$failures" -eq 0 ] && echo "manual page and completion: $(wc -w <<<"$subcommands") subcommands, every option"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# The installed package, used as its users use it:
+#  1. `cmake --install` into a temporary prefix, and the tree moved elsewhere;
+#  2. the moved mwp1 converts a sample in a cleared environment, loading every library of the
+#     project from the moved tree (the dynamic loader's own report, LD_DEBUG=libs, says from
+#     where) and none from the build tree;
+#  3. a small C host compiled with `pkg-config --cflags --libs mwp1filter` against the installed
+#     header and library only;
+#  4. a CMake project that finds the package with find_package(mwp1 CONFIG);
+#  5. `cpack -G DEB`: the .deb's file list is the expected one, and its contents, unpacked
+#     anywhere, run.
+# Arguments: name=value pairs (see the CMakeLists.txt beside this file).
+set -euo pipefail
+for argument in "$@"; do declare "$argument"; done
+: "${BUILD:?}" "${SOURCE:?}" "${CMAKE:?}" "${CPACK:?}" "${CC:?}" "${LIBDIR:?}" "${VERSION:?}"
+sample=$SOURCE/samples/letter.wp
+work=$(mktemp -d /tmp/mwp1-package-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+step() { echo "-- $*"; }
+fail() { echo "FAIL: $*" >&2; exit 1; }
+clean_env=(env -i PATH=/usr/bin:/bin LANG=C.UTF-8)
+
+expected_text=$("$BUILD/cli/mwp1" text "$sample")
+[ -n "$expected_text" ] || fail "the build's mwp1 converts nothing"
+
+# Runs an installed mwp1 in a cleared environment; fails when the loader takes a library of the
+# project from anywhere but the tree under $1.
+run_installed() {
+  local tree=$1 mwp1=$2 log=$work/loader.log
+  shift 2
+  "${clean_env[@]}" LD_DEBUG=libs LD_DEBUG_OUTPUT="$log" "$mwp1" "$@"
+  local loaded
+  loaded=$(cat "$log".* | sed -n 's/.*calling init: //p' | grep mwp1 | sort -u)
+  rm -f "$log".*
+  grep -q "libmwp1hostutil.so.1$" <<<"$loaded" || fail "libmwp1hostutil not loaded: $loaded"
+  grep -q "libmwp1filter.so.1$" <<<"$loaded" || fail "the filter not loaded: $loaded"
+  while read -r path; do
+    [[ $(realpath "$path") == "$(realpath "$tree")"/* ]] || fail "$path loaded from outside $tree"
+  done <<<"$loaded"
+}
+
+step "install, then move the tree"
+"$CMAKE" --install "$BUILD" --prefix "$work/staged" >/dev/null
+mv "$work/staged" "$work/moved"
+prefix=$work/moved
+for file in bin/mwp1 "$LIBDIR/libmwp1filter.so.1" "$LIBDIR/libmwp1hostutil.so.1" \
+            include/mwp1/filter_abi.h include/mwp1/hostutil.h "$LIBDIR/pkgconfig/mwp1filter.pc" \
+            "$LIBDIR/cmake/mwp1/mwp1Config.cmake" share/man/man1/mwp1.1 \
+            share/bash-completion/completions/mwp1 share/doc/mwp1/README.md; do
+  [ -e "$prefix/$file" ] || fail "not installed: $file"
+done
+[ "$(readlink "$prefix/$LIBDIR/libmwp1filter.so")" = libmwp1filter.so.1 ] ||
+  fail "the development link does not name the soname"
+soname=$(readelf -d "$prefix/$LIBDIR/libmwp1filter.so.1" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+[ "$soname" = libmwp1filter.so.1 ] || fail "soname: $soname"
+for binary in bin/mwp1 "$LIBDIR/libmwp1filter.so.1"; do
+  runpath=$(readelf -d "$prefix/$binary" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+  # $ORIGIN-relative; other entries only from the build's own link flags (a sanitizer runtime).
+  [[ ":$runpath:" == *':$ORIGIN'* && $runpath != *"$BUILD"* ]] || fail "$binary: RUNPATH $runpath"
+done
+
+step "the moved mwp1 converts a sample with its own libraries"
+[ "$(run_installed "$prefix" "$prefix/bin/mwp1" text "$sample")" = "$expected_text" ] ||
+  fail "the installed mwp1's text differs from the build's"
+run_installed "$prefix" "$prefix/bin/mwp1" html "$sample" -o "$work/letter.html"
+grep -q "<html" "$work/letter.html" || fail "no HTML page"
+
+step "a C host built with pkg-config against the installed header and library"
+export PKG_CONFIG_PATH=$prefix/$LIBDIR/pkgconfig
+[ "$(pkg-config --modversion mwp1filter)" = "$VERSION" ] || fail "pkg-config version"
+flags=$(pkg-config --cflags --libs mwp1filter)
+[[ $flags != *"$SOURCE"* && $flags != *"$BUILD"* ]] || fail "pkg-config names the build: $flags"
+libdir=$(pkg-config --variable=libdir mwp1filter)
+# shellcheck disable=SC2086 # the flags are words
+"$CC" ${CFLAGS:-} -std=c11 -Wall -Wextra -Werror -o "$work/minimal_host" \
+  "$SOURCE/tests/package/minimal_host.c" $flags ${LDFLAGS:-}
+out=$("${clean_env[@]}" LD_LIBRARY_PATH="$libdir" "$work/minimal_host" "$sample")
+[ "$(head -1 <<<"$out")" = "Mac WordPerfect 1.0" ] || fail "C host: $(head -1 <<<"$out")"
+grep -q "Thank you for your letter" <<<"$out" || fail "C host read no text: $out"
+
+step "a CMake project with find_package(mwp1 CONFIG)"
+"$CMAKE" -S "$SOURCE/tests/package/consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_C_COMPILER="$CC" "-DCMAKE_C_FLAGS=${CFLAGS:-}" "-DCMAKE_EXE_LINKER_FLAGS=${LDFLAGS:-}" \
+  >"$work/consumer.log" 2>&1 ||
+  { cat "$work/consumer.log"; fail "configure"; }
+found=$(sed -n 's/^mwp1_DIR:PATH=//p' "$work/consumer/CMakeCache.txt")
+[ "$found" = "$prefix/$LIBDIR/cmake/mwp1" ] || fail "found the package at $found"
+"$CMAKE" --build "$work/consumer" >"$work/consumer.log" 2>&1 ||
+  { cat "$work/consumer.log"; fail "build"; }
+[ "$("${clean_env[@]}" "$work/consumer/minimal_host" "$sample")" = "$out" ] ||
+  fail "the CMake-built host reads otherwise"
+
+step "cpack -G DEB"
+"$CPACK" -G DEB --config "$BUILD/CPackConfig.cmake" -B "$work/pack" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; fail "cpack"; }
+deb=$(echo "$work"/pack/*.deb)
+[ -f "$deb" ] || fail "no .deb in $work/pack"
+[ "$(dpkg-deb -f "$deb" Package)" = mwp1 ] && [ "$(dpkg-deb -f "$deb" Version)" = "$VERSION" ] ||
+  fail "control: $(dpkg-deb -f "$deb")"
+# Every file in the package is expected, and every expected file is there.
+expected=(usr/bin/mwp1
+  "usr/$LIBDIR/libmwp1filter.so" "usr/$LIBDIR/libmwp1filter.so.1" "usr/$LIBDIR/libmwp1filter.so.$VERSION"
+  "usr/$LIBDIR/libmwp1hostutil.so" "usr/$LIBDIR/libmwp1hostutil.so.1"
+  "usr/$LIBDIR/libmwp1hostutil.so.$VERSION"
+  usr/include/mwp1/filter_abi.h usr/include/mwp1/hostutil.h
+  "usr/$LIBDIR/pkgconfig/mwp1filter.pc"
+  "usr/$LIBDIR/cmake/mwp1/mwp1Config.cmake" "usr/$LIBDIR/cmake/mwp1/mwp1ConfigVersion.cmake"
+  "usr/$LIBDIR/cmake/mwp1/mwp1Targets.cmake" "usr/$LIBDIR/cmake/mwp1/mwp1Targets-*.cmake"
+  usr/share/man/man1/mwp1.1 usr/share/bash-completion/completions/mwp1
+  usr/share/doc/mwp1/README.md)
+listed=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||')
+while read -r path; do
+  match=false
+  for pattern in "${expected[@]}"; do
+    # shellcheck disable=SC2053 # the pattern is a glob
+    [[ $path == $pattern ]] && match=true
+  done
+  $match || fail "unexpected in the .deb: $path"
+done <<<"$listed"
+for pattern in "${expected[@]}"; do
+  grep -qx -- "${pattern//\*/.*}" <<<"$listed" || fail "missing from the .deb: $pattern"
+done
+dpkg-deb -x "$deb" "$work/unpacked"
+[ "$(run_installed "$work/unpacked" "$work/unpacked/usr/bin/mwp1" text "$sample")" = "$expected_text" ] ||
+  fail "the unpacked .deb's mwp1 converts otherwise"
+echo "installed tree, pkg-config host, CMake package and $(basename "$deb") ($(wc -l <<<"$listed") files): all work"
