@@ -1,0 +1,645 @@
+// mwp1 against libwpd, the independent reader of this format that was built and tested on real
+// files (Debian's libwpd-tools: wpd2html, wpd2raw, wpd2text). Two parts:
+//
+// - A table of small documents, one per meaning the host gives a number: what `mwp1 html` (or
+//   the trace) writes for it and what libwpd writes for the same bytes, each in its own terms.
+//   Where the two legitimately differ the row says so and why; both sides are still checked, so
+//   a row fails when either side changes.
+// - A seeded corpus of generated documents over every family of codes whose `mwp1 text` and
+//   `wpd2text` agree letter for letter after the normalisation described at Normalised below.
+//
+// Skips, saying why, when libwpd's tools are not installed (scripts/packages-*.txt lists them).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/document_builder.h"
+
+namespace mwp1::test {
+namespace {
+
+// ---- Running programs ----------------------------------------------------------------------
+
+std::string ReadFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const std::string &path, const Bytes &bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+// A scratch folder, removed at the end.
+class Scratch {
+public:
+    Scratch() {
+        char dir[] = "/tmp/mwp1-libwpd-XXXXXX";
+        path_ = mkdtemp(dir) ? dir : "";
+    }
+    ~Scratch() {
+        if (path_.empty()) return;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execl("/bin/rm", "rm", "-rf", path_.c_str(), static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+    std::string operator/(const std::string &name) const { return path_ + "/" + name; }
+    const std::string &path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Runs `program` (looked up on PATH when it has no slash); output and errors go through files.
+Result RunProgram(const Scratch &scratch, const std::string &program, const std::vector<std::string> &args) {
+    static int serial = 0;
+    const std::string out = scratch / ("out-" + std::to_string(serial)),
+                      err = scratch / ("err-" + std::to_string(serial));
+    ++serial;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+                  e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(o, 1);
+        dup2(e, 2);
+        std::vector<char *> argv{const_cast<char *>(program.c_str())};
+        for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Result r;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = ReadFile(out);
+    r.err = ReadFile(err);
+    std::remove(out.c_str());
+    std::remove(err.c_str());
+    return r;
+}
+
+bool HaveLibwpd() {
+    for (const char *tool : {"wpd2text", "wpd2html", "wpd2raw"}) {
+        const std::string command = std::string("command -v ") + tool + " >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) return false;
+    }
+    return true;
+}
+
+#define REQUIRE_LIBWPD()                                                                       \
+    if (!HaveLibwpd()) GTEST_SKIP() << "libwpd's tools (Debian libwpd-tools) are not installed"
+
+Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+// ---- What each side says -------------------------------------------------------------------
+
+enum class Mwp1Output { kHtml, kTrace };
+enum class LibwpdTool { kHtml, kRaw };
+
+// What libwpd writes about the marker text. wpd2html: `scope` "span" or "p" is the style rule of
+// the span or paragraph that holds the marker, "" the page itself. wpd2raw: `scope` names an
+// open call (openSpan, openParagraph, openHeader ...), the last one before the marker's text;
+// "" the whole listing.
+struct LibwpdClaim {
+    LibwpdTool tool;
+    const char *scope;
+    std::string needle;
+};
+
+// The style rule of the last `<tag class="NAME">` before `at` in wpd2html's page.
+std::string RuleBefore(const std::string &html, size_t at, const std::string &tag) {
+    const std::string open = "<" + tag + " class=\"";
+    const size_t start = html.rfind(open, at);
+    if (start == std::string::npos) return "";
+    const size_t nameStart = start + open.size();
+    const std::string name = html.substr(nameStart, html.find('"', nameStart) - nameStart);
+    const size_t rule = html.find("." + name + " {");
+    if (rule == std::string::npos) return "";
+    return html.substr(rule, html.find('}', rule) - rule);
+}
+
+std::string LibwpdSays(const std::string &out, const LibwpdClaim &claim, const std::string &marker) {
+    const std::string scope = claim.scope;
+    if (scope.empty()) return out;
+    if (claim.tool == LibwpdTool::kHtml) {
+        const size_t at = out.find(marker, out.find("<body>"));
+        return at == std::string::npos ? "" : RuleBefore(out, at, scope);
+    }
+    const size_t at = out.find("insertText(text: " + marker);
+    if (at == std::string::npos) return "";
+    const size_t call = out.rfind(scope + "(", at);
+    return call == std::string::npos ? "" : out.substr(call, out.find('\n', call) - call);
+}
+
+struct Meaning {
+    const char *name;
+    Bytes doc;
+    const char *marker;  // text of the document that the claims are about
+    Mwp1Output mwp1;
+    std::string mwp1Has;
+    LibwpdClaim libwpd;
+    const char *difference;  // nullptr: both say the same thing; else why they differ
+};
+
+// Every document opens with a font code (Geneva): libwpd takes a file without MacBinary header
+// for this format only when it holds a function code.
+DocumentBuilder Doc() {
+    DocumentBuilder b;
+    b.Font(3);
+    return b;
+}
+
+Bytes Wrapped(uint8_t on, const char *text, uint8_t off) {
+    return Doc().Text("x ").Byte(on).Text(text).Byte(off).Text(" y").Paragraph().Build();
+}
+
+Bytes Endnote(const char *text) {
+    // Byte 5 of the code, bit 0x02: an endnote; libwpd reads its text 2 bytes earlier than a
+    // footnote's, so two short items instead of three.
+    Bytes note = DocumentBuilder().Footnote(B(text), 2).Build();
+    note[5] = 0x02;
+    return Doc().Text("Body").Raw(note).Text(" more").Paragraph().Build();
+}
+
+std::vector<Meaning> Meanings() {
+    constexpr auto H = LibwpdTool::kHtml;
+    constexpr auto R = LibwpdTool::kRaw;
+    constexpr auto html = Mwp1Output::kHtml;
+    constexpr auto trace = Mwp1Output::kTrace;
+    const char *noUnderlineStyle =
+        "libwpd reads no underline style (0xDA): double and word underline are a single "
+        "underline to it";
+    const char *headerFooterAlike = "mwp1 does not yet read the header's type byte: it labels "
+                                    "headers and footers alike";
+    const char *noTabStops = "wpd2html writes a tab character and places no stop; wpd2raw lists "
+                             "the stops";
+    return {
+        {"bold", Wrapped(0x9D, "Bold", 0x9C), "Bold", html, "<b>Bold</b>",
+         {H, "span", "font-weight: bold"}, nullptr},
+        {"italic", Wrapped(0xB2, "Italic", 0xB3), "Italic", html, "<i>Italic</i>",
+         {H, "span", "font-style: italic"}, nullptr},
+        {"underline", Wrapped(0x94, "Under", 0x95), "Under", html, "<u>Under</u>",
+         {H, "span", "text-decoration: underline"}, nullptr},
+        {"double underline", Doc().UnderlineStyle(2).Raw(Wrapped(0x94, "Double", 0x95)).Build(),
+         "Double", html, "<u class=\"double\">Double</u>", {H, "span", "text-decoration: underline"},
+         noUnderlineStyle},
+        {"word underline", Doc().UnderlineStyle(1).Raw(Wrapped(0x94, "Two words", 0x95)).Build(),
+         "Two", html, "<u class=\"word\">Two</u> <u class=\"word\">words</u>",
+         {H, "span", "text-decoration: underline"}, noUnderlineStyle},
+        {"strike-out", Wrapped(0x92, "Struck", 0x93), "Struck", html, "<s>Struck</s>",
+         {H, "span", "text-decoration: line-through"}, nullptr},
+        {"outline (7)", Wrapped(0xB6, "Hollow", 0xB7), "Hollow", html,
+         "<span class=\"outline\">Hollow</span>", {H, "span", "font-effect: outline"}, nullptr},
+        {"shadow (8)", Wrapped(0xB4, "Shaded", 0xB5), "Shaded", html,
+         "<span class=\"shadow\">Shaded</span>", {H, "span", "text-shadow:"}, nullptr},
+        {"superscript (11)", Wrapped(0xBC, "Raised", 0xB9), "Raised", html, "<sup>Raised</sup>",
+         {H, "span", "top: -0.33em"}, nullptr},
+        {"subscript (10)", Wrapped(0xBD, "Lowered", 0xB8), "Lowered", html, "<sub>Lowered</sub>",
+         {H, "span", "top: 0.33em"}, nullptr},
+        {"alignment byte 0: left (1)", Doc().Alignment(0).Text("Left").Paragraph().Build(), "Left",
+         html, "<p><span class=\"f3\">Left", {H, "p", "text-align:left"}, nullptr},
+        {"alignment byte 1: centre (3)", Doc().Alignment(1).Text("Centred").Paragraph().Build(),
+         "Centred", html, "<p style=\"text-align:center\">", {H, "p", "text-align:center"}, nullptr},
+        {"alignment byte 2: right (2)", Doc().Alignment(2).Text("Right").Paragraph().Build(), "Right",
+         html, "<p style=\"text-align:right\">", {H, "p", "text-align:right"}, nullptr},
+        {"alignment byte 3: justified (4)", Doc().Alignment(3).Text("Full").Paragraph().Build(),
+         "Full", html, "<p style=\"text-align:justify\">", {H, "p", "text-align:justify"}, nullptr},
+        {"0xC3: one paragraph centred (3)", Doc().CentreParagraphOnce().Text("Once").Paragraph().Build(),
+         "Once", html, "<p style=\"text-align:center\">", {H, "p", "text-align:center"}, nullptr},
+        {"0xC4: one paragraph flush right (2)",
+         Doc().FlushRightParagraphOnce().Text("Once").Paragraph().Build(), "Once", html,
+         "<p style=\"text-align:right\">", {H, "p", "text-align:right"}, nullptr},
+        {"0xC4 with another first byte: a tab",
+         Doc().Text("Before").Code(0xC4, {0, 0, 0, 0, 0}).Text("After").Paragraph().Build(), "Before",
+         html, "<p class=\"tabbed\">", {H, "", "Before\tAfter"}, nullptr},
+        {"tab", Doc().Text("Before").Tab().Text("After").Paragraph().Build(), "Before", html,
+         "<p class=\"tabbed\">", {H, "", "Before\tAfter"}, nullptr},
+        {"tab type byte 0: left (1)", Doc().TabSet({{0, 216}}).Text("a").Tab().Text("Item").Paragraph().Build(),
+         "a", trace, "\"meaning\":\"left\"", {R, "openParagraph", "(style:position: 2.0000in)"},
+         noTabStops},
+        {"tab type byte 1: centre (3)",
+         Doc().TabSet({{1, 216}}).Text("a").Tab().Text("Item").Paragraph().Build(), "a", trace,
+         "\"meaning\":\"centre\"", {R, "openParagraph", "style:type: center"}, noTabStops},
+        {"tab type byte 2: right (2)",
+         Doc().TabSet({{2, 216}}).Text("a").Tab().Text("Item").Paragraph().Build(), "a", trace,
+         "\"meaning\":\"right\"", {R, "openParagraph", "style:type: right"}, noTabStops},
+        {"tab type byte 3: decimal (4)",
+         Doc().TabSet({{3, 216}}).Text("a").Tab().Text("12.50").Paragraph().Build(), "a", trace,
+         "\"meaning\":\"aligned\"", {R, "openParagraph", "style:char: ., style:position: 2.0000in, style:type: char"},
+         noTabStops},
+        {"tab type byte 6: right, dot leader (2)",
+         Doc().TabSet({{6, 216}}).Text("a").Tab().Text("Item").Paragraph().Build(), "a", trace,
+         "\"meaning\":\"right dot-leader\"",
+         {R, "openParagraph", "style:leader-text: ., style:position: 2.0000in, style:type: right"},
+         noTabStops},
+        {"tab type byte 5: centre, dot leader", Doc().TabSet({{5, 216}}).Text("a").Tab().Text("Item").Paragraph().Build(),
+         "a", trace, "\"tab\":{\"type\":1,\"alignChar\":0,\"leaderChar\":32",
+         {R, "openParagraph", "style:leader-text: ., style:position: 2.0000in, style:type: center"},
+         "the filter sends type byte 5 as a plain left stop (type 1, no leader)"},
+        {"hard space", Doc().Text("Hard").HardSpace().Text("space").Paragraph().Build(), "Hard",
+         html, "Hard&nbsp;space", {H, "", ">Hardspace<"}, "libwpd drops the hard space 0xA0"},
+        {"hyphen 0x2D", Doc().Text("well-known").Paragraph().Build(), "well", html, "well-known",
+         {H, "", ">well-known<"}, nullptr},
+        {"hyphen code 0xA9", Doc().Text("long").Byte(0xA9).Text("term").Paragraph().Build(), "long",
+         html, "long-term", {H, "", ">longterm<"}, "libwpd drops the hyphen codes 0xA9, 0xAA, 0xAB"},
+        {"soft hyphen 0xAC", Doc().Text("re").Byte(0xAC).Text("mark").Paragraph().Build(), "re",
+         html, "re&shy;mark", {H, "", ">remark<"},
+         "libwpd drops the soft hyphen; the page keeps it as &shy;, which shows only where a line "
+         "breaks"},
+        {"hard page", Doc().Text("Before").HardPage().Text("After").Paragraph().Build(), "After", html,
+         "<hr class=\"page-break\">", {R, "openParagraph", "fo:break-before: page"},
+         "wpd2html starts a new paragraph and marks no break; wpd2raw shows it"},
+        {"header", Doc().Header(B("Letterhead"), 0 | 4).Text("Body").Paragraph().Build(),
+         "Letterhead", html, ">Header or footer<", {R, "openHeader", "occurrence: all"},
+         headerFooterAlike},
+        {"footer", Doc().Header(B("Foot line"), 2 | 4).Text("Body").Paragraph().Build(), "Foot line",
+         html, ">Header or footer<", {R, "openFooter", "occurrence: all"}, headerFooterAlike},
+        {"footnote", Doc().Text("Body").Footnote(B("The note."), 3).Text(" more").Paragraph().Build(),
+         "Body", html, "<sup class=\"note-ref\"><a href=\"#note-1\" id=\"ref-1\">1</a></sup>",
+         {H, "", "<sup id=\"calledF1\">"}, nullptr},
+        {"endnote", Endnote("The endnote."), "Body", html, ">Footnote<", {H, "", "<sup id=\"calledE1\">"},
+         "mwp1 does not yet read the endnote bit: it labels endnotes as footnotes"},
+        {"font", Doc().Font(21).Text("Sans").Paragraph().Build(), "Sans", html,
+         ".f21{font-family:\"Helvetica\"", {H, "span", "font-family: 'Helvetica'"}, nullptr},
+        {"size", Doc().CharSize(18).Text("Large").Paragraph().Build(), "Large", html,
+         "<span class=\"f3\" style=\"font-size:18pt\">Large", {H, "span", "font-size: 18.0000pt"},
+         nullptr},
+        {"line spacing, one and a half", Doc().LineSpacing(3).Text("Spaced").Paragraph().Build(),
+         "Spaced", html, "line-height:18pt", {H, "p", "line-height:150.0000%"}, nullptr},
+        {"indent", Doc().Indent(36).Text("Indented").Paragraph().Build(), "Indented", html,
+         "margin-left:36pt", {H, "p", "margin: 0.0000in 0.0000in 0.0000in 0.5000in"}, nullptr},
+        {"character code 0xE1", Doc().Text("dot ").Char(0xA5).Paragraph().Build(), "dot", html,
+         "dot \xE2\x80\xA2", {H, "", "dot \xE2\x80\xA2"}, nullptr},
+        {"scanned code 0xEA", Doc().Text("Before").Raw({0xEA, 'x', 'y', 0xEA}).Text("After").Paragraph().Build(),
+         "Before", html, ">BeforeAfter<", {H, "", ">BeforeAfter<"},
+         "libwpd agrees here, but refuses the whole file when 0xEA or 0xEB comes after 0xC3, 0xC4 "
+         "or a column definition 0xF3, and any file with 0xEE"},
+        {"field markers 0xEB", Doc().Text("Before").Raw({0xEB, 0xE0, 0xE1, 0xEB}).Text("After").Paragraph().Build(),
+         "Before", html, ">BeforeAfter<", {H, "", ">BeforeAfter<"}, nullptr},
+        {"MacBinary", WithMacBinaryHeader(Doc().Text("Wrapped").Paragraph().Build(), "Memo"),
+         "Wrapped", html, "<p><span class=\"f3\">Wrapped</span></p>", {H, "", "WPD1"},
+         "libwpd does not read MacBinary: it takes the 128-byte header for text (here its file "
+         "type)"},
+    };
+}
+
+TEST(Libwpd, EachMeaningSaysTheSameAsLibwpd) {
+    REQUIRE_LIBWPD();
+    Scratch scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    for (const Meaning &m : Meanings()) {
+        SCOPED_TRACE(m.name);
+        const std::string file = scratch / "doc.wp";
+        WriteFile(file, m.doc);
+        const Result ours = RunProgram(scratch, MWP1_EXE, {m.mwp1 == Mwp1Output::kHtml ? "html" : "trace", file});
+        ASSERT_EQ(ours.status, 0) << ours.err;
+        EXPECT_NE(ours.out.find(m.mwp1Has), std::string::npos) << "mwp1 wrote:\n" << ours.out;
+
+        const char *tool = m.libwpd.tool == LibwpdTool::kHtml ? "wpd2html" : "wpd2raw";
+        const Result theirs = RunProgram(scratch, tool, {file});
+        ASSERT_EQ(theirs.status, 0) << tool << ": " << theirs.err;
+        const std::string said = LibwpdSays(theirs.out, m.libwpd, m.marker);
+        EXPECT_NE(said.find(m.libwpd.needle), std::string::npos)
+            << tool << " on \"" << m.marker << "\": " << said << "\nwhole output:\n" << theirs.out;
+    }
+}
+
+// ---- The corpus ------------------------------------------------------------------------------
+
+struct Random {
+    uint32_t state;
+    uint32_t Next() {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    }
+    uint32_t Below(uint32_t n) { return Next() % n; }
+    bool OneIn(uint32_t n) { return Below(n) == 0; }
+};
+
+const char *const kWords[] = {"the", "harbour", "letter", "price", "room", "view", "quay",
+                              "garden", "March", "sincerely", "list", "a", "of", "and", "Ann",
+                              "notes", "1988", "12.50", "page", "four"};
+
+// Fonts of the table whose characters are Mac Roman to both readers.
+const uint8_t kFonts[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 20, 21, 22, 24};
+
+// The fixed-length codes passed over that libwpd frames the same way. Left out: 0xC5, 0xE4 and
+// 0xF6, which libwpd frames in 6, 6 and 5 bytes (the filter in 10, 7 and 2), and 0xD2, 0xD7,
+// 0xDC, 0xE9, 0xED, 0xF2, 0xFC and 0xFD, which libwpd reads up to the next byte of their value
+// and refuses after a tab set, like the scanned codes below.
+struct Fixed {
+    uint8_t code, length;
+};
+const Fixed kPassedOver[] = {
+    {0xC6, 4},  {0xC7, 6},  {0xC8, 8},   {0xCA, 4},  {0xCE, 6},  {0xCF, 3},  {0xD0, 6},
+    {0xD3, 4},  {0xD6, 6},  {0xD9, 4},   {0xDB, 4},  {0xDD, 24}, {0xDE, 6},  {0xE3, 150},
+    {0xE5, 23}, {0xE6, 11}, {0xE7, 3},   {0xE8, 3},  {0xEC, 5},  {0xF0, 6},  {0xF1, 106},
+    {0xF7, 4},  {0xF8, 4},  {0xF9, 8},
+};
+
+struct Attribute {
+    uint8_t on, off;
+};
+const Attribute kAttributes[] = {{0x9D, 0x9C}, {0xB2, 0xB3}, {0x94, 0x95}, {0x92, 0x93},
+                                 {0xB4, 0xB5}, {0xB6, 0xB7}, {0xBC, 0xB9}, {0xBD, 0xB8}};
+
+void Word(DocumentBuilder &b, Random &r) { b.Text(kWords[r.Below(std::size(kWords))]); }
+
+// A run of words with character codes among them, on one line: paragraph breaks, tabs and page
+// breaks are the caller's.
+void Words(DocumentBuilder &b, Random &r, uint32_t count, bool inNote) {
+    for (uint32_t i = 0; i < count; ++i) {
+        if (i > 0) b.Byte(r.OneIn(12) ? 0x0D : ' ');  // a soft return reads as a space
+        switch (r.Below(inNote ? 8 : 16)) {
+        case 0: {
+            const Attribute &a = kAttributes[r.Below(std::size(kAttributes))];
+            b.Byte(a.on);
+            Word(b, r);
+            b.Byte(a.off);
+            continue;
+        }
+        case 1: b.Font(kFonts[r.Below(std::size(kFonts))]); break;
+        case 2: b.CharSize(static_cast<uint8_t>(8 + r.Below(20))); break;
+        case 3: b.Char(static_cast<uint8_t>(0x80 + r.Below(0x80))); break;
+        case 4: b.UnderlineStyle(static_cast<uint8_t>(r.Below(4))); break;
+        case 5: {  // a soft hyphen or hyphenation cancel inside a word, a hyphen between two
+            Word(b, r);
+            const uint8_t marks[] = {0xAC, 0xAD, 0x8F, '-'};
+            b.Byte(marks[r.Below(4)]);
+            break;
+        }
+        // No scanned codes (0xEA, 0xEB, 0xEE, 0xEF): libwpd refuses a file that holds 0xEE,
+        // frames 0xEF in 18 bytes, and refuses 0xEA or 0xEB after 0xC3, 0xC4 or 0xF3. The table
+        // above has 0xEA and 0xEB on their own.
+        // Length codes hold at least a byte: libwpd refuses a file with an empty one and a tab
+        // set. To libwpd 0xF5 is a picture, which it reads only from 8 bytes on.
+        case 11: {
+            const uint8_t codes[] = {0xDF, 0xFA, 0xFE};
+            Bytes contents(1 + r.Below(24));
+            for (uint8_t &c : contents) c = static_cast<uint8_t>(r.Next());
+            b.LengthCode(codes[r.Below(3)], contents);
+            break;
+        }
+        case 12: b.LengthCode(0xF5, Bytes(8 + r.Below(16), 0)); break;
+        case 13: {
+            const Fixed &f = kPassedOver[r.Below(std::size(kPassedOver))];
+            b.Code(f.code, Bytes(f.length - 2u, 0));
+            break;
+        }
+        case 14: b.Byte(r.OneIn(2) ? 0x87 : 0x88); break;  // columns on, off
+        default: break;
+        }
+        Word(b, r);
+    }
+}
+
+Bytes NoteText(Random &r) {
+    DocumentBuilder n;
+    Words(n, r, 1 + r.Below(6), true);
+    return n.Build();
+}
+
+struct CorpusDocument {
+    Bytes bytes;
+    size_t headers = 0;    // headers and footers, all before the text
+    size_t footnotes = 0;
+};
+
+// The codes that set up a paragraph, before its text.
+void ParagraphCodes(DocumentBuilder &b, Random &r) {
+    switch (r.Below(12)) {
+    case 0: b.Alignment(static_cast<uint8_t>(r.Below(4))); break;
+    case 1: b.CentreParagraphOnce(); break;
+    case 2: b.FlushRightParagraphOnce(); break;
+    case 3: b.Indent(static_cast<uint16_t>(18 * r.Below(5))); break;
+    case 4: b.IndentBoth(static_cast<uint16_t>(18 * r.Below(4))); break;
+    case 5: b.FirstLineLeft(static_cast<uint16_t>(9 * r.Below(4))); break;
+    case 6: b.Margins(static_cast<uint16_t>(36 + 18 * r.Below(5)), static_cast<uint16_t>(72)); break;
+    case 7: b.LineSpacing(static_cast<uint8_t>(2 + r.Below(3))); break;
+    case 8: b.LineHeight(static_cast<uint8_t>(r.Below(2) ? 0 : 10 + r.Below(10))); break;
+    case 9: b.AlignChar(r.OneIn(2) ? ',' : '.'); break;
+    case 10: {
+        std::vector<TabStop> stops;
+        for (uint32_t k = 0, n = r.Below(6); k < n; ++k) {
+            stops.push_back({static_cast<uint8_t>(r.Below(8)), static_cast<uint16_t>(90 + 54 * k)});
+        }
+        b.TabSet(stops);
+        break;
+    }
+    case 11: b.ColumnDefinition(static_cast<uint8_t>(1 + r.Below(3))); break;
+    default: break;
+    }
+}
+
+CorpusDocument Generate(uint32_t seed) {
+    Random r{seed * 2654435761u + 1};
+    CorpusDocument d;
+    DocumentBuilder b;
+    b.Font(kFonts[r.Below(std::size(kFonts))]);
+    if (r.OneIn(3)) {
+        b.Header(NoteText(r), 0 | 4);  // header A, every page
+        ++d.headers;
+    }
+    if (r.OneIn(3)) {
+        b.Header(NoteText(r), 2 | 4);  // footer A, every page
+        ++d.headers;
+    }
+    const uint32_t paragraphs = 1 + r.Below(8);
+    for (uint32_t p = 0; p < paragraphs; ++p) {
+        if (p > 0 && r.OneIn(8)) b.HardPage();  // never the last thing in the document
+        if (r.OneIn(6)) {
+            b.Paragraph();  // an empty one
+            continue;
+        }
+        for (uint32_t k = r.Below(3); k > 0; --k) ParagraphCodes(b, r);
+        if (r.OneIn(5)) b.Tab();
+        Word(b, r);
+        const uint32_t pieces = 1 + r.Below(4);
+        for (uint32_t k = 0; k < pieces; ++k) {
+            Words(b, r, r.Below(10), false);
+            if (r.OneIn(3)) {
+                b.Tab();
+                Word(b, r);
+            }
+            if (r.OneIn(4)) {
+                Word(b, r);
+                b.Footnote(NoteText(r), 3);  // after a word, so that no line starts with "["
+                ++d.footnotes;
+            }
+        }
+        b.Paragraph();
+    }
+    d.bytes = b.Build();
+    return d;
+}
+
+// ---- Normalisation -------------------------------------------------------------------------
+//
+// The two texts agree letter for letter once:
+// - notes are taken out of both and compared one by one: mwp1 writes every header, footer and
+//   footnote after the body, one line each ("[n] Label: text"); wpd2text writes the headers and
+//   footers at the top of every page and each paragraph's footnotes after it ("[n] text" lines
+//   between empty lines). A note is the same when mwp1's line ends with libwpd's text.
+// - the markers "[n]" are taken out of both bodies: mwp1 numbers every note, libwpd footnotes only.
+// - a hard page (a form feed in mwp1's text) starts a new line in libwpd's: a run of form feeds
+//   becomes one line end, or nothing right after one.
+struct Split {
+    std::string body;
+    std::vector<std::string> notes;
+};
+
+std::string WithoutMarkers(const std::string &text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '[') {
+            size_t j = i + 1;
+            while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
+            if (j > i + 1 && j < text.size() && text[j] == ']') {
+                i = j;
+                continue;
+            }
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+std::vector<std::string> Lines(const std::string &text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool IsNoteLine(const std::string &line) {
+    size_t j = 1;
+    while (j < line.size() && line[j] >= '0' && line[j] <= '9') ++j;
+    return line.size() > 2 && line[0] == '[' && j > 1 && j + 1 < line.size() && line[j] == ']' &&
+           line[j + 1] == ' ';
+}
+
+Split Mwp1Text(const std::string &out, size_t notes) {
+    std::vector<std::string> lines = Lines(out);
+    Split s;
+    if (notes > 0 && lines.size() >= notes + 1) {
+        s.notes.assign(lines.end() - static_cast<long>(notes), lines.end());
+        lines.resize(lines.size() - notes - 1);  // and the empty line before them
+    }
+    std::string body;
+    for (const std::string &line : lines) body += line + "\n";
+    std::string flat;
+    for (size_t i = 0; i < body.size(); ++i) {
+        if (body[i] != '\f') {
+            flat.push_back(body[i]);
+            continue;
+        }
+        while (i + 1 < body.size() && body[i + 1] == '\f') ++i;
+        if (flat.empty() || flat.back() != '\n') flat.push_back('\n');
+    }
+    s.body = WithoutMarkers(flat);
+    return s;
+}
+
+Split LibwpdText(const std::string &out, size_t headers) {
+    const std::vector<std::string> lines = Lines(out);
+    Split s;
+    size_t i = 0;
+    for (; i < headers && i < lines.size(); ++i) s.notes.push_back(lines[i]);
+    std::string body;
+    while (i < lines.size()) {
+        // The headers and footers again, at the top of the next page.
+        if (headers > 0 && i + headers <= lines.size() &&
+            std::equal(s.notes.begin(), s.notes.begin() + static_cast<long>(headers),
+                       lines.begin() + static_cast<long>(i))) {
+            i += headers;
+            continue;
+        }
+        // An empty line, note lines, an empty line: the footnotes of the paragraph before.
+        size_t j = i + 1;
+        while (lines[i].empty() && j < lines.size() && IsNoteLine(lines[j])) ++j;
+        if (lines[i].empty() && j > i + 1 && j < lines.size() && lines[j].empty()) {
+            for (size_t k = i + 1; k < j; ++k) s.notes.push_back(lines[k].substr(lines[k].find(' ') + 1));
+            i = j + 1;
+            continue;
+        }
+        body += lines[i] + "\n";
+        ++i;
+    }
+    s.body = WithoutMarkers(body);
+    return s;
+}
+
+TEST(Libwpd, GeneratedDocumentsGiveTheSameTextAsWpd2text) {
+    REQUIRE_LIBWPD();
+    Scratch scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    // MWP1_CORPUS_DIR=DIR keeps a copy of the documents there, to look at one that disagrees.
+    const char *keep = std::getenv("MWP1_CORPUS_DIR");
+    constexpr uint32_t kDocuments = 300;
+    std::vector<CorpusDocument> docs;
+    std::vector<std::string> args = {"text", "--force", "-o", scratch / "mwp1/"};
+    for (uint32_t seed = 0; seed < kDocuments; ++seed) {
+        docs.push_back(Generate(seed));
+        const std::string name = scratch / ("doc" + std::to_string(seed) + ".wp");
+        WriteFile(name, docs.back().bytes);
+        if (keep) WriteFile(std::string(keep) + "/doc" + std::to_string(seed) + ".wp", docs.back().bytes);
+        args.push_back(name);
+    }
+    // One mwp1 run converts them all; wpd2text takes one file at a time.
+    const Result ours = RunProgram(scratch, MWP1_EXE, args);
+    ASSERT_EQ(ours.status, 0) << ours.err;
+
+    size_t notesCompared = 0;
+    for (uint32_t seed = 0; seed < kDocuments; ++seed) {
+        SCOPED_TRACE(testing::Message() << "generated document " << seed);
+        const CorpusDocument &doc = docs[seed];
+        const std::string name = "doc" + std::to_string(seed);
+        const Result theirs = RunProgram(scratch, "wpd2text", {scratch / (name + ".wp")});
+        ASSERT_EQ(theirs.status, 0) << theirs.err;
+        const Split a = Mwp1Text(ReadFile(scratch / ("mwp1/" + name + ".txt")), doc.headers + doc.footnotes);
+        const Split b = LibwpdText(theirs.out, doc.headers);
+        EXPECT_EQ(a.body, b.body);
+        ASSERT_EQ(a.notes.size(), b.notes.size());
+        for (size_t k = 0; k < a.notes.size(); ++k) {
+            const std::string &line = a.notes[k], &text = b.notes[k];
+            EXPECT_TRUE(!text.empty() && line.size() >= text.size() &&
+                        line.compare(line.size() - text.size(), text.size(), text) == 0)
+                << "note " << k + 1 << ": mwp1 \"" << line << "\", libwpd \"" << text << "\"";
+            ++notesCompared;
+        }
+        if (HasFailure()) break;
+    }
+    // The corpus is what it should be: notes of both kinds, all compared.
+    EXPECT_GT(notesCompared, kDocuments / 2);
+}
+
+}  // namespace
+}  // namespace mwp1::test
