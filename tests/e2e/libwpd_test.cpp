@@ -192,8 +192,7 @@ std::vector<Meaning> Meanings() {
     const char *noUnderlineStyle =
         "libwpd reads no underline style (0xDA): double and word underline are a single "
         "underline to it";
-    const char *headerFooterAlike = "mwp1 does not yet read the header's type byte: it labels "
-                                    "headers and footers alike";
+    const char *noRunningHeads = "wpd2html writes no headers or footers; wpd2raw shows them";
     const char *noTabStops = "wpd2html writes a tab character and places no stop; wpd2raw lists "
                              "the stops";
     return {
@@ -238,21 +237,21 @@ std::vector<Meaning> Meanings() {
         {"tab", Doc().Text("Before").Tab().Text("After").Paragraph().Build(), "Before", html,
          "<p class=\"tabbed\">", {H, "", "Before\tAfter"}, nullptr},
         {"tab type byte 0: left (1)", Doc().TabSet({{0, 216}}).Text("a").Tab().Text("Item").Paragraph().Build(),
-         "a", trace, "\"meaning\":\"left\"", {R, "openParagraph", "(style:position: 2.0000in)"},
+         "a", trace, "\"meaning\":\"left at 144pt from the left margin\"", {R, "openParagraph", "(style:position: 2.0000in)"},
          noTabStops},
         {"tab type byte 1: centre (3)",
          Doc().TabSet({{1, 216}}).Text("a").Tab().Text("Item").Paragraph().Build(), "a", trace,
-         "\"meaning\":\"centre\"", {R, "openParagraph", "style:type: center"}, noTabStops},
+         "\"meaning\":\"centre at 144pt from the left margin\"", {R, "openParagraph", "style:type: center"}, noTabStops},
         {"tab type byte 2: right (2)",
          Doc().TabSet({{2, 216}}).Text("a").Tab().Text("Item").Paragraph().Build(), "a", trace,
-         "\"meaning\":\"right\"", {R, "openParagraph", "style:type: right"}, noTabStops},
+         "\"meaning\":\"right at 144pt from the left margin\"", {R, "openParagraph", "style:type: right"}, noTabStops},
         {"tab type byte 3: decimal (4)",
          Doc().TabSet({{3, 216}}).Text("a").Tab().Text("12.50").Paragraph().Build(), "a", trace,
-         "\"meaning\":\"aligned\"", {R, "openParagraph", "style:char: ., style:position: 2.0000in, style:type: char"},
+         "\"meaning\":\"aligned at 144pt from the left margin\"", {R, "openParagraph", "style:char: ., style:position: 2.0000in, style:type: char"},
          noTabStops},
         {"tab type byte 6: right, dot leader (2)",
          Doc().TabSet({{6, 216}}).Text("a").Tab().Text("Item").Paragraph().Build(), "a", trace,
-         "\"meaning\":\"right dot-leader\"",
+         "\"meaning\":\"right dot-leader at 144pt from the left margin\"",
          {R, "openParagraph", "style:leader-text: ., style:position: 2.0000in, style:type: right"},
          noTabStops},
         {"tab type byte 5: centre, dot leader", Doc().TabSet({{5, 216}}).Text("a").Tab().Text("Item").Paragraph().Build(),
@@ -270,18 +269,18 @@ std::vector<Meaning> Meanings() {
          "libwpd drops the soft hyphen; the page keeps it as &shy;, which shows only where a line "
          "breaks"},
         {"hard page", Doc().Text("Before").HardPage().Text("After").Paragraph().Build(), "After", html,
-         "<hr class=\"page-break\">", {R, "openParagraph", "fo:break-before: page"},
+         "<div class=\"page\" id=\"page-2\">", {R, "openParagraph", "fo:break-before: page"},
          "wpd2html starts a new paragraph and marks no break; wpd2raw shows it"},
         {"header", Doc().Header(B("Letterhead"), 0 | 4).Text("Body").Paragraph().Build(),
-         "Letterhead", html, ">Header or footer<", {R, "openHeader", "occurrence: all"},
-         headerFooterAlike},
+         "Letterhead", html, "title=\"Header A, every page\"", {R, "openHeader", "occurrence: all"},
+         noRunningHeads},
         {"footer", Doc().Header(B("Foot line"), 2 | 4).Text("Body").Paragraph().Build(), "Foot line",
-         html, ">Header or footer<", {R, "openFooter", "occurrence: all"}, headerFooterAlike},
+         html, "title=\"Footer A, every page\"", {R, "openFooter", "occurrence: all"}, noRunningHeads},
         {"footnote", Doc().Text("Body").Footnote(B("The note."), 3).Text(" more").Paragraph().Build(),
-         "Body", html, "<sup class=\"note-ref\"><a href=\"#note-1\" id=\"ref-1\">1</a></sup>",
-         {H, "", "<sup id=\"calledF1\">"}, nullptr},
-        {"endnote", Endnote("The endnote."), "Body", html, ">Footnote<", {H, "", "<sup id=\"calledE1\">"},
-         "mwp1 does not yet read the endnote bit: it labels endnotes as footnotes"},
+         "Body", html, "title=\"Footnote 1\">1</a></sup>", {H, "", "<sup id=\"calledF1\">"},
+         nullptr},
+        {"endnote", Endnote("The endnote."), "Body", html, "title=\"Endnote 1\">1</a></sup>",
+         {H, "", "<sup id=\"calledE1\">"}, nullptr},
         {"font", Doc().Font(21).Text("Sans").Paragraph().Build(), "Sans", html,
          ".f21{font-family:\"Helvetica\"", {H, "span", "font-family: 'Helvetica'"}, nullptr},
         {"size", Doc().CharSize(18).Text("Large").Paragraph().Build(), "Large", html,
