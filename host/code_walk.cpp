@@ -52,15 +52,16 @@ CodeWalk::CodeWalk(HostFileObject &file) : file_(file), window_(kWindowBytes) {
         Byte(kMacBinarySecondZero, &second) && second == 0) {
         start_ = kMacBinaryHeader;
         if (size < kMacBinaryHeader) {
-            shortFile_ = Damage{size, Printf("the file ends after %llu bytes, inside its 128-byte "
+            shortFile_ = Damage{size, Printf("the file ends at offset %llu, inside its 128-byte "
                                              "MacBinary header", U(size))};
         } else {
             const uint32_t fork = Be32(kMacBinaryForkLength);
             const uint64_t forkEnd = kMacBinaryHeader + fork;
             if (fork != 0 && forkEnd < kPositionLimit) {
                 if (forkEnd > size) {
-                    shortFile_ = Damage{size, Printf("the MacBinary header gives the data fork "
-                                                     "%u bytes; the file holds %llu of them",
+                    shortFile_ = Damage{size, Printf("the file ends at offset %llu, inside its "
+                                                     "data fork: the MacBinary header gives it "
+                                                     "%u bytes, the file holds %llu", U(size),
                                                      fork, U(size - kMacBinaryHeader))};
                 } else {
                     end_ = forkEnd;
@@ -155,12 +156,22 @@ CodeWalk::Met CodeWalk::Step(Cursor &c) {
     return met;
 }
 
+// The closing bytes (the length again and the code byte) are passed over, not compared; the
+// text is whole without them, but a file that ends among them was cut.
+void CodeWalk::LeaveSubdoc(Cursor &c) {
+    c.inSubdoc = false;
+    c.pos += kSubdocClosingBytes;
+    if (c.pos > end_) {
+        Silent(c.subdocCode, Printf("the data ends inside the closing bytes of the %s at offset %u",
+                                    SubdocName(c.subdocCode).c_str(), c.subdocCode));
+    }
+}
+
 void CodeWalk::Account(Cursor &c, uint32_t steps) {
     const uint32_t before = c.subdocConsumed;
     c.subdocConsumed += steps;
     if (c.subdocConsumed == c.subdocLength) {
-        c.inSubdoc = false;
-        c.pos += kSubdocClosingBytes;  // passed over, not compared
+        LeaveSubdoc(c);
         return;
     }
     if (!c.subdocPassed && before < c.subdocLength && c.subdocConsumed > c.subdocLength) {
@@ -337,10 +348,7 @@ CodeWalk::Met CodeWalk::EnterFootnote(Cursor &c, uint64_t at) {
     c.subdocConsumed = static_cast<uint32_t>(23 + static_cast<int16_t>(shortBytes) +
                                              static_cast<int16_t>(longBytes));
     c.pos = text;
-    if (c.subdocConsumed == c.subdocLength) {
-        c.inSubdoc = false;  // no text: it ends where it begins
-        c.pos += kSubdocClosingBytes;
-    }
+    if (c.subdocConsumed == c.subdocLength) LeaveSubdoc(c);  // no text: it ends at once
     return Met::kSubdoc;
 }
 

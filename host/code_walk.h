@@ -73,6 +73,7 @@ private:
     Met EnterFootnote(Cursor &c, uint64_t at);
     Met PassOverNested(Cursor &c, uint64_t at, uint32_t *steps);
     void Account(Cursor &c, uint32_t steps);
+    void LeaveSubdoc(Cursor &c);
 
     bool Byte(uint64_t offset, uint8_t *out);
     uint32_t Be32(uint64_t offset);  // bytes past the end read as 0xFF, as the filter's do

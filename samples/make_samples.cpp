@@ -71,7 +71,7 @@ Bytes SecondNote() {
     return n.Build();
 }
 
-Bytes Letter() {
+DocumentBuilder Letter() {
     DocumentBuilder b;
     b.Font(kTimes).CharSize(12);
     b.Header(HeaderText(), kHeaderA | kEveryPage);
@@ -143,7 +143,7 @@ Bytes Letter() {
     b.HardPage();
     b.FlushRightParagraphOnce().Text("Ann Lee").Paragraph();
     b.Text("P.S. ").Char(0xA9).Text(" 1988, ").Char(0xA8).Text(" all rights kept.").Paragraph();
-    return b.Build();
+    return b;
 }
 
 Bytes ShortNote() {
@@ -169,15 +169,29 @@ bool Write(const std::string &path, const Bytes &bytes) {
     return std::fclose(f) == 0 && ok;
 }
 
+
+// With --codes, also DIR/letter.codes: the offsets between the letter's codes, one a line (where
+// a cut leaves a whole document), for the tests that cut the sample at every offset.
+bool WriteCodes(const std::string &path, const DocumentBuilder &b) {
+    std::FILE *f = std::fopen(path.c_str(), "w");
+    if (!f) return false;
+    for (size_t at : b.codeStarts()) std::fprintf(f, "%zu\n", at);
+    std::fprintf(f, "%zu\n", b.size());
+    return std::fclose(f) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_samples DIR\n");
+    const bool codes = argc == 3 && std::string(argv[2]) == "--codes";
+    if (argc != 2 && !codes) {
+        std::fprintf(stderr, "usage: make_samples DIR [--codes]\n");
         return 2;
     }
     const std::string dir = argv[1];
-    if (!Write(dir + "/letter.wp", Letter()) || !Write(dir + "/macbinary.wp", MacBinary())) {
+    const DocumentBuilder letter = Letter();
+    if (!Write(dir + "/letter.wp", letter.bytes()) || !Write(dir + "/macbinary.wp", MacBinary()) ||
+        (codes && !WriteCodes(dir + "/letter.codes", letter))) {
         std::fprintf(stderr, "make_samples: cannot write into %s\n", dir.c_str());
         return 1;
     }

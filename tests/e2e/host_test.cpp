@@ -6,8 +6,11 @@
 #include <iconv.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -15,6 +18,7 @@
 
 #include "host/dispatcher.h"
 #include "host/filter_library.h"
+#include "host/html_renderer.h"
 #include "host/host_file.h"
 #include "host/json_string.h"
 #include "host/mac_roman.h"
@@ -217,6 +221,128 @@ TEST(Dispatcher, ADamagedCodeKeepsTheTextBeforeItAndSaysSo) {
             "damage 5: code 0xFB at offset 5 closes with 0x00, not 0xFB", "end"};
         EXPECT_EQ(Body(run.events), expected) << "stop at breaks: " << stop;
     }
+}
+
+// ---- Damage ----
+
+// One conversion of `doc` in one of the three outputs, as the command makes it.
+struct Output {
+    ConvertResult result;
+    std::string text;
+};
+
+Output ConvertAs(const std::string &mode, const Bytes &doc) {
+    MemoryHostFile file(doc);
+    std::ostringstream out;
+    Output o;
+    if (mode == "trace") {
+        std::unique_ptr<CallObserver> trace = MakeTraceWriter(out);
+        DocumentSink none;
+        ConvertOptions options;
+        options.observer = trace.get();
+        o.result = ConvertDocument(Filter(), file, none, options);
+    } else {
+        std::unique_ptr<DocumentSink> sink =
+            mode == "text" ? MakeTextRenderer(out) : MakeHtmlRenderer(out, HtmlOptions{});
+        o.result = ConvertDocument(Filter(), file, *sink);
+    }
+    o.text = out.str();
+    return o;
+}
+
+std::vector<std::string> Lines(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Every cut of the samples, from the first byte to the whole file, in every output (the command
+// exits 0 only for a whole document, 1 for a damaged one): none crashes; a cut that falls between
+// codes leaves a whole, shorter document, and any other is damaged, says where, marks its output
+// and keeps what came before (the trace up to the cut is the whole document's).
+TEST(Damage, EveryCutOfTheSamplesIsWholeOnlyBetweenCodesAndNeverSilent) {
+    char dir[] = "/tmp/mwp1-cuts-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string folder = dir;
+    ASSERT_EQ(std::system((std::string(MWP1_MAKE_SAMPLES) + " " + folder + " --codes").c_str()), 0);
+    const Bytes letter = ReadFile(folder + "/letter.wp");
+    const Bytes macbinary = ReadFile(folder + "/macbinary.wp");
+    std::set<size_t> between;
+    std::ifstream codes(folder + "/letter.codes");
+    for (size_t at; codes >> at;) between.insert(at);
+    std::system(("rm -rf " + folder).c_str());
+    ASSERT_EQ(letter, ReadFile(MWP1_SAMPLES_DIR "/letter.wp"));
+    ASSERT_GT(between.size(), 100u);
+
+    // The MacBinary sample is whole once its data fork is; cut inside its first 75 bytes it is no
+    // MacBinary file (byte 74 is missing) but a stream of one-byte codes.
+    const size_t forkEnd = 128 + (size_t{macbinary[85]} << 8 | macbinary[86]);
+    struct Sample {
+        const char *name;
+        const Bytes &bytes;
+        std::function<bool(size_t)> whole;
+    };
+    const Sample samples[] = {
+        {"letter.wp", letter, [&](size_t cut) { return between.count(cut) != 0; }},
+        {"macbinary.wp", macbinary, [&](size_t cut) { return cut <= 74 || cut >= forkEnd; }},
+    };
+    for (const Sample &sample : samples) {
+        const std::vector<std::string> fullTrace = Lines(ConvertAs("trace", sample.bytes).text);
+        size_t damaged = 0;
+        for (size_t cut = 1; cut <= sample.bytes.size(); ++cut) {
+            const Bytes doc(sample.bytes.begin(), sample.bytes.begin() + static_cast<ptrdiff_t>(cut));
+            for (const std::string mode : {"text", "html", "trace"}) {
+                SCOPED_TRACE(testing::Message() << sample.name << " cut at " << cut << ", " << mode);
+                const Output o = ConvertAs(mode, doc);
+                if (sample.whole(cut)) {
+                    EXPECT_EQ(o.result.status, ConvertStatus::kComplete) << o.result.message;
+                    continue;
+                }
+                ASSERT_EQ(o.result.status, ConvertStatus::kDamaged);
+                ASSERT_TRUE(o.result.damage.has_value());
+                const std::string &reason = o.result.damage->reason;
+                EXPECT_NE(o.result.message.find(reason), std::string::npos);
+                EXPECT_NE(reason.find("offset"), std::string::npos) << reason;
+                if (mode == "text") {
+                    EXPECT_NE(o.text.find("[The document is damaged here: " + reason), std::string::npos);
+                } else if (mode == "html") {
+                    EXPECT_NE(o.text.find("<p class=\"damaged\" role=\"note\">"), std::string::npos);
+                    EXPECT_EQ(o.text.substr(o.text.size() - 8), "</html>\n");
+                } else {
+                    const std::vector<std::string> lines = Lines(o.text);
+                    ASSERT_FALSE(lines.empty());
+                    EXPECT_EQ(lines.back().rfind("{\"damaged\":{\"offset\":", 0), 0u) << lines.back();
+                    // Only the last few calls, the cut code's and the end's, may differ.
+                    size_t same = 0;
+                    while (same < lines.size() && same < fullTrace.size() && lines[same] == fullTrace[same]) ++same;
+                    EXPECT_GE(same + 5, lines.size());
+                }
+                if (mode == "trace") ++damaged;
+            }
+        }
+        EXPECT_GT(damaged, sample.bytes.size() / 4) << sample.name;
+    }
+}
+
+// The page takes the margins set before the first text; the dispatcher and the trace lay tab
+// stops, which the document measures from the paper's edge, out from the left one.
+TEST(Margins, ThePageTakesTheFirstMarginsAndStopsStandFromTheLeftOne) {
+    DocumentBuilder b;
+    b.Margins(100, 50).Margins(144, 108);  // the last before the text counts
+    b.TabSet({{2, 432}, {3, 360}});      // right at 6 in, decimal at 5 in from the paper
+    b.Text("a").Tab().Text("1.5").Tab().Text("b").Paragraph().Margins(36, 36).Text("c");
+    const Conversion run = Convert(b.Build());
+    ASSERT_TRUE(run.result.ok()) << run.result.message;
+    EXPECT_NE(std::find(run.events.begin(), run.events.end(), "margins 2880 2160"), run.events.end());
+    EXPECT_NE(std::find(run.events.begin(), run.events.end(), "tabs 2@5760 4@4320"), run.events.end());
+    const std::string trace = ConvertAs("trace", b.Build()).text;
+    EXPECT_NE(trace.find("\"position\":8640},\"meaning\":\"right at 288pt from the left margin\""),
+              std::string::npos) << trace;
+    EXPECT_NE(trace.find("\"position\":7200},\"meaning\":\"aligned at 216pt from the left margin\""),
+              std::string::npos);
+    // No margin code: one inch each.
+    EXPECT_EQ(Convert(DocumentBuilder().Text("x").Build()).events[1], "margins 1440 1440");
 }
 
 // ---- The file object ----

@@ -213,5 +213,86 @@ TEST(HtmlInChromiumTest, TheSampleLetterRendersAsTheDocumentSays) {
     EXPECT_EQ(m.at("landed"), "4");
 }
 
+// Measures a page of the document below: where the sheet's margins, its running header and
+// footer, the footnotes and endnotes, and two tab stops landed. Pixels; 1 pt is 4/3 px.
+constexpr const char *kMeasurePage = R"JS(<script>
+(function () {
+  const out = [];
+  const put = (k, v) => out.push(k + '=' + v);
+  const box = sel => { const e = document.querySelector(sel); return e ? e.getBoundingClientRect() : null; };
+  const page = box('div.page'), text = box('div.page > article'), header = box('div.page > header'),
+        footer = box('div.page > footer'), notes = box('div.page > aside.footnotes'),
+        endnotes = box('div.page:last-of-type > section.endnotes');
+  if (!page || !text || !header || !footer || !notes || !endnotes) { put('missing', 'yes'); }
+  else {
+    put('width', page.width.toFixed(1));
+    put('marginLeft', (text.left - page.left).toFixed(1));
+    put('marginRight', (page.right - text.right).toFixed(1));
+    put('headerTop', (header.top - page.top).toFixed(1));
+    put('headerAbove', header.bottom <= text.top);
+    put('footerFoot', (page.bottom - footer.bottom).toFixed(1));
+    put('notesBetween', notes.top >= text.bottom && notes.bottom <= footer.top);
+    put('endnotesAfterText', endnotes.top >= text.bottom);
+    put('pages', document.querySelectorAll('div.page').length);
+    put('footnotesOnPage1', document.querySelectorAll('div.page:first-of-type aside .note').length);
+    const texts = [...document.querySelectorAll('p.tabbed .tab-text')];
+    put('segments', texts.length);
+    if (texts.length == 3) {
+      const node = document.createTreeWalker(texts[1], NodeFilter.SHOW_TEXT).nextNode();
+      const range = document.createRange();
+      const i = node.data.indexOf('.');
+      range.setStart(node, i); range.setEnd(node, i + 1);
+      put('point', (range.getBoundingClientRect().left - text.left).toFixed(1));
+      put('rightEnd', (texts[2].getBoundingClientRect().right - text.left).toFixed(1));
+    }
+  }
+  const pre = document.createElement('pre');
+  pre.id = 'measure';
+  pre.textContent = out.join('\n');
+  document.body.appendChild(pre);
+})();
+</script>
+)JS";
+
+// A document with margins of its own (2 in left, 1.5 in right), a header and a footer, a
+// footnote and an endnote, and a decimal and a right tab stop measured from the paper's edge.
+TEST(HtmlInChromiumTest, MarginsHeadersFootersNotesAndStopsFromThePapersEdge) {
+    DocumentBuilder b;
+    b.Margins(144, 108);
+    b.Header(DocumentBuilder().Text("Running head").Build());
+    b.Header(DocumentBuilder().Text("Running foot").Build(), DocumentBuilder::kFooterAEveryPage);
+    b.TabSet({TabStop{2, 432}, TabStop{3, 360}});  // right at 6 in, decimal at 5 in
+    b.Text("Item").Tab().Text("12.50").Tab().Text("Total").Paragraph();
+    b.Text("A claim").Footnote(DocumentBuilder().Text("Its source.").Build());
+    b.Text(" and a remark").Endnote(DocumentBuilder().Text("Said later.").Build()).Paragraph();
+    b.HardPage().Text("The second page.").Paragraph();
+    const std::string html = Html(b.Build());
+    const HtmlPage ours = ReadHtml(html);
+    ASSERT_TRUE(ours.problems.empty()) << ours.problems.front();
+    std::string skip;
+    const std::string dom = RenderInChromium(html, kMeasurePage, &skip);
+    if (dom.empty()) GTEST_SKIP() << skip;
+    const auto m = Measurements(dom);
+    ASSERT_EQ(m.count("missing"), 0u) << html;
+
+    EXPECT_NEAR(Px(m, "width"), 8.5 * 96, 1.0);
+    EXPECT_NEAR(Px(m, "marginLeft"), 144 * kPxPerPt, 0.5);
+    EXPECT_NEAR(Px(m, "marginRight"), 108 * kPxPerPt, 0.5);
+    // The header at the top margin, above the text; the footer at the foot margin.
+    EXPECT_NEAR(Px(m, "headerTop"), 96, 0.5);
+    EXPECT_EQ(m.at("headerAbove"), "true");
+    EXPECT_NEAR(Px(m, "footerFoot"), 96, 0.5);
+    // The footnote at the foot of its page, above the footer; the endnote after the text of the
+    // last page.
+    EXPECT_EQ(m.at("pages"), "2");
+    EXPECT_EQ(m.at("footnotesOnPage1"), "1");
+    EXPECT_EQ(m.at("notesBetween"), "true");
+    EXPECT_EQ(m.at("endnotesAfterText"), "true");
+    // Stops at 360 and 432 pt from the paper stand 216 and 288 pt from the 144 pt margin.
+    ASSERT_EQ(m.at("segments"), "3");
+    EXPECT_NEAR(Px(m, "point"), 216 * kPxPerPt, 3.0);
+    EXPECT_NEAR(Px(m, "rightEnd"), 288 * kPxPerPt, 1.0);
+}
+
 }  // namespace
 }  // namespace mwp1::test

@@ -5,18 +5,33 @@
 namespace mwp1::test {
 
 DocumentBuilder &DocumentBuilder::Byte(uint8_t b) {
+    Mark();
     bytes_.push_back(b);
     return *this;
 }
 
 DocumentBuilder &DocumentBuilder::Raw(const Bytes &bytes) {
-    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    Mark();
+    Append(bytes);
     return *this;
 }
 
 DocumentBuilder &DocumentBuilder::Text(std::string_view text) {
-    bytes_.insert(bytes_.end(), text.begin(), text.end());
+    for (char c : text) {
+        Mark();  // every text byte is a code of its own
+        bytes_.push_back(static_cast<uint8_t>(c));
+    }
     return *this;
+}
+
+void DocumentBuilder::Append(const Bytes &bytes) {
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+}
+
+void DocumentBuilder::Mark() {
+    if (codeStarts_.empty() || codeStarts_.back() != bytes_.size()) {
+        codeStarts_.push_back(bytes_.size());
+    }
 }
 
 void DocumentBuilder::Long(uint32_t v) {
@@ -29,8 +44,9 @@ void DocumentBuilder::Word(uint16_t v) {
 }
 
 DocumentBuilder &DocumentBuilder::Code(uint8_t code, const Bytes &body) {
+    Mark();
     bytes_.push_back(code);
-    Raw(body);
+    Append(body);
     bytes_.push_back(code);
     return *this;
 }
@@ -66,16 +82,18 @@ void DocumentBuilder::CloseLengthFrame(uint8_t code, uint32_t length) {
 }
 
 DocumentBuilder &DocumentBuilder::LengthCode(uint8_t code, const Bytes &contents) {
+    Mark();
     const auto length = static_cast<uint32_t>(contents.size());
     bytes_.push_back(code);
     Long(length);
-    Raw(contents);
+    Append(contents);
     CloseLengthFrame(code, length);
     return *this;
 }
 
 DocumentBuilder &DocumentBuilder::TabSet(const std::vector<TabStop> &stops,
                                          const std::vector<TabStop> &old) {
+    Mark();
     const auto length = static_cast<uint32_t>(3 * old.size() + 1 + 3 * stops.size() + 1);
     bytes_.push_back(0xC9);
     Long(length);
@@ -102,6 +120,7 @@ DocumentBuilder &DocumentBuilder::ColumnDefinition(uint8_t columns) {
 }
 
 DocumentBuilder &DocumentBuilder::Header(const Bytes &text, uint8_t type) {
+    Mark();
     const auto length = static_cast<uint32_t>(19 + text.size());
     bytes_.push_back(0xD1);
     Long(length);
@@ -109,7 +128,7 @@ DocumentBuilder &DocumentBuilder::Header(const Bytes &text, uint8_t type) {
     bytes_.insert(bytes_.end(), 14, 0);
     Word(72);  // margins, points
     Word(72);
-    Raw(text);
+    Append(text);
     CloseLengthFrame(0xD1, length);
     return *this;
 }
@@ -126,6 +145,7 @@ DocumentBuilder &DocumentBuilder::Endnote(const Bytes &text) {
 
 DocumentBuilder &DocumentBuilder::Note(const Bytes &text, uint8_t flags, uint16_t number,
                                        uint16_t shortItems, uint16_t longItems) {
+    Mark();
     const auto length =
         static_cast<uint32_t>(23 + 2 * uint32_t{shortItems} + 4 * uint32_t{longItems} + text.size());
     bytes_.push_back(0xE2);
@@ -140,7 +160,7 @@ DocumentBuilder &DocumentBuilder::Note(const Bytes &text, uint8_t flags, uint16_
     bytes_.insert(bytes_.end(), 2 * size_t{shortItems}, 0x11);
     Word(longItems);
     bytes_.insert(bytes_.end(), 4 * size_t{longItems}, 0x22);
-    Raw(text);
+    Append(text);
     CloseLengthFrame(0xE2, length);
     return *this;
 }

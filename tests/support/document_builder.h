@@ -73,12 +73,19 @@ public:
     const Bytes &bytes() const { return bytes_; }
     Bytes Build() const { return bytes_; }
     size_t size() const { return bytes_.size(); }
+    // Where each code that a call wrote begins, in order (every text byte is one; Raw bytes
+    // count as one code): with size(), the places between codes, where a cut leaves a whole
+    // document.
+    const std::vector<size_t> &codeStarts() const { return codeStarts_; }
 
 private:
     void CloseLengthFrame(uint8_t code, uint32_t length);
     void Long(uint32_t v);
     void Word(uint16_t v);
+    void Append(const Bytes &bytes);
+    void Mark();
     Bytes bytes_;
+    std::vector<size_t> codeStarts_;
     uint16_t footnotes_ = 0;
     uint16_t endnotes_ = 0;
 };
