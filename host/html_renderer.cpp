@@ -9,6 +9,7 @@
 
 #include "host/mac_roman.h"
 #include "host/meanings.h"
+#include "host/symbol_faces.h"
 
 namespace mwp1::host {
 namespace {
@@ -47,21 +48,23 @@ void AppendEscaped(std::string &out, const std::string &text) {
     }
 }
 
-// One character of the document as HTML text. Control bytes (reachable through the character
-// code) are not allowed in HTML text; they are shown as their Control Pictures instead of lost.
-void AppendCharacter(std::string &out, uint8_t c) {
-    switch (c) {
+// One character of the document as HTML text, read in its face's encoding. Control bytes
+// (reachable through the character code) are not allowed in HTML text; they are shown as their
+// Control Pictures instead of lost.
+void AppendCharacter(std::string &out, uint8_t c, FaceEncoding encoding) {
+    const char32_t cp = FaceToUnicode(c, encoding);
+    switch (cp) {
     case '&': out += "&amp;"; return;
     case '<': out += "&lt;"; return;
     case '>': out += "&gt;"; return;
     default: break;
     }
-    if (c < 0x20) {
-        AppendUtf8(out, 0x2400 + c);
-    } else if (c == 0x7F) {
+    if (cp < 0x20) {
+        AppendUtf8(out, 0x2400 + cp);
+    } else if (cp == 0x7F) {
         AppendUtf8(out, 0x2421);
     } else {
-        AppendMacRoman(out, c);
+        AppendUtf8(out, cp);
     }
 }
 
@@ -283,13 +286,14 @@ class Paragraph {
 public:
     bool empty() const { return segments_.size() == 1 && !segments_[0].hasContent; }
 
-    void Char(uint8_t c, const CharState &state, bool monospace) {
+    void Char(uint8_t c, const CharState &state, bool monospace,
+              FaceEncoding encoding = FaceEncoding::kMacRoman) {
         CharState effective = state;
         // Word underline leaves the spaces between words bare.
         if (c == ' ') effective.attributes &= ~Bit(kAttrWordUnderline);
         Segment &s = segments_.back();
         Open(effective, s);
-        AppendCharacter(s.html, c);
+        AppendCharacter(s.html, c, encoding);
         s.bytes.push_back(static_cast<char>(c));
         s.advances.push_back(EmWidth(c, monospace) * effective.halfPoints * 10.0);
         s.hasContent = true;
@@ -483,19 +487,20 @@ public:
             fontClasses_[f.number] = cls;
             fontCss_ += "." + cls + "{font-family:" + CssFontStack(f.name, f.family) + "}\n";
             monospace_[f.number] = LookOf(f.name, f.family) == Look::kMono;
+            encodings_[f.number] = EncodingOfFace(f.name);
         }
     }
 
     void OnPageMargins(const PageMargins &margins) override { margins_ = margins; }
 
-    void OnChar(uint8_t c) override { Current().Char(c, chars_, Monospace()); }
+    void OnChar(uint8_t c) override { Current().Char(c, chars_, Monospace(), Encoding()); }
 
     void OnSpecial(uint32_t code) override {
         switch (code) {
         case kSpecialTab: Current().Tab(); break;
         case kSpecialSoftHyphen: Current().Entity("&shy;", chars_, false, 0); break;
         case kSpecialHardSpace: Current().Entity("&nbsp;", chars_, true, 0.28); break;
-        case kSpecialHyphen: Current().Char('-', chars_, Monospace()); break;
+        case kSpecialHyphen: Current().Char('-', chars_, Monospace(), Encoding()); break;
         case kSpecialHardPage: PageBreak(); break;
         default: break;  // hyphenation cancel and field markers show nothing
         }
@@ -593,6 +598,10 @@ private:
 
     Paragraph &Current() { return inNote_ ? note_ : body_; }
     Note &note() { return current_; }
+    FaceEncoding Encoding() const {
+        const auto it = encodings_.find(chars_.font);
+        return it == encodings_.end() ? FaceEncoding::kMacRoman : it->second;
+    }
     bool Monospace() const {
         const auto it = monospace_.find(chars_.font);
         return it != monospace_.end() && it->second;
@@ -716,6 +725,7 @@ private:
     HtmlOptions options_;
     std::map<uint32_t, std::string> fontClasses_;
     std::map<uint32_t, bool> monospace_;
+    std::map<uint32_t, FaceEncoding> encodings_;
     std::string fontCss_;
     PageMargins margins_;
     CharState chars_;

@@ -1,10 +1,12 @@
 #include "host/text_renderer.h"
 
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "host/mac_roman.h"
 #include "host/meanings.h"
+#include "host/symbol_faces.h"
 
 namespace mwp1::host {
 namespace {
@@ -38,14 +40,23 @@ class TextRenderer : public DocumentSink {
 public:
     explicit TextRenderer(std::ostream &out) : out_(out) {}
 
-    void OnChar(uint8_t c) override { AppendMacRoman(Target(), c); }
+    // Text in Symbol or Zapf Dingbats is read in that face's encoding.
+    void OnFontTable(const std::vector<FontEntry> &fonts) override {
+        for (const FontEntry &f : fonts) encodings_[f.number] = EncodingOfFace(f.name);
+    }
+    void OnFont(uint32_t number) override {
+        const auto it = encodings_.find(number);
+        encoding_ = it == encodings_.end() ? FaceEncoding::kMacRoman : it->second;
+    }
+
+    void OnChar(uint8_t c) override { AppendInFace(Target(), c, encoding_); }
 
     void OnSpecial(uint32_t code) override {
         switch (code) {
         case kSpecialTab: Target().push_back('\t'); break;
         case kSpecialHardPage: Target().push_back('\f'); break;
         case kSpecialHardSpace: AppendUtf8(Target(), 0x00A0); break;
-        case kSpecialHyphen: Target().push_back('-'); break;
+        case kSpecialHyphen: AppendInFace(Target(), '-', encoding_); break;  // Symbol: minus
         default: break;  // soft hyphen, hyphenation cancel, field marks: nothing to show
         }
     }
@@ -129,6 +140,8 @@ private:
 
     static constexpr size_t kChunk = 1 << 16;
 
+    std::map<uint32_t, FaceEncoding> encodings_;  // by font number
+    FaceEncoding encoding_ = FaceEncoding::kMacRoman;
     std::ostream &out_;
     std::string body_;
     char lastBodyChar_ = '\0';

@@ -283,6 +283,20 @@ std::vector<Meaning> Meanings() {
          {H, "", "<sup id=\"calledE1\">"}, nullptr},
         {"font", Doc().Font(21).Text("Sans").Paragraph().Build(), "Sans", html,
          ".f21{font-family:\"Helvetica\"", {H, "span", "font-family: 'Helvetica'"}, nullptr},
+        {"Symbol face (font 23)", Doc().Font(23).Text("abgdW=p+1").Paragraph().Build(),
+         "\u03B1\u03B2\u03B3\u03B4\u03A9=\u03C0+1", html,
+         "<span class=\"f23\">\u03B1\u03B2\u03B3\u03B4\u03A9=\u03C0+1</span>",
+         {H, "span", "font-family: 'Symbol'"}, nullptr},
+        {"Symbol face: the hyphen code is a minus sign", Doc().Font(23).Text("x-y").Paragraph().Build(),
+         "\u03BE\u2212\u03C8", html, "\u03BE\u2212\u03C8", {H, "", "\u03BE\u2212\u03C8"}, nullptr},
+        {"Symbol face, upper half", Doc().Font(23).Text("n ").Char(0xA5).Paragraph().Build(), "\u03BD ",
+         html, "\u03BD \u221E", {H, "", "\u03BD \u2022"},
+         "libwpd's table for Symbol's upper half is not Apple's: it reads 0xA5 as the bullet, where "
+         "Apple's mapping has infinity (and 0x80 to 0x9F, which the face leaves undefined, as "
+         "signs Apple puts at 0xC4 and on)"},
+        {"Zapf Dingbats face (font 13)", Doc().Font(13).Text("3H").Paragraph().Build(), "3H", html,
+         "<span class=\"f13\">\u2713\u2605</span>", {H, "span", "font-family: 'Zapf Dingbats'"},
+         "libwpd maps no Zapf Dingbats characters: it writes the letters the bytes hold"},
         {"size", Doc().CharSize(18).Text("Large").Paragraph().Build(), "Large", html,
          "<span class=\"f3\" style=\"font-size:18pt\">Large", {H, "span", "font-size: 18.0000pt"},
          nullptr},
@@ -342,7 +356,9 @@ const char *const kWords[] = {"the", "harbour", "letter", "price", "room", "view
                               "garden", "March", "sincerely", "list", "a", "of", "and", "Ann",
                               "notes", "1988", "12.50", "page", "four"};
 
-// Fonts of the table whose characters are Mac Roman to both readers.
+// Fonts of the table whose characters both readers map alike: not Symbol, whose upper half
+// libwpd maps otherwise than Apple's table, nor Zapf Dingbats, which it does not map (both are
+// rows of the table above).
 const uint8_t kFonts[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 20, 21, 22, 24};
 
 // The fixed-length codes passed over that libwpd frames the same way. Left out: 0xC5, 0xE4 and
@@ -415,8 +431,11 @@ void Words(DocumentBuilder &b, Random &r, uint32_t count, bool inNote) {
     }
 }
 
+// A note sets its face first: libwpd starts every note in a face of its own, where the filter
+// goes on in the face in force where the note stands.
 Bytes NoteText(Random &r) {
     DocumentBuilder n;
+    n.Font(kFonts[r.Below(std::size(kFonts))]);
     Words(n, r, 1 + r.Below(6), true);
     return n.Build();
 }
