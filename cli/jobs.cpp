@@ -16,6 +16,8 @@
 #include "host/host_file.h"
 #include "host/html_renderer.h"
 #include "host/identify.h"
+#include "host/open_document.h"
+#include "host/sha256.h"
 #include "host/text_renderer.h"
 #include "host/trace_renderer.h"
 
@@ -73,26 +75,74 @@ std::unique_ptr<host::HostFileObject> OpenInput(const std::string &path, std::st
 
 std::string DisplayName(const std::string &path) { return path == "-" ? "<stdin>" : path; }
 
+namespace {
+
+// The page's metadata: where the document came from, when a Mac wrapper said so.
+void AddMacMetadata(const host::OpenedDocument &document, host::HtmlOptions &html) {
+    const host::MacFileInfo &mac = document.mac;
+    if (document.wrapper == host::Wrapper::kNone || !mac.present) return;
+    html.meta.emplace_back("mac-wrapper", host::WrapperName(document.wrapper));
+    if (!mac.name.empty()) html.meta.emplace_back("mac-name", host::MacTextToUtf8(mac.name));
+    if (!mac.type.empty()) html.meta.emplace_back("mac-type", host::MacTextToUtf8(mac.type));
+    if (!mac.creator.empty()) html.meta.emplace_back("mac-creator", host::MacTextToUtf8(mac.creator));
+    if (!mac.created.empty()) html.meta.emplace_back("mac-created", mac.created);
+    if (!mac.modified.empty()) html.meta.emplace_back("mac-modified", mac.modified);
+}
+
+JobOutcome Refuse(DocumentDetails &d, DocumentStatus status, const std::string &name,
+                  const std::string &why) {
+    d.status = status;
+    d.why = why;
+    return {kExitBadDocument, name + ": " + why};
+}
+
+}  // namespace
+
 JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path,
-                      std::ostream &out, const JobOptions &options) {
-    JobOutcome outcome;
+                      std::ostream &out, const JobOptions &options, DocumentDetails *details) {
+    DocumentDetails scratch;
+    DocumentDetails &d = details ? *details : scratch;
     const std::string name = DisplayName(path);
     std::string error;
-    std::unique_ptr<host::HostFileObject> file = OpenInput(path, &error);
-    if (!file) {
-        return {kExitBadDocument, name + ": " + error};
+    host::OpenOptions open;
+    open.noFollow = open.regularOnly = options.walkEntry;
+    std::shared_ptr<host::ByteSource> source = host::OpenSource(path, open, &error);
+    if (!source) return Refuse(d, DocumentStatus::kFailed, name, error);
+    if (details) {
+        d.opened = true;
+        d.size = source->size();
+        d.sha256 = host::Sha256Of(*source);
+        if (d.sha256.empty()) {
+            return Refuse(d, DocumentStatus::kFailed, name, std::string("cannot read: ") + std::strerror(errno));
+        }
     }
-    file->use64 = !options.use32BitFile;
-    if (file->size() == 0 && !options.force) {
-        return {kExitBadDocument, name + ": file is empty (use --force to convert it anyway)"};
+    host::OpenedDocument document = host::OpenDocument(source, path, open);
+    d.wrapper = document.wrapper;
+    d.mac = document.mac;
+    d.companion = document.companion;
+    if (!document.refusal.empty()) return Refuse(d, DocumentStatus::kRefused, name, document.refusal);
+    if (!document.dataFork) {
+        if (document.damage.empty()) return Refuse(d, DocumentStatus::kFailed, name, document.error);
+        d.damageIn = host::WrapperName(document.wrapper);
+        d.damageOffset = static_cast<int64_t>(document.damageOffset);
+        return Refuse(d, DocumentStatus::kDamaged, name,
+                      document.damage + " (at offset " + std::to_string(document.damageOffset) +
+                          "); nothing could be converted");
     }
-    if (options.mode != Mode::kTrace && !options.force) {
-        const std::vector<uint8_t> head = file->Head(kBidBytes);
-        const host::Bid bid = host::IdentifyBytes(head.data(), head.size());
-        if (!bid.isMacWordPerfect1) {
-            return {kExitBadDocument,
-                    name + ": not a Mac WordPerfect 1.0 document: " + bid.verdict +
-                        " (use --force to convert it anyway)"};
+    host::HostFileObject &file = *document.dataFork;
+    file.use64 = !options.use32BitFile;
+    if (file.size() == 0 && !options.force) {
+        return Refuse(d, DocumentStatus::kRefused, name,
+                      std::string(document.wrapper == host::Wrapper::kNone ? "file" : "the data fork") +
+                          " is empty (use --force to convert it anyway)");
+    }
+    if ((options.mode != Mode::kTrace && !options.force) || details) {
+        d.bid = host::IdentifyDocument(document, kBidBytes);
+        d.identified = true;
+        if (!d.bid.isMacWordPerfect1 && options.mode != Mode::kTrace && !options.force) {
+            return Refuse(d, DocumentStatus::kRefused, name,
+                          "not a Mac WordPerfect 1.0 document: " + d.bid.verdict +
+                              " (use --force to convert it anyway)");
         }
     }
 
@@ -111,20 +161,43 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
         break;
     case Mode::kHtml: {
         host::HtmlOptions html;
+        // The title is the input's own name, never a name from inside a wrapper.
         html.title = path == "-" ? "Document" : path.substr(path.find_last_of('/') + 1);
+        AddMacMetadata(document, html);
         sink = host::MakeHtmlRenderer(out, html);
         break;
     }
     }
-    const host::ConvertResult result = host::ConvertDocument(filter, *file, *sink, convert);
+    const host::ConvertResult result = host::ConvertDocument(filter, file, *sink, convert);
     out.flush();
+    JobOutcome outcome;
     outcome.converted = result.status != host::ConvertStatus::kFailed;
+    d.status = DocumentStatus::kConverted;
+    if (!document.damage.empty()) {
+        // A wrapper whose check failed still gave its data fork; the document was read from it.
+        d.status = DocumentStatus::kDamaged;
+        d.damageIn = host::WrapperName(document.wrapper);
+        d.damageOffset = static_cast<int64_t>(document.damageOffset);
+        d.why = document.damage + " (at offset " + std::to_string(document.damageOffset) + ")";
+        outcome.exitCode = kExitBadDocument;
+        outcome.message = name + ": " + d.why;
+    }
     if (!result.ok()) {
+        const bool damaged = result.status == host::ConvertStatus::kDamaged;
+        if (d.status == DocumentStatus::kConverted || !damaged) {
+            d.status = damaged ? DocumentStatus::kDamaged : DocumentStatus::kFailed;
+            if (damaged) d.damageIn = "document";
+            d.why = result.message;
+        } else {
+            d.why += "; " + result.message;
+        }
         outcome.exitCode = kExitBadDocument;
-        outcome.message = name + ": " + result.message;
+        outcome.message = name + ": " + d.why;
     } else if (!out) {
+        d.status = DocumentStatus::kFailed;
+        d.why = "cannot write the output";
         outcome.exitCode = kExitBadDocument;
-        outcome.message = name + ": cannot write the output";
+        outcome.message = name + ": " + d.why;
     }
     return outcome;
 }

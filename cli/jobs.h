@@ -9,6 +9,8 @@
 
 #include "host/filter_library.h"
 #include "host/host_file.h"
+#include "host/identify.h"
+#include "host/mac_wrappers.h"
 
 namespace mwp1::cli {
 
@@ -19,6 +21,8 @@ struct JobOptions {
     bool stopAtBreaks = false;
     bool force = false;        // convert even what the bid judges not this format
     bool use32BitFile = false; // answer the filter's query 24 with "use the 32-bit entries"
+    bool walkEntry = false;    // a file found by a walk or a list: regular files only, and a
+                               // symbolic link is refused (the walk resolved the links it follows)
 };
 
 enum ExitCode { kExitOk = 0, kExitBadDocument = 1, kExitUsage = 2 };
@@ -29,10 +33,30 @@ struct JobOutcome {
     bool converted = false; // the document was read (to its end or to a damaged code)
 };
 
+// What became of one input, in the terms of the batch report.
+enum class DocumentStatus { kConverted, kDamaged, kRefused, kFailed };
+
+struct DocumentDetails {
+    DocumentStatus status = DocumentStatus::kFailed;
+    std::string why;               // refused or failed: why; damaged: what and where
+    std::string damageIn;          // damaged: "document" or the wrapper's name
+    int64_t damageOffset = -1;     // damaged: offset in the input, when known
+    bool identified = false;       // `bid` was made
+    host::Bid bid;
+    host::Wrapper wrapper = host::Wrapper::kNone;
+    host::MacFileInfo mac;
+    std::string companion;         // the AppleDouble header file the Mac information came from
+    bool opened = false;           // size and sha256 are known
+    uint64_t size = 0;
+    std::string sha256;            // of the input's bytes
+};
+
 // Converts `path` ("-" is standard input) to `out`. Whatever was converted before a damaged
-// code is written; the outcome says what went wrong.
+// code is written; the outcome says what went wrong. A Mac wrapper is unwrapped first. With
+// `details`, the input is also hashed and everything the batch report needs is filled in.
 JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path,
-                      std::ostream &out, const JobOptions &options);
+                      std::ostream &out, const JobOptions &options,
+                      DocumentDetails *details = nullptr);
 
 // The bid looks at this much of a file at most, so memory stays bounded for any file.
 constexpr size_t kBidBytes = 64u << 20;

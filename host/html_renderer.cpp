@@ -698,7 +698,15 @@ private:
     void WriteHead() {
         std::string head = "<!DOCTYPE html>\n<html lang=\"und\">\n<head>\n<meta charset=\"utf-8\">\n"
                            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-                           "<meta name=\"generator\" content=\"mwp1\">\n<title>";
+                           "<meta name=\"generator\" content=\"mwp1\">\n";
+        for (const auto &[key, value] : options_.meta) {
+            head += "<meta name=\"";
+            AppendEscaped(head, key);
+            head += "\" content=\"";
+            AppendEscaped(head, value);
+            head += "\">\n";
+        }
+        head += "<title>";
         AppendEscaped(head, options_.title);
         head += "</title>\n<style>\n";
         head += kStyle;

@@ -20,6 +20,8 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host/document_events.h"
 
@@ -27,6 +29,9 @@ namespace mwp1::host {
 
 struct HtmlOptions {
     std::string title = "Document";  // the page title (escaped when written)
+    // <meta name= content=> pairs for the head (both escaped when written): the Mac file
+    // information of a wrapped document.
+    std::vector<std::pair<std::string, std::string>> meta;
 };
 
 std::unique_ptr<DocumentSink> MakeHtmlRenderer(std::ostream &out, const HtmlOptions &options);

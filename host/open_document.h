@@ -1,0 +1,51 @@
+// From an input file to what the filter reads: the file's bytes, any Mac wrapper around them
+// unwrapped (host/mac_wrappers.h), and the Mac file information found on the way, whether in the
+// wrapper or in an AppleDouble header file beside a plain data file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "host/byte_source.h"
+#include "host/host_file.h"
+#include "host/identify.h"
+#include "host/mac_wrappers.h"
+
+namespace mwp1::host {
+
+struct OpenedDocument {
+    std::shared_ptr<ByteSource> input;         // the input's own bytes
+    std::unique_ptr<HostFileObject> dataFork;  // what the filter reads; null when nothing is
+    Wrapper wrapper = Wrapper::kNone;
+    MacFileInfo mac;
+    std::string companion;     // the AppleDouble header file the Mac information came from
+    std::string wrapperLine;   // one line about the wrapper, for identify's reasons; or ""
+    std::string refusal;       // nothing to convert, and why (an AppleDouble header file)
+    std::string damage;        // the wrapper is damaged (a CRC, cut short): what and where
+    uint64_t damageOffset = 0; // offset in the input where the wrapper's damage was found
+    std::string error;         // the data fork cannot be had (too large, a read error)
+};
+
+struct OpenOptions {
+    bool noFollow = false;     // refuse a symbolic link as the file itself (a walk's entries)
+    bool regularOnly = false;  // refuse pipes and devices instead of reading them whole
+    bool companions = true;  // look for "._NAME" and "%NAME" beside a plain data file
+};
+
+// The bytes of `path`: a regular file read where it lies; "-" (standard input), a pipe or a
+// terminal read whole into memory (the filter seeks). Null with *error set (one line, without
+// the name) when it cannot be opened or read, or is not a file.
+std::shared_ptr<ByteSource> OpenSource(const std::string &path, const OpenOptions &options,
+                                       std::string *error);
+
+// Finds the wrapper of `input` (opened from `path`, "-" for standard input) and unwraps it.
+OpenedDocument OpenDocument(std::shared_ptr<ByteSource> input, const std::string &path,
+                            const OpenOptions &options = {});
+
+// The format bid on what the filter would read, looking at `headBytes` at most; for a wrapper
+// the bid says so and its first reason describes the wrapper. An AppleDouble header file is
+// named as such, with its companion data file.
+Bid IdentifyDocument(OpenedDocument &document, size_t headBytes);
+
+}  // namespace mwp1::host

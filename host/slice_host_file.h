@@ -1,0 +1,29 @@
+// A host file object over a range of a ByteSource: the data fork inside an AppleSingle file, or
+// the data fork that a BinHex file decoded into a temporary file. The filter sees only the range,
+// positions counted from its start, as if the data fork were a file of its own.
+#pragma once
+
+#include <memory>
+
+#include "host/byte_source.h"
+#include "host/host_file.h"
+
+namespace mwp1::host {
+
+class SliceHostFile : public HostFileObject {
+public:
+    SliceHostFile(std::shared_ptr<ByteSource> source, uint64_t start, uint64_t length)
+        : source_(std::move(source)), start_(start), length_(length) {}
+    uint64_t size() const override { return length_; }
+    bool PeekByte(uint64_t offset, uint8_t *out) override;
+    std::vector<uint8_t> Head(size_t count) override;
+
+protected:
+    bool ReadAt(void *buffer, uint32_t count, uint32_t *delivered) override;
+
+private:
+    std::shared_ptr<ByteSource> source_;
+    uint64_t start_, length_;
+};
+
+}  // namespace mwp1::host
