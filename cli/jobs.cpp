@@ -105,7 +105,8 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
     const std::string name = DisplayName(path);
     std::string error;
     host::OpenOptions open;
-    open.noFollow = open.regularOnly = options.walkEntry;
+    open.noFollow = options.noFollow;
+    open.regularOnly = options.regularOnly;
     std::shared_ptr<host::ByteSource> source = host::OpenSource(path, open, &error);
     if (!source) return Refuse(d, DocumentStatus::kFailed, name, error);
     if (details) {

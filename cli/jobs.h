@@ -21,8 +21,9 @@ struct JobOptions {
     bool stopAtBreaks = false;
     bool force = false;        // convert even what the bid judges not this format
     bool use32BitFile = false; // answer the filter's query 24 with "use the 32-bit entries"
-    bool walkEntry = false;    // a file found by a walk or a list: regular files only, and a
-                               // symbolic link is refused (the walk resolved the links it follows)
+    bool regularOnly = false;  // a batch's input: pipes and devices are refused, not read
+    bool noFollow = false;     // a walk's entry: a symbolic link is refused (the walk resolved
+                               // the links it follows)
 };
 
 enum ExitCode { kExitOk = 0, kExitBadDocument = 1, kExitUsage = 2 };

@@ -10,7 +10,11 @@
 namespace mwp1::host {
 namespace {
 
-constexpr char kMarker[] = "(This file must be converted with BinHex";
+// The first words of the line before the encoded bytes: "(This file must be converted with
+// BinHex 4.0)" as BinHex itself wrote it; other encoders end the line in their own words.
+constexpr char kMarker[] = "(This file must be converted";
+// Without that line, a first line of ':' and at least this many characters of the alphabet.
+constexpr size_t kBareLineAtLeast = 16;
 constexpr char kAlphabet[] = "!\"#$%&'()*+,-012345689@ABCDEFGHIJKLMNPQRSTUVXYZ[`abcdefhijklmpqr";
 constexpr size_t kMaxNameLength = 63;
 constexpr size_t kHeaderTail = 1 + 4 + 4 + 2 + 4 + 4;  // version, type, creator, flags, lengths
@@ -149,7 +153,15 @@ bool FindBinHexStart(const uint8_t *head, size_t size, uint64_t *start) {
         }
         return false;
     }
-    return false;
+    // No marker line: the file opens with the encoded bytes.
+    size_t at = 0;
+    while (at < size && kDecode.values[head[at]] == kSkip) ++at;
+    if (at >= size || head[at] != ':') return false;
+    size_t run = 0;
+    while (at + 1 + run < size && kDecode.values[head[at + 1 + run]] < 64) ++run;
+    if (run < kBareLineAtLeast) return false;
+    *start = at + 1;
+    return true;
 }
 
 BinHexResult DecodeBinHex(ByteSource &source, uint64_t start,

@@ -1,0 +1,200 @@
+#include "cli/batch.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "cli/batch_report.h"
+#include "host/open_document.h"
+#include "host/sha256.h"
+
+namespace mwp1::cli {
+namespace {
+
+void Complain(const std::string &message) { std::cerr << "mwp1: " << message << '\n'; }
+
+// mkdir -p for the folders above `file` (relative to `base`, which exists).
+bool MakeParents(const std::string &base, const std::string &file, std::string *error) {
+    for (size_t slash = file.find('/'); slash != std::string::npos; slash = file.find('/', slash + 1)) {
+        const std::string folder = base + "/" + file.substr(0, slash);
+        if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+            *error = folder + ": cannot make the folder: " + std::strerror(errno);
+            return false;
+        }
+        struct stat st;
+        if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            *error = folder + ": is in the way of the output folder of the same name";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string DigestOfFile(const std::string &path) {
+    std::string error;
+    host::OpenOptions options;
+    options.regularOnly = true;
+    std::shared_ptr<host::ByteSource> source = host::OpenSource(path, options, &error);
+    return source ? host::Sha256Of(*source) : "";
+}
+
+// A progress line on standard error, only when it is a terminal.
+class Progress {
+public:
+    explicit Progress(size_t total) : total_(total), on_(total > 1 && isatty(STDERR_FILENO)) {}
+    void Step(size_t done, const std::string &name) {
+        if (!on_) return;
+        std::fprintf(stderr, "\r\033[K[%zu/%zu] %s", done, total_, name.c_str());
+        std::fflush(stderr);
+    }
+    void Say(const std::string &message) {
+        if (on_) std::fprintf(stderr, "\r\033[K");
+        Complain(message);
+    }
+    void Clear() {
+        if (on_) std::fprintf(stderr, "\r\033[K");
+    }
+
+private:
+    size_t total_;
+    bool on_;
+};
+
+struct Work {
+    ReportRecord record;
+    std::string message;  // for standard error, or ""
+};
+
+}  // namespace
+
+int RunBatch(const host::FilterLibrary &filter, BatchSettings s) {
+    for (const std::string &list : s.lists) {
+        std::string error;
+        if (!ReadPathList(list, s.nulSeparated, &s.walk.paths, &error)) {
+            Complain(error);
+            return kExitUsage;
+        }
+    }
+    struct stat st;
+    if (stat(s.output.c_str(), &st) != 0 && mkdir(s.output.c_str(), 0777) != 0) {
+        Complain(s.output + ": cannot make the output folder: " + std::strerror(errno));
+        return kExitUsage;
+    }
+    if (stat(s.output.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        Complain(s.output + ": the output of a batch is a folder");
+        return kExitUsage;
+    }
+    // The walk does not descend into the output folder, should it lie inside a tree.
+    s.walk.hasExcluded = true;
+    s.walk.excludedDevice = st.st_dev;
+    s.walk.excludedInode = st.st_ino;
+
+    std::ofstream reportFile;
+    std::ostream *report = nullptr;
+    if (s.report == "-") {
+        report = &std::cout;
+    } else if (!s.report.empty()) {
+        reportFile.open(s.report, std::ios::binary | std::ios::trunc);
+        if (!reportFile) {
+            Complain(s.report + ": cannot write the report: " + std::strerror(errno));
+            return kExitUsage;
+        }
+        report = &reportFile;
+    }
+
+    std::vector<BatchItem> items;
+    std::string error;
+    if (!CollectBatch(s.walk, &items, &error)) {
+        Complain(error);
+        return kExitUsage;
+    }
+
+    std::vector<Work> work(items.size());
+    auto job = [&](size_t i) {
+        const BatchItem &item = items[i];
+        Work &w = work[i];
+        ReportRecord &r = w.record;
+        r.path = item.path;
+        const auto start = std::chrono::steady_clock::now();
+        if (!item.skip.empty()) {
+            r.details.status = item.skipFailed ? DocumentStatus::kFailed : DocumentStatus::kRefused;
+            r.details.why = item.skip;
+            w.message = item.path + ": " + (item.skipFailed ? "" : "not converted: ") + item.skip;
+        } else {
+            const std::string target = s.output + "/" + item.output;
+            const std::string temporary = target + ".part";
+            std::string why;
+            if (!MakeParents(s.output, item.output, &why)) {
+                r.details.status = DocumentStatus::kFailed;
+                r.details.why = why;
+                w.message = item.path + ": " + why;
+            } else {
+                std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+                JobOutcome outcome;
+                if (!out) {
+                    r.details.status = DocumentStatus::kFailed;
+                    r.details.why = target + ": cannot write: " + std::strerror(errno);
+                    outcome = {kExitBadDocument, item.path + ": " + r.details.why};
+                } else {
+                    JobOptions options = s.job;
+                    options.regularOnly = true;
+                    options.noFollow = item.walked;
+                    outcome = ConvertOne(filter, item.open, out, options, &r.details);
+                    out.close();
+                }
+                if (outcome.converted && out.good() && std::rename(temporary.c_str(), target.c_str()) == 0) {
+                    r.output = target;
+                    r.outputSha256 = DigestOfFile(target);
+                } else {
+                    std::remove(temporary.c_str());
+                    if (r.details.status == DocumentStatus::kConverted) {
+                        r.details.status = DocumentStatus::kFailed;
+                        r.details.why = target + ": cannot write the output";
+                    }
+                }
+                if (r.details.status != DocumentStatus::kConverted) {
+                    w.message = item.path + ": " + (r.details.status == DocumentStatus::kRefused
+                                                        ? "not converted: " : "") + r.details.why;
+                }
+            }
+        }
+        r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+
+    size_t counts[4] = {};
+    Progress progress(items.size());
+    auto done = [&](size_t i) {
+        Work &w = work[i];
+        if (report) {
+            *report << ReportLine(w.record) << '\n';
+            report->flush();
+        }
+        if (!w.message.empty()) progress.Say(w.message);
+        ++counts[static_cast<int>(w.record.details.status)];
+        progress.Step(i + 1, w.record.path);
+        w = Work{};  // a finished record is not kept
+    };
+    RunJobs(items.size(), s.jobs, job, done);
+    progress.Clear();
+
+    const size_t converted = counts[int(DocumentStatus::kConverted)],
+                 damaged = counts[int(DocumentStatus::kDamaged)],
+                 refused = counts[int(DocumentStatus::kRefused)],
+                 failed = counts[int(DocumentStatus::kFailed)];
+    std::fprintf(stderr, "mwp1: %zu %s: %zu converted, %zu damaged, %zu refused, %zu failed\n",
+                 items.size(), items.size() == 1 ? "file" : "files", converted, damaged, refused, failed);
+    if (report && !*report) {
+        Complain(s.report + ": cannot write the report");
+        return kExitBadDocument;
+    }
+    return damaged + failed > 0 ? kExitBadDocument : kExitOk;
+}
+
+}  // namespace mwp1::cli
