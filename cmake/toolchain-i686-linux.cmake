@@ -18,3 +18,6 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT "-m32")
 
 # Multiarch library directory for find_library and friends.
 set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
+
+# pkg-config (which FindOpenSSL asks first) must see the i386 libraries, not the build machine's.
+set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig)

@@ -8,6 +8,16 @@ cd "$(dirname "$0")/../.."
 build=build-x86
 main=${BUILD_DIR:-build}   # the 64-bit build of scripts/test.sh
 
+# The mwp1 command links libcrypto (SHA-256 of the batch report): its i386 build is needed.
+# An i386 package: the architecture must be known to dpkg first; the amd64 package goes along,
+# since the two must be of one version.
+if ! dpkg -s libssl-dev:i386 >/dev/null 2>&1; then
+  dpkg --add-architecture i386
+  timeout 600 apt-get -o DPkg::Lock::Timeout=120 update -qq
+  DEBIAN_FRONTEND=noninteractive timeout 600 apt-get -o DPkg::Lock::Timeout=120 install \
+    -y -qq --no-install-recommends libssl-dev:i386 libssl-dev >/dev/null
+fi
+
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-linux.cmake -DMWP1_WERROR=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" -j "$(nproc)" --output-on-failure
