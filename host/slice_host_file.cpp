@@ -18,6 +18,13 @@ bool SliceHostFile::PeekByte(uint64_t offset, uint8_t *out) {
     return offset < length_ && source_->ReadAt(start_ + offset, out, 1) == 1;
 }
 
+size_t SliceHostFile::PeekBytes(uint64_t offset, uint8_t *out, size_t count) {
+    if (offset >= length_) return 0;
+    const uint64_t left = length_ - offset;
+    const int64_t n = source_->ReadAt(start_ + offset, out, left < count ? size_t(left) : count);
+    return n < 0 ? 0 : static_cast<size_t>(n);
+}
+
 std::vector<uint8_t> SliceHostFile::Head(size_t count) {
     std::vector<uint8_t> head(count < length_ ? count : static_cast<size_t>(length_));
     const int64_t n = source_->ReadAt(start_, head.data(), head.size());

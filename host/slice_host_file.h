@@ -17,6 +17,7 @@ public:
     uint64_t size() const override { return length_; }
     bool PeekByte(uint64_t offset, uint8_t *out) override;
     std::vector<uint8_t> Head(size_t count) override;
+    size_t PeekBytes(uint64_t offset, uint8_t *out, size_t count) override;
 
 protected:
     bool ReadAt(void *buffer, uint32_t count, uint32_t *delivered) override;

@@ -13,7 +13,7 @@ subcommands=$("$mwp1" --help | sed -n '/^Subcommands:/,/^$/p' | awk 'NF > 1 {pri
 [ -n "$subcommands" ] || fail "mwp1 --help lists no subcommand"
 options_of() {  # the options in the Options: block of a help, one a line
   "$mwp1" "$@" --help | sed -n '/^Options:/,/^$/p' |
-    grep -oE '(^|[ ,])--?[a-zA-Z][a-zA-Z0-9-]*' | tr -d ' ,' | sort -u
+    grep -oE '(^|[ ,])--?[a-zA-Z0-9][a-zA-Z0-9-]*' | tr -d ' ,' | sort -u
 }
 complete_words() {  # what the completion offers for the words given, the last being completed
   bash -c 'source "$1"; shift; COMP_WORDS=(mwp1 "$@"); COMP_CWORD=$#; _mwp1
