@@ -42,7 +42,7 @@ struct DecodeTable {
         std::memset(values, kInvalid, sizeof values);
         for (int i = 0; i < 64; ++i) values[static_cast<uint8_t>(kAlphabet[i])] = static_cast<uint8_t>(i);
         for (char c : {'\r', '\n', ' ', '\t'}) values[static_cast<uint8_t>(c)] = kSkip;
-        values[':'] = kEnd;
+        values[static_cast<uint8_t>(':')] = kEnd;
     }
 };
 const DecodeTable kDecode;
