@@ -187,7 +187,11 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
         const bool damaged = result.status == host::ConvertStatus::kDamaged;
         if (d.status == DocumentStatus::kConverted || !damaged) {
             d.status = damaged ? DocumentStatus::kDamaged : DocumentStatus::kFailed;
-            if (damaged) d.damageIn = "document";
+            if (damaged) {
+                d.damageIn = "document";
+                // The offset in what the filter read: the file itself, or the data fork.
+                d.damageOffset = result.damage ? static_cast<int64_t>(result.damage->offset) : -1;
+            }
             d.why = result.message;
         } else {
             d.why += "; " + result.message;

@@ -173,7 +173,7 @@ struct Expect {
     const char *output;    // relative to the output folder, "" for none
     const char *wrapper;   // "" for not reported
     std::string macName;   // "" for no mac record
-    const char *whyHas;    // a piece of why or damage, or ""
+    std::string whyHas;    // a piece of why or damage, or ""
     Bytes dataFork;        // what the output must be the conversion of (converted, damaged)
 };
 
@@ -200,6 +200,10 @@ std::vector<Expect> BuildTree(const Scratch &s) {
     s.Put("tree/mac/%lonely", mwp1::test::ToAppleDouble(Mac("Lonely", {})));
     s.Put("tree/mac/crc.hqx", DamagedData(mwp1::test::ToBinHex(Mac("Damaged", smith))));
     s.Put("tree/mac/header.hqx", DamagedHeader(hqx));
+    Bytes broken = Doc("Damaged at its end.");
+    const size_t brokenAt = broken.size();
+    broken.insert(broken.end(), {0xCB, 0x01, 0x00});  // a font code that does not close
+    s.Put("tree/broken", broken);
     s.Put("outside/doc", outside);
     symlink((s / "outside/doc").c_str(), (s / "tree/link-out").c_str());
     symlink("a/letter", (s / "tree/link-in").c_str());
@@ -210,6 +214,7 @@ std::vector<Expect> BuildTree(const Scratch &s) {
         {"tree/a/b/letter.wp", "converted", "a/b/letter.wp.txt", "none", "", "", wp},
         {"tree/a/letter", "converted", "a/letter.txt", "none", "", "", a},
         {"tree/b/letter", "converted", "b/letter.txt", "none", "", "", b},
+        {"tree/broken", "damaged", "broken.txt", "none", "", "offset " + std::to_string(brokenAt), {}},
         {"tree/dangling", "failed", "", "", "", "link to something missing", {}},
         {"tree/empty", "refused", "", "none", "", "empty", {}},
         {"tree/fifo", "refused", "", "", "", "named pipe", {}},
@@ -250,7 +255,7 @@ TEST(Batch, ATreeOfEveryCaseGivesItsOutputsAndReportRecords) {
         EXPECT_EQ(Value(line, "wrapper"), e.wrapper) << line;
         EXPECT_EQ(Value(line, "name"), e.macName) << line;
         const std::string why = Value(line, "why") + Value(line, "what");
-        if (*e.whyHas) {
+        if (!e.whyHas.empty()) {
             EXPECT_NE(why.find(e.whyHas), std::string::npos) << line;
         } else {
             EXPECT_EQ(why, "") << line;
@@ -287,10 +292,13 @@ TEST(Batch, ATreeOfEveryCaseGivesItsOutputsAndReportRecords) {
     EXPECT_EQ(Value(records.at("tree/mac/plain"), "companion"), "tree/mac/._plain");
     EXPECT_EQ(Value(records.at("tree/mac/crc.hqx"), "in"), "BinHex");
     EXPECT_NE(Value(records.at("tree/mac/crc.hqx"), "offset"), "");
+    EXPECT_EQ(Value(records.at("tree/broken"), "in"), "document");
+    EXPECT_EQ(Value(records.at("tree/broken"), "offset"), std::to_string(Doc("Damaged at its end.").size()));
+    EXPECT_EQ(ReadFile(s / "out/broken.txt").rfind("Damaged at its end.\n\tsigned\n[The document is damaged here", 0), 0u);
     EXPECT_EQ(Value(records.at("tree/a/letter"), "document"), "true");
     EXPECT_EQ(Value(records.at("tree/notes.txt"), "document"), "false");
     // The summary, and every file that was not converted listed on standard error.
-    EXPECT_NE(r.err.find("18 files: 9 converted, 2 damaged, 6 refused, 1 failed"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("19 files: 9 converted, 3 damaged, 6 refused, 1 failed"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("tree/notes.txt: not converted"), std::string::npos) << r.err;
 }
 
