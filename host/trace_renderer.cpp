@@ -53,7 +53,10 @@ class TraceWriter : public CallObserver {
 public:
     explicit TraceWriter(std::ostream &out) : out_(out) {}
     void OnCall(const RawCall &call) override {
-        line_ = TraceLine(call);
+        if (call.selector == VW_SO_FONTLISTENTRY) {
+            fonts_[call.args[0]] = MacRomanString(call.fontName ? call.fontName : "");
+        }
+        line_ = TraceLine(call, &fonts_);
         line_.push_back('\n');
         out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
     }
@@ -66,11 +69,12 @@ public:
 private:
     std::ostream &out_;
     std::string line_;
+    FontNames fonts_;
 };
 
 }  // namespace
 
-std::string TraceLine(const RawCall &call) {
+std::string TraceLine(const RawCall &call, const FontNames *fonts) {
     std::string s = "{\"call\":\"";
     s += call.name;
     s += "\",\"args\":[";
@@ -122,6 +126,14 @@ std::string TraceLine(const RawCall &call) {
         meaning = call.args[1] == kFontFamilyDecorative ? "decorative"
                   : call.args[1] == kFontFamilyText     ? "text"
                                                         : "";
+        break;
+    case VW_SO_FONT:
+        if (fonts) {
+            const auto it = fonts->find(call.args[0]);
+            meaning = it != fonts->end() ? it->second
+                      : call.args[0] == 0 ? "default face"
+                                          : "not in the font table";
+        }
         break;
     case VW_SO_LINESPACING: {
         const char *name = SpacingModeName(call.args[0]);

@@ -5,8 +5,10 @@
 // A damaged document's trace ends with one record that is not a call: {"damaged":{...}}.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <ostream>
+#include <string>
 
 #include "host/dispatcher.h"
 
@@ -14,8 +16,13 @@ namespace mwp1::host {
 
 std::unique_ptr<CallObserver> MakeTraceWriter(std::ostream &out);
 
-// One call as one JSON object (no newline).
-std::string TraceLine(const RawCall &call);
+// The font table as declared before the text: number -> name (UTF-8).
+using FontNames = std::map<uint32_t, std::string>;
+
+// One call as one JSON object (no newline). With the font table, an OutFont call's meaning is
+// the face's name, "default face" for 0 (in force before any font code), or "not in the font
+// table" for a number the table does not hold: nothing is guessed for it.
+std::string TraceLine(const RawCall &call, const FontNames *fonts = nullptr);
 
 // The host's finding that the document is damaged, after the last call (no newline):
 // {"damaged":{"offset":275,"reason":"the data ends inside ..."}}

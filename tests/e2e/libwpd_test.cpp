@@ -340,6 +340,24 @@ TEST(Libwpd, EachMeaningSaysTheSameAsLibwpd) {
     }
 }
 
+// The real document of the test data, whose font numbers are outside the font table: the same
+// text from both, every output of mwp1 converting it (exit status 0).
+TEST(Libwpd, TheRealDocumentGivesTheSameText) {
+    REQUIRE_LIBWPD();
+    Scratch scratch;
+    const std::string file = std::string(MWP1_TEST_DATA_DIR) + "/real/WP1.wpd";
+    const Result theirs = RunProgram(scratch, "wpd2text", {file});
+    ASSERT_EQ(theirs.status, 0) << theirs.err;
+    EXPECT_EQ(theirs.out, "Fridrich \xC3\x9Ctrba\n");
+    for (const char *output : {"text", "html", "trace", "identify"}) {
+        const Result ours = RunProgram(scratch, MWP1_EXE, {output, file});
+        EXPECT_EQ(ours.status, 0) << output << ": " << ours.err;
+        if (std::string(output) == "text") {
+            EXPECT_EQ(ours.out, theirs.out);
+        }
+    }
+}
+
 // ---- The corpus ------------------------------------------------------------------------------
 
 struct Random {
