@@ -91,10 +91,8 @@ int RunBatch(const host::FilterLibrary &filter, BatchSettings s) {
         Complain(s.output + ": the output of a batch is a folder");
         return kExitUsage;
     }
-    // The walk does not descend into the output folder, should it lie inside a tree.
-    s.walk.hasExcluded = true;
-    s.walk.excludedDevice = st.st_dev;
-    s.walk.excludedInode = st.st_ino;
+    // The walk passes over the output folder and the report, should they lie inside a tree.
+    s.walk.excluded.emplace_back(st.st_dev, st.st_ino);
 
     std::ofstream reportFile;
     std::ostream *report = nullptr;
@@ -107,6 +105,7 @@ int RunBatch(const host::FilterLibrary &filter, BatchSettings s) {
             return kExitUsage;
         }
         report = &reportFile;
+        if (stat(s.report.c_str(), &st) == 0) s.walk.excluded.emplace_back(st.st_dev, st.st_ino);
     }
 
     std::vector<BatchItem> items;

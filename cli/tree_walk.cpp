@@ -118,12 +118,12 @@ private:
             // Opened where it leads, as resolved now, so a link changed later cannot redirect it.
             open = target;
         }
+        const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+        if (std::find(settings_.excluded.begin(), settings_.excluded.end(), id) !=
+            settings_.excluded.end()) {
+            return;  // the output folder or the report
+        }
         if (S_ISDIR(st.st_mode)) {
-            if (settings_.hasExcluded && st.st_dev == settings_.excludedDevice &&
-                st.st_ino == settings_.excludedInode) {
-                return;  // the output folder
-            }
-            const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
             if (std::find(ancestors.begin(), ancestors.end(), id) != ancestors.end()) {
                 Skip(path, "a symbolic link to a folder that holds it (a loop)", false);
                 return;

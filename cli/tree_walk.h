@@ -9,8 +9,10 @@
 // also takes, and a path listed twice, are found before anything is written, and reported.
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace mwp1::cli {
@@ -30,10 +32,9 @@ struct WalkSettings {
     std::vector<std::string> paths;  // listed paths and file arguments, in order
     std::string extension;           // ".txt", ".html", ...
     bool followLinks = false;        // follow symbolic links that lead out of their tree
-    // A folder the walk must not enter (the output folder, when it lies inside a tree).
-    bool hasExcluded = false;
-    dev_t excludedDevice = 0;
-    ino_t excludedInode = 0;
+    // What the walk passes over without a record: the output folder and the report, when
+    // they lie inside a walked folder.
+    std::vector<std::pair<dev_t, ino_t>> excluded;
 };
 
 // The items in order: each walked folder's files (depth first, names in byte order), then the

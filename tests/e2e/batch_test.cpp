@@ -327,6 +327,28 @@ TEST(Batch, ParallelRunsEqualASerialOneInEveryMode) {
     EXPECT_NE(ReadFile(s / "serial-trace/notes.txt.jsonl"), "");
 }
 
+TEST(Identify, SaysWhichWrapperAndJudgesTheDataFork) {
+    Scratch s;
+    BuildTree(s);
+    const Result r = Shell(s.path(), Quote(kMwp1) +
+                                         " identify --json tree/mac/smith.hqx tree/mac/._plain tree/mac/smith.as");
+    std::istringstream lines(r.out);
+    std::string hqx, apple, single;
+    std::getline(lines, hqx);
+    std::getline(lines, apple);
+    std::getline(lines, single);
+    EXPECT_EQ(Value(hqx, "wrapper"), "BinHex");
+    EXPECT_EQ(Value(hqx, "isMacWordPerfect1"), "true");
+    EXPECT_NE(Value(hqx, "verdict").find("in a BinHex 4.0 wrapper"), std::string::npos) << hqx;
+    EXPECT_EQ(Value(apple, "wrapper"), "AppleDouble");
+    EXPECT_EQ(Value(apple, "isMacWordPerfect1"), "false");
+    EXPECT_EQ(Value(apple, "otherFormat"), "AppleDouble header file");
+    EXPECT_NE(Value(apple, "verdict").find("the companion data file tree/mac/plain"), std::string::npos) << apple;
+    EXPECT_EQ(Value(single, "wrapper"), "AppleSingle");
+    EXPECT_EQ(Value(single, "isMacWordPerfect1"), "true");
+    EXPECT_EQ(r.status, 1);  // the AppleDouble header file is no document
+}
+
 TEST(Batch, ForceAndFollowLinksConvertWhatIsOtherwiseListed) {
     Scratch s;
     BuildTree(s);
@@ -401,6 +423,11 @@ TEST(Batch, OutputNamesNeverMeetAndBadBatchesAreUsageErrors) {
         EXPECT_EQ(bad.status, 2) << u.args;
         EXPECT_NE(bad.err.find(u.says), std::string::npos) << u.args << ": " << bad.err;
     }
+    // The output folder and the report inside the walked folder are passed over.
+    const Result inside = Shell(s.path(), Quote(kMwp1) + " text -r t -o t/out --report t/r.jsonl");
+    EXPECT_EQ(RecordsByPath(ReadFile(s / "t/r.jsonl")).size(), 2u) << ReadFile(s / "t/r.jsonl");
+    EXPECT_EQ(Shell(s.path(), Quote(kMwp1) + " text -r t -o t/out --report t/r.jsonl").status, inside.status);
+    EXPECT_EQ(RecordsByPath(ReadFile(s / "t/r.jsonl")).size(), 2u) << ReadFile(s / "t/r.jsonl");
     // A tree of documents and non-documents only: the batch succeeds.
     s.Put("clean/a", Doc("a"));
     s.Put("clean/readme.txt", Bytes{'h', 'i', '\n'});
