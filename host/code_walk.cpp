@@ -19,7 +19,9 @@ constexpr uint64_t kMacBinaryHeader = 128;
 constexpr uint64_t kMacBinarySecondZero = 74;
 constexpr uint64_t kMacBinaryForkLength = 83;
 
-constexpr uint8_t kMarginsCode = 0xC0;
+constexpr uint8_t kMarginsCode = 0xC0;        // left and right, at offsets 5 and 7
+constexpr uint8_t kTopMarginCode = 0xCE;      // the top margin at offset 3 (offset 1: the old one)
+constexpr uint8_t kBottomMarginCode = 0xD0;   // the bottom margin at offset 3
 constexpr uint8_t kCharacterCode = 0xE1;
 constexpr uint8_t kHeaderFooterCode = 0xD1;
 constexpr uint8_t kFootnoteCode = 0xE2;
@@ -38,6 +40,27 @@ std::string Printf(const char *format, ...) {
 }
 
 unsigned long long U(uint64_t v) { return static_cast<unsigned long long>(v); }
+
+// "code 0xCB (font)": a code as messages name it, with what it does where the host knows.
+std::string CodeNamed(uint8_t code) {
+    struct Named {
+        uint8_t code;
+        const char *name;
+    };
+    static const Named kNames[] = {
+        {0xC0, "margins"},       {0xC1, "line spacing"},         {0xC2, "first line moved left"},
+        {0xC3, "centred paragraph"}, {0xC4, "flush-right paragraph or tab"}, {0xC9, "tab set"},
+        {0xCB, "font"},          {0xCC, "indent"},               {0xCE, "top margin"},
+        {0xD0, "bottom margin"}, {0xD5, "line height"},          {0xD8, "alignment character"},
+        {0xDA, "underline style"}, {0xE0, "indent on both sides"}, {0xE1, "character"},
+        {0xF3, "column definition"}, {0xF4, "character size"},   {0xFB, "paragraph alignment"},
+    };
+    std::string s = Printf("code 0x%02X", code);
+    for (const Named &n : kNames) {
+        if (n.code == code) return s + " (" + n.name + ")";
+    }
+    return s;
+}
 
 // What the filter shows as text: the characters, the tab and the hard space.
 bool IsVisible(uint8_t b) { return (b >= 0x20 && b <= 0x7F) || b == 0x09 || b == 0xA0; }
@@ -145,9 +168,22 @@ CodeWalk::Met CodeWalk::Step(Cursor &c) {
     uint32_t steps = 1;
     Met met = Met::kCode;
     if (ShapeOf(b).frame == CodeFrame::kNone) {
-        // Text, a single-byte code or an ignored byte: one byte, one step.
-        met = !c.inSubdoc && IsVisible(b) ? Met::kText : Met::kCode;
-        ++c.pos;
+        // Text, single-byte codes and ignored bytes: one step each, taken as a run within the
+        // window (inside a sub-document no further than its declared length).
+        uint64_t limit = std::min<uint64_t>(end_, windowStart_ + windowLength_);
+        if (c.inSubdoc && c.subdocConsumed < c.subdocLength) {
+            limit = std::min<uint64_t>(limit, c.pos + (c.subdocLength - c.subdocConsumed));
+        }
+        const uint8_t *w = window_.data() - windowStart_;
+        bool visible = false;
+        uint64_t p = c.pos;
+        do {
+            visible = visible || IsVisible(w[p]);
+            ++p;
+        } while (p < limit && ShapeOf(w[p]).frame == CodeFrame::kNone);
+        steps = static_cast<uint32_t>(p - c.pos);
+        met = !c.inSubdoc && visible ? Met::kText : Met::kCode;
+        c.pos = p;
     } else {
         met = StepFunctionCode(c, b, &steps);
         if (met == Met::kSubdoc || met == Met::kAbandon) return met;
@@ -191,8 +227,8 @@ CodeWalk::Met CodeWalk::StepFunctionCode(Cursor &c, uint8_t code, uint32_t *step
     case CodeFrame::kFixedUnchecked: {
         const uint64_t frameEnd = at + shape.length;
         if (frameEnd > end_) {
-            const std::string why = Printf("the data ends inside code 0x%02X at offset %llu", code,
-                                           U(at));
+            const std::string why = Printf("the data ends inside %s at offset %llu",
+                                           CodeNamed(code).c_str(), U(at));
             if (shape.frame == CodeFrame::kFixedChecked) return Abandon(at, why);
             Silent(at, why);  // the filter reads the missing bytes as end markers and goes on
             c.pos = end_;
@@ -201,13 +237,15 @@ CodeWalk::Met CodeWalk::StepFunctionCode(Cursor &c, uint8_t code, uint32_t *step
         uint8_t last = 0;
         Byte(frameEnd - 1, &last);
         if (shape.frame == CodeFrame::kFixedChecked && last != code) {
-            return Abandon(at, Printf("code 0x%02X at offset %llu closes with 0x%02X, not 0x%02X",
-                                      code, U(at), last, code));
+            return Abandon(at, Printf("%s at offset %llu closes with 0x%02X, not 0x%02X",
+                                      CodeNamed(code).c_str(), U(at), last, code));
         }
         *steps = shape.length;
         c.pos = frameEnd;
         if (code == kCharacterCode) return c.inSubdoc ? Met::kCode : Met::kText;
-        return code == kMarginsCode && !c.inSubdoc ? Met::kMargins : Met::kCode;
+        const bool margins =
+            code == kMarginsCode || code == kTopMarginCode || code == kBottomMarginCode;
+        return margins && !c.inSubdoc ? Met::kMargins : Met::kCode;
     }
     case CodeFrame::kLength: {
         if (at + 5 > end_) {
@@ -273,8 +311,8 @@ CodeWalk::Met CodeWalk::StepFunctionCode(Cursor &c, uint8_t code, uint32_t *step
                 return Met::kCode;
             }
         }
-        return Abandon(at, Printf("code 0x%02X at offset %llu never meets its closing byte", code,
-                                  U(at)));
+        return Abandon(at, Printf("%s at offset %llu never meets its closing byte",
+                                  CodeNamed(code).c_str(), U(at)));
     }
     case CodeFrame::kNone:
         break;
@@ -364,10 +402,18 @@ PageMargins CodeWalk::MarginsBeforeText() {
     for (;;) {
         const Met met = Step(c);
         if (met == Met::kMargins) {
-            margins.leftTwips = Be16(c.pos - 5) * 20;
-            margins.rightTwips = Be16(c.pos - 3) * 20;
-            margins.fromDocument = true;
-            margins.codeOffset = static_cast<uint32_t>(c.pos - 10);
+            uint8_t code = 0;
+            Byte(c.pos - 1, &code);  // the closing byte, equal to the code byte
+            if (code == kMarginsCode) {
+                margins.leftTwips = Be16(c.pos - 5) * 20;
+                margins.rightTwips = Be16(c.pos - 3) * 20;
+                margins.fromDocument = true;
+                margins.codeOffset = static_cast<uint32_t>(c.pos - 10);
+            } else if (code == kTopMarginCode) {
+                margins.topTwips = Be16(c.pos - 3) * 20;
+            } else if (code == kBottomMarginCode) {
+                margins.bottomTwips = Be16(c.pos - 3) * 20;
+            }
         } else if (met == Met::kText || met == Met::kEnd || met == Met::kAbandon) {
             break;
         }

@@ -77,13 +77,16 @@ struct SubdocInfo {
     uint32_t codeOffset = 0; // file offset of the code byte (0xD1 or 0xE2); 0 when unknown
 };
 
-// The page's margins: those the document sets (code 0xC0: left and right, in points from the
-// paper's edges) before its first text, else one inch each. Later margin codes do not change
-// the page (README: "The page"). Distances in twips.
+// The page's margins: those the document sets before its first text, else one inch each. Code
+// 0xC0 holds the left and right margins (points from the paper's edges, at offsets 5 and 7),
+// 0xCE the top one and 0xD0 the bottom one (points, at offset 3). Later margin codes do not
+// change the page (README: "What the host reads from the file itself"). Distances in twips.
 struct PageMargins {
     int32_t leftTwips = 1440;
     int32_t rightTwips = 1440;
-    bool fromDocument = false;  // a margin code set them
+    int32_t topTwips = 1440;
+    int32_t bottomTwips = 1440;
+    bool fromDocument = false;  // a 0xC0 code set the left and right ones
     uint32_t codeOffset = 0;    // where that code stands
 };
 

@@ -459,7 +459,7 @@ section.endnotes h2{font:bold 10pt sans-serif;margin:0 0 6pt;color:#444}
 .note-mark a{color:#1a4fa0;text-decoration:none}
 .note-body{flex:1}
 .damaged{margin-top:12pt!important;padding:4pt 8pt;border-left:3px solid #b33;background:#fbeeee;font:10pt sans-serif;white-space:normal!important}
-@media print{html{background:none}body{padding:0}.page{width:auto;min-height:calc(9in - 2pt);margin:0;padding:0!important;box-shadow:none;break-after:page}.page:last-child{break-after:auto}}
+@media print{html{background:none}body{padding:0}.page{width:auto;margin:0;padding:0!important;box-shadow:none;break-after:page}.page:last-child{break-after:auto}}
 )";
 
 // A page shows a header or footer whose pages include it; the first page is odd.
@@ -710,11 +710,16 @@ private:
         AppendEscaped(head, options_.title);
         head += "</title>\n<style>\n";
         head += kStyle;
-        // The document's own left and right margins; top and bottom one inch.
-        const std::string left = TwipsPt(margins_.leftTwips), right = TwipsPt(margins_.rightTwips);
-        head += ".page{padding:1in " + right + " 1in " + left + "}\n";
-        head += "@page{size:8.5in 11in;margin:1in " + right + " 1in " + left +
+        // The document's own margins: the sheet's padding on screen, the page's when printed,
+        // where a sheet that fits one page fills it so that its footer stands at the foot.
+        const std::string margins = TwipsPt(margins_.topTwips) + " " + TwipsPt(margins_.rightTwips) +
+                                    " " + TwipsPt(margins_.bottomTwips) + " " +
+                                    TwipsPt(margins_.leftTwips);
+        head += ".page{padding:" + margins + "}\n";
+        head += "@page{size:8.5in 11in;margin:" + margins +
                 ";@top-center{content:element(page-header)}@bottom-center{content:element(page-footer)}}\n";
+        head += "@media print{.page{min-height:calc(11in - " + TwipsPt(margins_.topTwips) + " - " +
+                TwipsPt(margins_.bottomTwips) + " - 2pt)}}\n";
         head += fontCss_;
         head += "</style>\n</head>\n<body>\n<main class=\"document\">\n";
         out_ << head;

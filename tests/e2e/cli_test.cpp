@@ -239,7 +239,7 @@ TEST(Errors, BadInputNamesTheFileAndExitsOne) {
         {{"text", dir / "notes.txt"}, dir / "notes.txt" + ": not a Mac WordPerfect 1.0 document",
          ""},
         {{"text", "--force", dir / "damaged.wp"},
-         dir / "damaged.wp" + ": damaged: code 0xFB at offset 23 closes with 0x00, not 0xFB",
+         dir / "damaged.wp" + ": damaged: code 0xFB (paragraph alignment) at offset 23 closes with 0x00, not 0xFB",
          "Kept text.\n"},
     };
     for (const Case &c : cases) {
@@ -255,6 +255,39 @@ TEST(Errors, BadInputNamesTheFileAndExitsOne) {
     const Result forced = Mwp1({"text", "--force", dir / "notes.txt"});
     EXPECT_EQ(forced.status, 0) << forced.err;
     EXPECT_TRUE(Contains(forced.out, "Eggs, flour and milk."));
+}
+
+// A document cut inside a footnote: every output keeps the text before it, marks the damage,
+// and the command says where and what and exits 1, stopped at breaks or not.
+TEST(Errors, ACutDocumentIsNeverSilent) {
+    Scratch dir;
+    const std::string letter = ReadFile(kSamples + "/letter.wp");
+    const size_t footnote = letter.find(std::string("\xE2\x00\x00\x00", 4));  // the first footnote
+    ASSERT_NE(footnote, std::string::npos);
+    WriteFile(dir / "cut.wp", letter.substr(0, footnote + 20));
+    const std::string reason = "the data ends inside the footnote at offset " +
+                               std::to_string(footnote) + ": its length";
+    struct Case {
+        std::vector<std::string> args;
+        std::string mark;
+    };
+    const std::vector<Case> cases = {
+        {{"text"}, "\n[The document is damaged here: " + reason},
+        {{"text", "--stop-at-breaks"}, "\n[The document is damaged here: " + reason},
+        {{"html"}, "<p class=\"damaged\" role=\"note\">The document is damaged here: " + reason},
+        {{"trace"}, "{\"damaged\":{\"offset\":" + std::to_string(footnote) + ",\"reason\":\"" + reason},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back(dir / "cut.wp");
+        const Result r = Mwp1(args);
+        EXPECT_EQ(r.status, 1) << c.args[0];
+        EXPECT_TRUE(Contains(r.err, "mwp1: " + (dir / "cut.wp") + ": damaged: " + reason)) << r.err;
+        EXPECT_TRUE(Contains(r.out, c.mark)) << c.args[0] << "\n" << r.out.substr(0, 3000);
+        if (c.args[0] != "trace") {
+            EXPECT_TRUE(Contains(r.out, "Thank you for your letter about the caf"));
+        }
+    }
 }
 
 TEST(Errors, BadUsageExitsTwoAndNamesTheFault) {
@@ -495,8 +528,8 @@ TEST(ManyFiles, OutputToAFileOrIntoAnExistingFolder) {
     WriteFile(dir / "damaged.wp", AsString(damaged.Build()));
     EXPECT_EQ(Mwp1({"text", "--force", "-o", dir / "damaged.txt", dir / "damaged.wp"}).status, 1);
     EXPECT_EQ(ReadFile(dir / "damaged.txt"),
-              "Kept text.\n[The document is damaged here: code 0xFB at offset 11 closes with 0x00, "
-              "not 0xFB. The text before this point is complete.]\n");
+              "Kept text.\n[The document is damaged here: code 0xFB (paragraph alignment) at "
+              "offset 11 closes with 0x00, not 0xFB. The text before this point is complete.]\n");
     // Writing over the input, or two inputs with one name, is refused before any work.
     const std::string original = ReadFile(dir / "damaged.wp");
     EXPECT_EQ(Mwp1({"text", "--force", "-o", dir / "damaged.wp", dir / "damaged.wp"}).status, 2);

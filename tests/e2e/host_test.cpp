@@ -218,7 +218,7 @@ TEST(Dispatcher, ADamagedCodeKeepsTheTextBeforeItAndSaysSo) {
         // The alignment is reported before the closing byte is checked.
         const std::vector<std::string> expected = {
             "char k", "char e", "char p", "char t", "break", "align 2", "abort 1",
-            "damage 5: code 0xFB at offset 5 closes with 0x00, not 0xFB", "end"};
+            "damage 5: code 0xFB (paragraph alignment) at offset 5 closes with 0x00, not 0xFB", "end"};
         EXPECT_EQ(Body(run.events), expected) << "stop at breaks: " << stop;
     }
 }
@@ -549,8 +549,8 @@ TEST(TextRenderer, RendersTheDocumentsThings) {
              doc.resize(doc.size() - 2);
              return doc;
          }(),
-         "a[1]b\n[The document is damaged here: the data ends inside code 0xF4 at offset 36. The "
-         "text before this point is complete.]\n\n[1] Footnote: n\n"},
+         "a[1]b\n[The document is damaged here: the data ends inside code 0xF4 (character size) "
+         "at offset 36. The text before this point is complete.]\n\n[1] Footnote: n\n"},
         {"empty document", Bytes{}, ""},
     };
     for (const Case &c : cases) EXPECT_EQ(TextOf(c.doc), c.text) << c.what;

@@ -539,7 +539,8 @@ CorpusDocument Generate(uint32_t seed) {
 //   footnote after the body, one line each ("[n] Label: text"); wpd2text writes the headers and
 //   footers at the top of every page and each paragraph's footnotes after it ("[n] text" lines
 //   between empty lines). A note is the same when mwp1's line ends with libwpd's text.
-// - the markers "[n]" are taken out of both bodies: mwp1 numbers every note, libwpd footnotes only.
+// - the footnote markers "[n]" are taken out of both bodies (the corpus holds no endnotes, which
+//   the two mark differently: "[E1]", "[1]").
 // - a hard page (a form feed in mwp1's text) starts a new line in libwpd's: a run of form feeds
 //   becomes one line end, or nothing right after one.
 struct Split {
