@@ -12,6 +12,7 @@ fuzz:
 	bash scripts/fuzz.sh $(FUZZ_SECONDS)
 bench:
 	bash scripts/bench.sh
+	bash scripts/bench-host.sh
 # Installs the build into PREFIX (default /usr/local; DESTDIR is honoured by cmake --install).
 PREFIX ?= /usr/local
 install: all

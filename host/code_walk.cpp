@@ -67,8 +67,9 @@ bool IsVisible(uint8_t b) { return (b >= 0x20 && b <= 0x7F) || b == 0x09 || b ==
 
 }  // namespace
 
-CodeWalk::CodeWalk(HostFileObject &file) : file_(file), window_(kWindowBytes) {
-    const uint64_t size = file.size();
+CodeWalk::CodeWalk(HostFileObject &file)
+    : file_(file), fileSize_(file.size()), window_(kWindowBytes) {
+    const uint64_t size = fileSize_;
     end_ = size;
     uint8_t first = 1, second = 1;
     if (size > kMacBinarySecondZero && Byte(0, &first) && first == 0 &&
@@ -100,7 +101,7 @@ CodeWalk::~CodeWalk() = default;
 // ---- Reading ----
 
 bool CodeWalk::Byte(uint64_t offset, uint8_t *out) {
-    if (offset >= file_.size()) return false;
+    if (offset >= fileSize_) return false;
     if (offset < windowStart_ || offset >= windowStart_ + windowLength_) {
         windowStart_ = offset;
         windowLength_ = file_.PeekBytes(offset, window_.data(), window_.size());
@@ -424,8 +425,35 @@ PageMargins CodeWalk::MarginsBeforeText() {
     return margins;
 }
 
+// Bytes that are one byte and one step each (text, single-byte codes, ignored bytes).
+struct OneByteClass {
+    bool oneByte[256];
+};
+constexpr OneByteClass MakeOneByteClass() {
+    OneByteClass t{};
+    for (int b = 0; b < 256; ++b) t.oneByte[b] = ShapeOf(static_cast<uint8_t>(b)).frame == CodeFrame::kNone;
+    return t;
+}
+constexpr OneByteClass kOneByteClass = MakeOneByteClass();
+
+void CodeWalk::SkipOneByteRun(Cursor &c, uint64_t limit) {
+    // In the main text such bytes only move the position, so a run of them inside the window
+    // goes at once: the walk in step would otherwise cost a Step call per character.
+    if (c.inSubdoc) return;
+    limit = std::min(limit, end_);
+    if (c.pos >= limit || c.pos < windowStart_ || c.pos >= windowStart_ + windowLength_) return;
+    const uint64_t stop = std::min<uint64_t>(limit, windowStart_ + windowLength_);
+    const uint8_t *const first = window_.data() + (c.pos - windowStart_);
+    const uint8_t *const last = window_.data() + (stop - windowStart_);
+    const uint8_t *p = first;
+    while (p != last && kOneByteClass.oneByte[*p]) ++p;
+    c.pos += static_cast<uint64_t>(p - first);
+}
+
 std::optional<SubdocFacts> CodeWalk::SubdocAt(uint32_t textStart) {
     while (!stepDone_ && step_.pos <= textStart) {
+        SkipOneByteRun(step_, uint64_t{textStart} + 1);
+        if (step_.pos > textStart) break;
         const Met met = Step(step_);
         if (met == Met::kSubdoc) {
             // A code cut short inside its head: the filter reports where its reading stopped.
@@ -439,6 +467,7 @@ std::optional<SubdocFacts> CodeWalk::SubdocAt(uint32_t textStart) {
 
 std::optional<Damage> CodeWalk::Finish(bool filterAbandoned) {
     while (!stepDone_) {
+        SkipOneByteRun(step_, UINT64_MAX);
         const Met met = Step(step_);
         if (met == Met::kEnd || met == Met::kAbandon) stepDone_ = true;
     }

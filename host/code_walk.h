@@ -68,6 +68,9 @@ private:
     enum class Met { kText, kCode, kMargins, kSubdoc, kEnd, kAbandon };
 
     Met Step(Cursor &c);
+    // Moves `c` over the run of one-byte, one-step bytes of the main text that starts at its
+    // position, within the window and before `limit`, as Steps one byte at a time would.
+    void SkipOneByteRun(Cursor &c, uint64_t limit);
     Met StepFunctionCode(Cursor &c, uint8_t code, uint32_t *steps);
     Met EnterHeaderOrFooter(Cursor &c, uint64_t at);
     Met EnterFootnote(Cursor &c, uint64_t at);
@@ -84,6 +87,7 @@ private:
     Met Abandon(uint64_t offset, std::string reason);
 
     HostFileObject &file_;
+    uint64_t fileSize_ = 0;  // read once: a file object's size is a call each time
     uint64_t start_ = 0;  // first byte of the byte-code stream
     uint64_t end_ = 0;    // end of the data, as the filter bounds it (never past the file)
     std::optional<Damage> shortFile_;  // the MacBinary header promises more than the file holds

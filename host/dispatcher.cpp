@@ -50,6 +50,7 @@ private:
         return user2 == kUserWord2 ? reinterpret_cast<Conversation *>(user1) : nullptr;
     }
     static void MWP1_CDECL Char(uint32_t c, VwUser u1, VwUser u2);
+    static void MWP1_CDECL GatherChar(uint32_t c, VwUser u1, VwUser u2);
     static void MWP1_CDECL Special(uint32_t code, VwUser u1, VwUser u2);
     static void MWP1_CDECL CharHeight(uint32_t h, VwUser u1, VwUser u2);
     static void MWP1_CDECL TabStopRoutine(const TabStopInfo *s, VwUser u1, VwUser u2);
@@ -68,6 +69,17 @@ private:
     static void MWP1_CDECL SubdocEnd(uint32_t tag, int32_t minusOne, VwUser u1, VwUser u2);
     static void MWP1_CDECL Format(uint32_t sub, int32_t a, int32_t b, int32_t c, VwUser u1,
                                   VwUser u2);
+
+    // The sink, after the characters gathered so far: every event but a character goes through
+    // here, so the sink sees the events in the order the filter reported them.
+    DocumentSink &Sink() {
+        if (pendingCount_ != 0) FlushChars();
+        return sink_;
+    }
+    __attribute__((noinline)) void FlushChars() {
+        sink_.OnChars(pending_, pendingCount_);
+        pendingCount_ = 0;
+    }
 
     void Observe(RawCall &call) {
         if (options_.observer) options_.observer->OnCall(call);
@@ -130,6 +142,11 @@ private:
     bool replaying_ = false;
     bool lineHasText_ = false;
     bool mainLineHasText_ = false;  // the main text's, while a sub-document is read
+    // Characters not yet handed to the sink (OnChars): runs go at once, not one virtual call
+    // per character.
+    static constexpr size_t kPendingChars = 4096;
+    uint8_t pending_[kPendingChars];
+    size_t pendingCount_ = 0;
 };
 
 // ---- Routines ----
@@ -140,7 +157,17 @@ void MWP1_CDECL Conversation::Char(uint32_t c, VwUser u1, VwUser u2) {
     RawCall call = Call(VW_SO_CHAR, {c});
     self->Observe(call);
     self->TextOnLine();
-    self->sink_.OnChar(static_cast<uint8_t>(c));
+    self->Sink().OnChar(static_cast<uint8_t>(c));
+}
+
+// OutChar when nothing observes the calls: the character waits for the rest of its run. No
+// call but the flush of a full buffer: the filter calls this once per character.
+void MWP1_CDECL Conversation::GatherChar(uint32_t c, VwUser u1, VwUser u2) {
+    Conversation *self = Self(u1, u2);
+    if (!self) return;
+    self->TextOnLine();
+    self->pending_[self->pendingCount_++] = static_cast<uint8_t>(c);
+    if (self->pendingCount_ == kPendingChars) self->FlushChars();
 }
 
 void MWP1_CDECL Conversation::Special(uint32_t code, VwUser u1, VwUser u2) {
@@ -154,7 +181,7 @@ void MWP1_CDECL Conversation::Special(uint32_t code, VwUser u1, VwUser u2) {
     } else if (code == kSpecialHardSpace || code == kSpecialHyphen) {
         self->TextOnLine();
     }
-    self->sink_.OnSpecial(code);
+    self->Sink().OnSpecial(code);
 }
 
 void MWP1_CDECL Conversation::CharHeight(uint32_t h, VwUser u1, VwUser u2) {
@@ -202,7 +229,7 @@ int16_t MWP1_CDECL Conversation::Break(uint32_t type, uint32_t zero, VwUser u1, 
         self->Observe(call);
         self->replaying_ = false;
         self->lineHasText_ = false;
-        self->sink_.OnParagraphBreak();
+        self->Sink().OnParagraphBreak();
     } else {
         call.result = answer;  // the end of the document: OnDocumentEnd follows the last read
         self->Observe(call);
@@ -224,7 +251,7 @@ void MWP1_CDECL Conversation::Abort(uint32_t code, VwUser u1, VwUser u2) {
     RawCall call = Call(VW_SO_ABORT, {code});
     self->Observe(call);
     self->aborted_ = true;
-    self->sink_.OnAbort(code);
+    self->Sink().OnAbort(code);
 }
 
 void MWP1_CDECL Conversation::Font(uint32_t n, VwUser u1, VwUser u2) {
@@ -269,7 +296,7 @@ void MWP1_CDECL Conversation::FontListEnd(VwUser u1, VwUser u2) {
     self->Observe(call);
     if (!self->fontTableSent_) {
         self->fontTableSent_ = true;
-        self->sink_.OnFontTable(self->fonts_);
+        self->Sink().OnFontTable(self->fonts_);
     }
 }
 
@@ -284,7 +311,7 @@ void MWP1_CDECL Conversation::SubdocBegin(uint32_t tag, uint32_t position, uint3
     self->replaying_ = false;
     self->mainLineHasText_ = self->lineHasText_;
     self->lineHasText_ = false;
-    self->sink_.OnSubdocBegin(info);
+    self->Sink().OnSubdocBegin(info);
 }
 
 void MWP1_CDECL Conversation::SubdocEnd(uint32_t tag, int32_t minusOne, VwUser u1, VwUser u2) {
@@ -293,7 +320,7 @@ void MWP1_CDECL Conversation::SubdocEnd(uint32_t tag, int32_t minusOne, VwUser u
     RawCall call = Call(VW_SO_SUBDOCEND, {tag, static_cast<uint32_t>(minusOne)});
     self->Observe(call);
     self->lineHasText_ = self->mainLineHasText_;
-    self->sink_.OnSubdocEnd();
+    self->Sink().OnSubdocEnd();
     if (self->beforeSubdoc_) {
         const Reported saved = *self->beforeSubdoc_;
         self->beforeSubdoc_.reset();
@@ -318,7 +345,7 @@ void MWP1_CDECL Conversation::Format(uint32_t sub, int32_t a, int32_t b, int32_t
     case VW_FORMAT_INDENTS:
         if (self->IsIndentAfterText(a, b, c)) {
             // It moves the text to the next stop; the line already began where it began.
-            self->sink_.OnSpecial(kSpecialTab);
+            self->Sink().OnSpecial(kSpecialTab);
             const int32_t lineStart = self->reported_.indents ? std::get<2>(*self->reported_.indents) : 0;
             self->SetIndents(a, b, lineStart);
         } else {
@@ -334,7 +361,7 @@ void MWP1_CDECL Conversation::Format(uint32_t sub, int32_t a, int32_t b, int32_t
         self->SetTabs(self->pendingTabs_);
         break;
     default:
-        self->sink_.OnOtherFormat(sub, a, b, c);
+        self->Sink().OnOtherFormat(sub, a, b, c);
         break;
     }
 }
@@ -376,27 +403,27 @@ SubdocInfo Conversation::DescribeSubdoc(uint32_t position) {
 void Conversation::SetAlignment(uint32_t v) {
     if (reported_.alignment == v) return;
     reported_.alignment = v;
-    sink_.OnAlignment(v);
+    Sink().OnAlignment(v);
 }
 
 void Conversation::SetIndents(int32_t l, int32_t r, int32_t f) {
     const auto v = std::make_tuple(l, r, f);
     if (reported_.indents == v) return;
     reported_.indents = v;
-    sink_.OnIndents(l, r, f);
+    Sink().OnIndents(l, r, f);
 }
 
 void Conversation::SetSpacing(uint32_t mode, uint32_t pitch) {
     const auto v = std::make_pair(mode, pitch);
     if (reported_.spacing == v) return;
     reported_.spacing = v;
-    sink_.OnLineSpacing(mode, pitch);
+    Sink().OnLineSpacing(mode, pitch);
 }
 
 void Conversation::SetTabs(const std::vector<TabStop> &tabs) {
     if (reported_.tabs && *reported_.tabs == tabs) return;
     reported_.tabs = tabs;
-    sink_.OnTabStops(tabs);
+    Sink().OnTabStops(tabs);
 }
 
 void Conversation::SetAttribute(uint32_t attr, bool on) {
@@ -405,19 +432,19 @@ void Conversation::SetAttribute(uint32_t attr, bool on) {
     if (on == (it != a.end())) return;
     if (on) a.push_back(attr);
     else a.erase(it);
-    sink_.OnAttribute(attr, on);
+    Sink().OnAttribute(attr, on);
 }
 
 void Conversation::SetFont(uint32_t n) {
     if (reported_.font == n) return;
     reported_.font = n;
-    sink_.OnFont(n);
+    Sink().OnFont(n);
 }
 
 void Conversation::SetHeight(uint32_t h) {
     if (reported_.height == h) return;
     reported_.height = h;
-    sink_.OnCharHeight(h);
+    Sink().OnCharHeight(h);
 }
 
 void Conversation::RestoreTo(const Reported &saved) {
@@ -458,7 +485,11 @@ bool Conversation::BindInstance(std::string *why) {
     }
     // Registrations count only after VwLocalUp, which resets every slot to the no-op.
     const auto set = filter_.at<VwSetSoRtnFn>(VW_RTN_SETSORTN);
-    set(VW_SO_CHAR, reinterpret_cast<VwProc>(&Char), instance_);
+    // With an observer (the trace) every character is a call of its own; without, characters
+    // are gathered into runs for the sink.
+    set(VW_SO_CHAR, options_.observer ? reinterpret_cast<VwProc>(&Char)
+                                      : reinterpret_cast<VwProc>(&GatherChar),
+        instance_);
     set(VW_SO_SPECIAL, reinterpret_cast<VwProc>(&Special), instance_);
     set(VW_SO_CHARHEIGHT, reinterpret_cast<VwProc>(&CharHeight), instance_);
     set(VW_SO_TABSTOP, reinterpret_cast<VwProc>(&TabStopRoutine), instance_);
@@ -495,14 +526,14 @@ ConvertResult Conversation::Run() {
     std::string why;
     if (!BindInstance(&why)) {
         result.message = why;
-        sink_.OnDocumentEnd();
+        Sink().OnDocumentEnd();
         return result;
     }
     HostFileInfo info{};
     filter_.at<VwStreamOpenFn>(VW_RTN_STREAMOPEN)(input_, 0, 0, &info, instance_);
     filter_.at<VwStreamFn>(VW_RTN_STREAMSECTION)(input_, instance_);
     margins_ = walk_.MarginsBeforeText();
-    sink_.OnPageMargins(margins_);
+    Sink().OnPageMargins(margins_);
 
     const auto read = filter_.at<VwStreamFn>(VW_RTN_STREAMREAD);
     std::vector<uint8_t> block(filter_.stateSize());
@@ -548,11 +579,11 @@ ConvertResult Conversation::Run() {
             result.status = ConvertStatus::kDamaged;
             result.message = "damaged: " + damage->reason + "; the text before it was converted";
             if (options_.observer) options_.observer->OnDamage(*damage);
-            sink_.OnDamage(*damage);
+            Sink().OnDamage(*damage);
             result.damage = std::move(damage);
         }
     }
-    sink_.OnDocumentEnd();
+    Sink().OnDocumentEnd();
     return result;
 }
 

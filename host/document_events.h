@@ -10,6 +10,7 @@
 // stopped and resumed at every break.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -112,6 +113,13 @@ public:
 
     // Text.
     virtual void OnChar(uint8_t /*macRoman*/) {}          // a Mac Roman byte, 1..255
+    // A run of characters, in order, that nothing else separates: the dispatcher gathers
+    // consecutive OutChar calls and hands them over at once (before any other event), so a sink
+    // can append a whole run instead of paying a virtual call per character. The default
+    // forwards each byte to OnChar, so a sink that only overrides OnChar sees exactly the same.
+    virtual void OnChars(const uint8_t *macRoman, size_t count) {
+        for (size_t i = 0; i < count; ++i) OnChar(macRoman[i]);
+    }
     // meanings.h: kSpecial*. An indent code after text on the line (0xCC, 0xE0) moves the text
     // to the next tab stop as a tab does: it arrives as kSpecialTab, then OnIndents with the new
     // left and right indents for the lines that follow and the first-line indent unchanged (the

@@ -36,7 +36,26 @@ constexpr char16_t kUpperHalf[128] = {
     0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
 };
 
+constexpr Utf8Bytes Encode(char32_t cp) {
+    if (cp < 0x80) return {1, {static_cast<char>(cp), 0, 0}};
+    if (cp < 0x800) {
+        return {2, {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F)), 0}};
+    }
+    return {3, {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+                static_cast<char>(0x80 | (cp & 0x3F))}};
+}
+
+constexpr std::array<Utf8Bytes, 256> MakeUtf8Table() {
+    std::array<Utf8Bytes, 256> table{};
+    for (int b = 0; b < 256; ++b) {
+        table[b] = Encode(b < 0x80 ? char32_t(b) : char32_t{kUpperHalf[b - 0x80]});
+    }
+    return table;
+}
+
 }  // namespace
+
+const std::array<Utf8Bytes, 256> kMacRomanUtf8 = MakeUtf8Table();
 
 char32_t MacRomanToUnicode(uint8_t byte) {
     return byte < 0x80 ? char32_t{byte} : char32_t{kUpperHalf[byte - 0x80]};

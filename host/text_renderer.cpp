@@ -50,6 +50,13 @@ public:
     }
 
     void OnChar(uint8_t c) override { AppendInFace(Target(), c, encoding_); }
+    void OnChars(const uint8_t *c, size_t n) override {
+        if (encoding_ != FaceEncoding::kMacRoman) {
+            for (size_t i = 0; i < n; ++i) AppendInFace(Target(), c[i], encoding_);
+            return;
+        }
+        AppendMacRomanRun(Target(), c, n);
+    }
 
     void OnSpecial(uint32_t code) override {
         switch (code) {

@@ -143,6 +143,31 @@ TEST(Dispatcher, DeliversEachFormattingChangeOnceAndTheDocumentInOrder) {
     EXPECT_EQ(run.result.reads, 1);
 }
 
+// Characters that nothing separates reach a sink that takes runs as one OnChars call, in their
+// place among the other events; a sink that takes only OnChar sees them one by one (above).
+TEST(Dispatcher, GathersCharactersIntoRunsInTheirPlace) {
+    class RunLog : public DocumentSink {
+    public:
+        std::vector<std::string> events;
+        void OnChars(const uint8_t *c, size_t n) override {
+            events.push_back("chars " + std::string(reinterpret_cast<const char *>(c), n));
+        }
+        void OnParagraphBreak() override { events.push_back("break"); }
+        void OnAttribute(uint32_t a, bool on) override {
+            events.push_back("attr " + std::to_string(a) + (on ? " on" : " off"));
+        }
+    };
+    DocumentBuilder b;
+    b.Text("ab").Byte(0x9D).Text("cd").Byte(0x9C).Paragraph().Text(std::string(5000, 'x'));
+    MemoryHostFile file(b.Build());
+    RunLog log;
+    ASSERT_TRUE(ConvertDocument(Filter(), file, log).ok());
+    const std::vector<std::string> expected = {
+        "chars ab", "attr 2 on", "chars cd", "attr 2 off", "break",
+        "chars " + std::string(4096, 'x'), "chars " + std::string(904, 'x')};  // a full buffer
+    EXPECT_EQ(log.events, expected);
+}
+
 // A sample and hand-made cases; each must read the same when stopped at every break.
 TEST(Dispatcher, StopAtEveryBreakAndResumeInAFreshInstanceChangesNothing) {
     DocumentBuilder notes;
@@ -501,6 +526,15 @@ TEST(MacRoman, EncodesAsUtf8) {
         AppendMacRoman(s, byte);
         EXPECT_EQ(s, utf8) << std::hex << int{byte};
     }
+    // A run of every byte value, appended at once from the table, after text already there.
+    uint8_t all[256];
+    std::string oneByOne = "x", run = "x";
+    for (int b = 0; b < 256; ++b) {
+        all[b] = static_cast<uint8_t>(b);
+        AppendMacRoman(oneByOne, all[b]);
+    }
+    AppendMacRomanRun(run, all, 256);
+    EXPECT_EQ(run, oneByOne);
 }
 
 // ---- Text ----

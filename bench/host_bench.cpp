@@ -1,0 +1,370 @@
+// mwp1_host_bench: the whole command, as users run it, against libwpd's converters on the same
+// documents, measured in one run. Prints figures; passes or fails nothing.
+//
+//   mwp1_host_bench --mwp1 PATH [--dir DIR] [--rounds N] [--sizes 1M,16M,64M] [--jobs 1,2,4,8]
+//
+// Writes the benchmark's documents (bench_documents.h, the same bytes as mwp1_bench reads) to
+// DIR, then prints four tables:
+//   1. elapsed time of `mwp1 text`, `wpd2text`, `mwp1 html` and `wpd2html` (Debian's
+//      libwpd-tools) on the 16 MB documents, the four commands in alternation, best and median
+//      of N rounds, and the ratios wpd2text / mwp1 text and wpd2html / mwp1 html;
+//   2. the format check: `mwp1 identify` alone, and `mwp1 text` with and without --force, by
+//      document size; its cost as a share of a text conversion;
+//   3. peak resident memory (the child's ru_maxrss) of `mwp1 text` and `mwp1 html`, format
+//      check on, by document size;
+//   4. `mwp1 text -j N -o DIR` on 64 files of 1 MB: files per second by N, the speed-up over
+//      N = 1, and whether every output equals the serial run's.
+// Every command runs through mwp1_spawn (spawn.c), which measures it; its standard output goes
+// to /dev/null (tables 1 to 3) or to files (table 4). A command that fails is reported and its
+// figures left out.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/bench_documents.h"
+
+namespace {
+
+using namespace mwp1::bench;
+using Clock = std::chrono::steady_clock;
+
+struct RunResult {
+    bool ok = false;
+    double seconds = 0;
+    long peakKiB = 0;
+};
+
+std::string spawnProgram;  // mwp1_spawn, next to this program
+std::string resultPath;    // where it writes its line
+
+// Runs `argv` through mwp1_spawn with standard output to `outPath` (standard error to
+// /dev/null): the elapsed time from its fork to the command's exit, and the command's peak
+// resident size.
+RunResult Run(const std::vector<std::string> &argv, const char *outPath = "/dev/null") {
+    RunResult r;
+    std::vector<std::string> all = {spawnProgram, resultPath, outPath};
+    all.insert(all.end(), argv.begin(), argv.end());
+    std::vector<char *> args;
+    for (const std::string &a : all) args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) return r;
+    if (pid == 0) {
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return r;
+    }
+    std::FILE *result = std::fopen(resultPath.c_str(), "r");
+    if (result == nullptr) return r;
+    int exitStatus = -1;
+    const int fields = std::fscanf(result, "%lf %ld %d", &r.seconds, &r.peakKiB, &exitStatus);
+    std::fclose(result);
+    r.ok = fields == 3 && exitStatus == 0;
+    return r;
+}
+
+bool OnPath(const char *program) {
+    const char *path = std::getenv("PATH");
+    if (path == nullptr) return false;
+    std::string dirs = path;
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        const size_t colon = std::min(dirs.find(':', start), dirs.size());
+        const std::string candidate = dirs.substr(start, colon - start) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0) return true;
+        start = colon + 1;
+    }
+    return false;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+double Best(const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); }
+
+bool ParseSize(const std::string &text, size_t *bytes) {
+    char *end = nullptr;
+    const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+    if (end == text.c_str() || value == 0) return false;
+    size_t scale = 1;
+    if (*end == 'K' || *end == 'k') scale = size_t{1} << 10, ++end;
+    else if (*end == 'M' || *end == 'm') scale = size_t{1} << 20, ++end;
+    if (*end != '\0') return false;
+    *bytes = static_cast<size_t>(value) * scale;
+    return true;
+}
+
+std::vector<std::string> Split(const std::string &list) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t comma = std::min(list.find(',', start), list.size());
+        if (comma > start) items.push_back(list.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return items;
+}
+
+std::string Label(size_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
+
+struct Options {
+    std::string mwp1;
+    std::string dir = "build-bench/host-bench";
+    int rounds = 3;
+    std::vector<size_t> sizes{size_t{1} << 20, size_t{16} << 20, size_t{64} << 20};
+    std::vector<unsigned> jobs{1, 2, 4, 8};
+};
+
+bool WriteFile(const std::string &path, const std::vector<uint8_t> &bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char *>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+// The document of `kind` and `bytes` in the work folder, written once.
+std::string Document(const Options &o, DocumentKind kind, size_t bytes) {
+    const std::string path = o.dir + "/" + KindName(kind) + "-" + std::to_string(bytes >> 20) +
+                             "M.wp";
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) WriteFile(path, MakeDocument(kind, bytes));
+    return path;
+}
+
+// ---- 1. The whole command against libwpd ----
+
+void AgainstLibwpd(const Options &o) {
+    std::printf("1. Whole process, the 16 MB formatting-heavy document: elapsed seconds, best and median of %d "
+                "rounds,\n   the four commands in alternation; ratio = libwpd's time / mwp1's "
+                "(best, median)\n\n",
+                o.rounds);
+    const bool haveWpd = OnPath("wpd2text") && OnPath("wpd2html");
+    if (!haveWpd) {
+        std::printf("   wpd2text / wpd2html not found (Debian: apt-get install libwpd-tools); "
+                    "mwp1 alone:\n\n");
+    }
+    std::printf("   %-11s %-11s %9s %9s   %-9s %9s %9s   %8s %8s\n", "document", "mwp1", "best",
+                "median", "libwpd", "best", "median", "ratio", "(median)");
+    for (DocumentKind kind : {DocumentKind::kFormatting}) {
+        const std::string doc = Document(o, kind, size_t{16} << 20);
+        struct Side {
+            std::string name;
+            std::vector<std::string> argv;
+            std::vector<double> times;
+            bool failed = false;
+        };
+        std::vector<Side> sides = {
+            {"text", {o.mwp1, "text", doc}, {}},
+            {"wpd2text", {"wpd2text", doc}, {}},
+            {"html", {o.mwp1, "html", doc}, {}},
+            {"wpd2html", {"wpd2html", doc}, {}},
+        };
+        for (int round = 0; round < o.rounds; ++round) {
+            for (Side &s : sides) {
+                if (!haveWpd && s.name.rfind("wpd", 0) == 0) continue;
+                const RunResult r = Run(s.argv);
+                if (r.ok) s.times.push_back(r.seconds);
+                else s.failed = true;
+            }
+        }
+        for (size_t k = 0; k < 2; ++k) {
+            const Side &ours = sides[2 * k];
+            const Side &theirs = sides[2 * k + 1];
+            if (ours.times.empty()) {
+                std::printf("   %-11s mwp1 %s failed\n", KindName(kind), ours.name.c_str());
+                continue;
+            }
+            std::printf("   %-11s %-11s %9.3f %9.3f", KindName(kind), ours.name.c_str(),
+                        Best(ours.times), Median(ours.times));
+            if (theirs.times.empty()) {
+                std::printf("   %-9s %s\n", theirs.name.c_str(), haveWpd ? "failed" : "-");
+                continue;
+            }
+            std::printf("   %-9s %9.3f %9.3f   %8.1f %8.1f\n", theirs.name.c_str(),
+                        Best(theirs.times), Median(theirs.times),
+                        Best(theirs.times) / Best(ours.times),
+                        Median(theirs.times) / Median(ours.times));
+        }
+        std::fflush(stdout);
+    }
+}
+
+// ---- 2. The format check, 3. memory ----
+
+double BestOf(const Options &o, const std::vector<std::string> &argv, long *peakKiB = nullptr) {
+    std::vector<double> times;
+    long peak = 0;
+    for (int round = 0; round < std::max(o.rounds, 5); ++round) {
+        const RunResult r = Run(argv);
+        if (!r.ok) return -1;
+        times.push_back(r.seconds);
+        peak = std::max(peak, r.peakKiB);
+    }
+    if (peakKiB != nullptr) *peakKiB = peak;
+    return Best(times);
+}
+
+void FormatCheck(const Options &o) {
+    std::printf("\n2. The format check (formatting-heavy documents): elapsed seconds, best of "
+                "%d runs;\n   share = (text - text --force) / text, and identify / text\n\n",
+                std::max(o.rounds, 5));
+    std::printf("   %-6s %10s %14s %10s %8s %10s\n", "size", "identify", "text --force",
+                "text", "share", "id./text");
+    for (size_t size : o.sizes) {
+        const std::string doc = Document(o, DocumentKind::kFormatting, size);
+        const double identify = BestOf(o, {o.mwp1, "identify", doc});
+        const double forced = BestOf(o, {o.mwp1, "text", "--force", doc});
+        const double text = BestOf(o, {o.mwp1, "text", doc});
+        if (identify < 0 || forced < 0 || text < 0) {
+            std::printf("   %-6s a command failed\n", Label(size).c_str());
+            continue;
+        }
+        std::printf("   %-6s %10.4f %14.4f %10.4f %7.1f%% %9.1f%%\n", Label(size).c_str(), identify,
+                    forced, text, 100 * (text - forced) / text, 100 * identify / text);
+        std::fflush(stdout);
+    }
+}
+
+void Memory(const Options &o) {
+    std::printf("\n3. Peak resident memory, KiB (the child's ru_maxrss), format check on; "
+                "formatting-heavy\n   documents; the last column is the rise from the first "
+                "size\n\n");
+    std::printf("   %-6s %10s %12s %10s %12s\n", "size", "text", "text rise", "html",
+                "html rise");
+    long firstText = -1, firstHtml = -1;
+    for (size_t size : o.sizes) {
+        const std::string doc = Document(o, DocumentKind::kFormatting, size);
+        long text = 0, html = 0;
+        if (BestOf(o, {o.mwp1, "text", doc}, &text) < 0 ||
+            BestOf(o, {o.mwp1, "html", doc}, &html) < 0) {
+            std::printf("   %-6s a command failed\n", Label(size).c_str());
+            continue;
+        }
+        if (firstText < 0) firstText = text, firstHtml = html;
+        std::printf("   %-6s %10ld %12ld %10ld %12ld\n", Label(size).c_str(), text,
+                    text - firstText, html, html - firstHtml);
+        std::fflush(stdout);
+    }
+}
+
+// ---- 4. Parallel batches ----
+
+std::string Slurp(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Parallel(const Options &o) {
+    constexpr int kFiles = 64;
+    std::printf("\n4. mwp1 text -j N -o DIR on %d files of 1 MB (formatting-heavy), %u CPUs "
+                "online;\n   best of %d runs; speed-up = files/s over N = 1's; same = every "
+                "output equals the serial run's\n\n",
+                kFiles, std::thread::hardware_concurrency(), std::max(o.rounds, 5));
+    const std::string one = Document(o, DocumentKind::kFormatting, size_t{1} << 20);
+    const std::vector<uint8_t> bytes = MakeDocument(DocumentKind::kFormatting, size_t{1} << 20);
+    const std::string batch = o.dir + "/batch";
+    mkdir(batch.c_str(), 0755);
+    std::vector<std::string> inputs;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string path = batch + "/doc" + std::to_string(i) + ".wp";
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) WriteFile(path, bytes);
+        inputs.push_back(path);
+    }
+    std::printf("   %4s %10s %10s %10s %12s %6s\n", "N", "seconds", "files/s", "speed-up",
+                "per thread", "same");
+    double serialRate = 0;
+    std::vector<std::string> serialOutputs;
+    for (unsigned n : o.jobs) {
+        const std::string outDir = batch + "/out-" + std::to_string(n);
+        mkdir(outDir.c_str(), 0755);
+        std::vector<std::string> argv = {o.mwp1, "text", "-j", std::to_string(n), "-o", outDir};
+        argv.insert(argv.end(), inputs.begin(), inputs.end());
+        const double seconds = BestOf(o, argv);
+        if (seconds < 0) {
+            std::printf("   %4u failed\n", n);
+            continue;
+        }
+        bool same = true;
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string output = Slurp(outDir + "/doc" + std::to_string(i) + ".txt");
+            if (serialOutputs.size() < kFiles) serialOutputs.push_back(output);
+            else same = same && output == serialOutputs[static_cast<size_t>(i)];
+            same = same && !output.empty();
+        }
+        const double rate = kFiles / seconds;
+        if (serialRate == 0) serialRate = rate;
+        std::printf("   %4u %10.3f %10.1f %10.2f %12.2f %6s\n", n, seconds, rate,
+                    rate / serialRate, rate / serialRate / n, same ? "yes" : "NO");
+        std::fflush(stdout);
+    }
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: mwp1_host_bench --mwp1 PATH [--dir DIR] [--rounds N] "
+                         "[--sizes 1M,16M,64M] [--jobs 1,2,4,8]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc) return Usage();
+        const std::string value = argv[++i];
+        if (arg == "--mwp1") {
+            o.mwp1 = value;
+        } else if (arg == "--dir") {
+            o.dir = value;
+        } else if (arg == "--rounds") {
+            o.rounds = std::max(1, std::atoi(value.c_str()));
+        } else if (arg == "--sizes") {
+            o.sizes.clear();
+            for (const std::string &item : Split(value)) {
+                size_t bytes = 0;
+                if (!ParseSize(item, &bytes)) return Usage();
+                o.sizes.push_back(bytes);
+            }
+        } else if (arg == "--jobs") {
+            o.jobs.clear();
+            for (const std::string &item : Split(value)) {
+                o.jobs.push_back(static_cast<unsigned>(std::max(1, std::atoi(item.c_str()))));
+            }
+        } else {
+            return Usage();
+        }
+    }
+    if (o.mwp1.empty() || o.sizes.empty() || o.jobs.empty()) return Usage();
+    mkdir(o.dir.c_str(), 0755);
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return 1;
+    self[length] = '\0';
+    const std::string here(self);
+    spawnProgram = here.substr(0, here.find_last_of('/')) + "/mwp1_spawn";
+    resultPath = o.dir + "/spawn-result.txt";
+    AgainstLibwpd(o);
+    FormatCheck(o);
+    Memory(o);
+    Parallel(o);
+    return 0;
+}
