@@ -40,7 +40,8 @@ std::string ReadFile(const std::string &path) {
 
 void WriteFile(const std::string &path, const Bytes &bytes) {
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char *>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 struct Result {
@@ -73,7 +74,8 @@ private:
 };
 
 // Runs `program` (looked up on PATH when it has no slash); output and errors go through files.
-Result RunProgram(const Scratch &scratch, const std::string &program, const std::vector<std::string> &args) {
+Result RunProgram(const Scratch &scratch, const std::string &program,
+                  const std::vector<std::string> &args) {
     static int serial = 0;
     const std::string out = scratch / ("out-" + std::to_string(serial)),
                       err = scratch / ("err-" + std::to_string(serial));
@@ -109,7 +111,7 @@ bool HaveLibwpd() {
     return true;
 }
 
-#define REQUIRE_LIBWPD()                                                                       \
+#define REQUIRE_LIBWPD() \
     if (!HaveLibwpd()) GTEST_SKIP() << "libwpd's tools (Debian libwpd-tools) are not installed"
 
 Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
@@ -141,7 +143,8 @@ std::string RuleBefore(const std::string &html, size_t at, const std::string &ta
     return html.substr(rule, html.find('}', rule) - rule);
 }
 
-std::string LibwpdSays(const std::string &out, const LibwpdClaim &claim, const std::string &marker) {
+std::string LibwpdSays(const std::string &out, const LibwpdClaim &claim,
+                       const std::string &marker) {
     const std::string scope = claim.scope;
     if (scope.empty()) return out;
     if (claim.tool == LibwpdTool::kHtml) {
@@ -193,8 +196,9 @@ std::vector<Meaning> Meanings() {
         "libwpd reads no underline style (0xDA): double and word underline are a single "
         "underline to it";
     const char *noRunningHeads = "wpd2html writes no headers or footers; wpd2raw shows them";
-    const char *noTabStops = "wpd2html writes a tab character and places no stop; wpd2raw lists "
-                             "the stops";
+    const char *noTabStops =
+        "wpd2html writes a tab character and places no stop; wpd2raw lists "
+        "the stops";
     return {
         {"bold", Wrapped(0x9D, "Bold", 0x9C), "Bold", html, "<b>Bold</b>",
          {H, "span", "font-weight: bold"}, nullptr},
@@ -203,8 +207,8 @@ std::vector<Meaning> Meanings() {
         {"underline", Wrapped(0x94, "Under", 0x95), "Under", html, "<u>Under</u>",
          {H, "span", "text-decoration: underline"}, nullptr},
         {"double underline", Doc().UnderlineStyle(2).Raw(Wrapped(0x94, "Double", 0x95)).Build(),
-         "Double", html, "<u class=\"double\">Double</u>", {H, "span", "text-decoration: underline"},
-         noUnderlineStyle},
+         "Double", html, "<u class=\"double\">Double</u>",
+         {H, "span", "text-decoration: underline"}, noUnderlineStyle},
         {"word underline", Doc().UnderlineStyle(1).Raw(Wrapped(0x94, "Two words", 0x95)).Build(),
          "Two", html, "<u class=\"word\">Two</u> <u class=\"word\">words</u>",
          {H, "span", "text-decoration: underline"}, noUnderlineStyle},
@@ -221,41 +225,48 @@ std::vector<Meaning> Meanings() {
         {"alignment byte 0: left (1)", Doc().Alignment(0).Text("Left").Paragraph().Build(), "Left",
          html, "<p><span class=\"f3\">Left", {H, "p", "text-align:left"}, nullptr},
         {"alignment byte 1: centre (3)", Doc().Alignment(1).Text("Centred").Paragraph().Build(),
-         "Centred", html, "<p style=\"text-align:center\">", {H, "p", "text-align:center"}, nullptr},
-        {"alignment byte 2: right (2)", Doc().Alignment(2).Text("Right").Paragraph().Build(), "Right",
-         html, "<p style=\"text-align:right\">", {H, "p", "text-align:right"}, nullptr},
+         "Centred", html, "<p style=\"text-align:center\">", {H, "p", "text-align:center"},
+         nullptr},
+        {"alignment byte 2: right (2)", Doc().Alignment(2).Text("Right").Paragraph().Build(),
+         "Right", html, "<p style=\"text-align:right\">", {H, "p", "text-align:right"}, nullptr},
         {"alignment byte 3: justified (4)", Doc().Alignment(3).Text("Full").Paragraph().Build(),
          "Full", html, "<p style=\"text-align:justify\">", {H, "p", "text-align:justify"}, nullptr},
-        {"0xC3: one paragraph centred (3)", Doc().CentreParagraphOnce().Text("Once").Paragraph().Build(),
-         "Once", html, "<p style=\"text-align:center\">", {H, "p", "text-align:center"}, nullptr},
+        {"0xC3: one paragraph centred (3)",
+         Doc().CentreParagraphOnce().Text("Once").Paragraph().Build(), "Once", html,
+         "<p style=\"text-align:center\">", {H, "p", "text-align:center"}, nullptr},
         {"0xC4: one paragraph flush right (2)",
          Doc().FlushRightParagraphOnce().Text("Once").Paragraph().Build(), "Once", html,
          "<p style=\"text-align:right\">", {H, "p", "text-align:right"}, nullptr},
         {"0xC4 with another first byte: a tab",
-         Doc().Text("Before").Code(0xC4, {0, 0, 0, 0, 0}).Text("After").Paragraph().Build(), "Before",
-         html, "<p class=\"tabbed\">", {H, "", "Before\tAfter"}, nullptr},
+         Doc().Text("Before").Code(0xC4, {0, 0, 0, 0, 0}).Text("After").Paragraph().Build(),
+         "Before", html, "<p class=\"tabbed\">", {H, "", "Before\tAfter"}, nullptr},
         {"tab", Doc().Text("Before").Tab().Text("After").Paragraph().Build(), "Before", html,
          "<p class=\"tabbed\">", {H, "", "Before\tAfter"}, nullptr},
-        {"tab type byte 0: left (1)", Doc().TabSet({{0, 216}}).Text("a").Tab().Text("Item").Paragraph().Build(),
-         "a", trace, "\"meaning\":\"left at 144pt from the left margin\"", {R, "openParagraph", "(style:position: 2.0000in)"},
-         noTabStops},
+        {"tab type byte 0: left (1)",
+         Doc().TabSet({{0, 216}}).Text("a").Tab().Text("Item").Paragraph().Build(), "a", trace,
+         "\"meaning\":\"left at 144pt from the left margin\"",
+         {R, "openParagraph", "(style:position: 2.0000in)"}, noTabStops},
         {"tab type byte 1: centre (3)",
          Doc().TabSet({{1, 216}}).Text("a").Tab().Text("Item").Paragraph().Build(), "a", trace,
-         "\"meaning\":\"centre at 144pt from the left margin\"", {R, "openParagraph", "style:type: center"}, noTabStops},
+         "\"meaning\":\"centre at 144pt from the left margin\"",
+         {R, "openParagraph", "style:type: center"}, noTabStops},
         {"tab type byte 2: right (2)",
          Doc().TabSet({{2, 216}}).Text("a").Tab().Text("Item").Paragraph().Build(), "a", trace,
-         "\"meaning\":\"right at 144pt from the left margin\"", {R, "openParagraph", "style:type: right"}, noTabStops},
+         "\"meaning\":\"right at 144pt from the left margin\"",
+         {R, "openParagraph", "style:type: right"}, noTabStops},
         {"tab type byte 3: decimal (4)",
          Doc().TabSet({{3, 216}}).Text("a").Tab().Text("12.50").Paragraph().Build(), "a", trace,
-         "\"meaning\":\"aligned at 144pt from the left margin\"", {R, "openParagraph", "style:char: ., style:position: 2.0000in, style:type: char"},
+         "\"meaning\":\"aligned at 144pt from the left margin\"",
+         {R, "openParagraph", "style:char: ., style:position: 2.0000in, style:type: char"},
          noTabStops},
         {"tab type byte 6: right, dot leader (2)",
          Doc().TabSet({{6, 216}}).Text("a").Tab().Text("Item").Paragraph().Build(), "a", trace,
          "\"meaning\":\"right dot-leader at 144pt from the left margin\"",
          {R, "openParagraph", "style:leader-text: ., style:position: 2.0000in, style:type: right"},
          noTabStops},
-        {"tab type byte 5: centre, dot leader", Doc().TabSet({{5, 216}}).Text("a").Tab().Text("Item").Paragraph().Build(),
-         "a", trace, "\"tab\":{\"type\":1,\"alignChar\":0,\"leaderChar\":32",
+        {"tab type byte 5: centre, dot leader",
+         Doc().TabSet({{5, 216}}).Text("a").Tab().Text("Item").Paragraph().Build(), "a", trace,
+         "\"tab\":{\"type\":1,\"alignChar\":0,\"leaderChar\":32",
          {R, "openParagraph", "style:leader-text: ., style:position: 2.0000in, style:type: center"},
          "the filter sends type byte 5 as a plain left stop (type 1, no leader)"},
         {"hard space", Doc().Text("Hard").HardSpace().Text("space").Paragraph().Build(), "Hard",
@@ -263,22 +274,23 @@ std::vector<Meaning> Meanings() {
         {"hyphen 0x2D", Doc().Text("well-known").Paragraph().Build(), "well", html, "well-known",
          {H, "", ">well-known<"}, nullptr},
         {"hyphen code 0xA9", Doc().Text("long").Byte(0xA9).Text("term").Paragraph().Build(), "long",
-         html, "long-term", {H, "", ">longterm<"}, "libwpd drops the hyphen codes 0xA9, 0xAA, 0xAB"},
+         html, "long-term", {H, "", ">longterm<"},
+         "libwpd drops the hyphen codes 0xA9, 0xAA, 0xAB"},
         {"soft hyphen 0xAC", Doc().Text("re").Byte(0xAC).Text("mark").Paragraph().Build(), "re",
-         html, "re&shy;mark", {H, "", ">remark<"},
-         "libwpd drops the soft hyphen; the page keeps it as &shy;, which shows only where a line "
-         "breaks"},
-        {"hard page", Doc().Text("Before").HardPage().Text("After").Paragraph().Build(), "After", html,
-         "<div class=\"page\" id=\"page-2\">", {R, "openParagraph", "fo:break-before: page"},
+         html, "re&shy;mark", {H, "", ">remark<"}, "libwpd drops the soft hyphen; the page keeps "
+         "it as &shy;, which shows only where a line breaks"},
+        {"hard page", Doc().Text("Before").HardPage().Text("After").Paragraph().Build(), "After",
+         html, "<div class=\"page\" id=\"page-2\">", {R, "openParagraph", "fo:break-before: page"},
          "wpd2html starts a new paragraph and marks no break; wpd2raw shows it"},
         {"header", Doc().Header(B("Letterhead"), 0 | 4).Text("Body").Paragraph().Build(),
          "Letterhead", html, "title=\"Header A, every page\"", {R, "openHeader", "occurrence: all"},
          noRunningHeads},
-        {"footer", Doc().Header(B("Foot line"), 2 | 4).Text("Body").Paragraph().Build(), "Foot line",
-         html, "title=\"Footer A, every page\"", {R, "openFooter", "occurrence: all"}, noRunningHeads},
-        {"footnote", Doc().Text("Body").Footnote(B("The note."), 3).Text(" more").Paragraph().Build(),
-         "Body", html, "title=\"Footnote 1\">1</a></sup>", {H, "", "<sup id=\"calledF1\">"},
-         nullptr},
+        {"footer", Doc().Header(B("Foot line"), 2 | 4).Text("Body").Paragraph().Build(),
+         "Foot line", html, "title=\"Footer A, every page\"", {R, "openFooter", "occurrence: all"},
+         noRunningHeads},
+        {"footnote",
+         Doc().Text("Body").Footnote(B("The note."), 3).Text(" more").Paragraph().Build(), "Body",
+         html, "title=\"Footnote 1\">1</a></sup>", {H, "", "<sup id=\"calledF1\">"}, nullptr},
         {"endnote", Endnote("The endnote."), "Body", html, "title=\"Endnote 1\">1</a></sup>",
          {H, "", "<sup id=\"calledE1\">"}, nullptr},
         {"font", Doc().Font(21).Text("Sans").Paragraph().Build(), "Sans", html,
@@ -287,13 +299,14 @@ std::vector<Meaning> Meanings() {
          "\u03B1\u03B2\u03B3\u03B4\u03A9=\u03C0+1", html,
          "<span class=\"f23\">\u03B1\u03B2\u03B3\u03B4\u03A9=\u03C0+1</span>",
          {H, "span", "font-family: 'Symbol'"}, nullptr},
-        {"Symbol face: the hyphen code is a minus sign", Doc().Font(23).Text("x-y").Paragraph().Build(),
-         "\u03BE\u2212\u03C8", html, "\u03BE\u2212\u03C8", {H, "", "\u03BE\u2212\u03C8"}, nullptr},
-        {"Symbol face, upper half", Doc().Font(23).Text("n ").Char(0xA5).Paragraph().Build(), "\u03BD ",
-         html, "\u03BD \u221E", {H, "", "\u03BD \u2022"},
-         "libwpd's table for Symbol's upper half is not Apple's: it reads 0xA5 as the bullet, where "
-         "Apple's mapping has infinity (and 0x80 to 0x9F, which the face leaves undefined, as "
-         "signs Apple puts at 0xC4 and on)"},
+        {"Symbol face: the hyphen code is a minus sign",
+         Doc().Font(23).Text("x-y").Paragraph().Build(), "\u03BE\u2212\u03C8", html,
+         "\u03BE\u2212\u03C8", {H, "", "\u03BE\u2212\u03C8"}, nullptr},
+        {"Symbol face, upper half", Doc().Font(23).Text("n ").Char(0xA5).Paragraph().Build(),
+         "\u03BD ", html, "\u03BD \u221E", {H, "", "\u03BD \u2022"}, "libwpd's table for Symbol's "
+         "upper half is not Apple's: it reads 0xA5 as the bullet, where Apple's mapping has "
+         "infinity (and 0x80 to 0x9F, which the face leaves undefined, as signs Apple puts at "
+         "0xC4 and on)"},
         {"Zapf Dingbats face (font 13)", Doc().Font(13).Text("3H").Paragraph().Build(), "3H", html,
          "<span class=\"f13\">\u2713\u2605</span>", {H, "span", "font-family: 'Zapf Dingbats'"},
          "libwpd maps no Zapf Dingbats characters: it writes the letters the bytes hold"},
@@ -306,11 +319,13 @@ std::vector<Meaning> Meanings() {
          "margin-left:36pt", {H, "p", "margin: 0.0000in 0.0000in 0.0000in 0.5000in"}, nullptr},
         {"character code 0xE1", Doc().Text("dot ").Char(0xA5).Paragraph().Build(), "dot", html,
          "dot \xE2\x80\xA2", {H, "", "dot \xE2\x80\xA2"}, nullptr},
-        {"scanned code 0xEA", Doc().Text("Before").Raw({0xEA, 'x', 'y', 0xEA}).Text("After").Paragraph().Build(),
-         "Before", html, ">BeforeAfter<", {H, "", ">BeforeAfter<"},
-         "libwpd agrees here, but refuses the whole file when 0xEA or 0xEB comes after 0xC3, 0xC4 "
-         "or a column definition 0xF3, and any file with 0xEE"},
-        {"field markers 0xEB", Doc().Text("Before").Raw({0xEB, 0xE0, 0xE1, 0xEB}).Text("After").Paragraph().Build(),
+        {"scanned code 0xEA",
+         Doc().Text("Before").Raw({0xEA, 'x', 'y', 0xEA}).Text("After").Paragraph().Build(),
+         "Before", html, ">BeforeAfter<", {H, "", ">BeforeAfter<"}, "libwpd agrees here, but "
+         "refuses the whole file when 0xEA or 0xEB comes after 0xC3, 0xC4 or a column definition "
+         "0xF3, and any file with 0xEE"},
+        {"field markers 0xEB",
+         Doc().Text("Before").Raw({0xEB, 0xE0, 0xE1, 0xEB}).Text("After").Paragraph().Build(),
          "Before", html, ">BeforeAfter<", {H, "", ">BeforeAfter<"}, nullptr},
         {"MacBinary", WithMacBinaryHeader(Doc().Text("Wrapped").Paragraph().Build(), "Memo"),
          "Wrapped", html, "<p><span class=\"f3\">Wrapped</span></p>", {H, "", "WPD1"},
@@ -327,7 +342,8 @@ TEST(Libwpd, EachMeaningSaysTheSameAsLibwpd) {
         SCOPED_TRACE(m.name);
         const std::string file = scratch / "doc.wp";
         WriteFile(file, m.doc);
-        const Result ours = RunProgram(scratch, MWP1_EXE, {m.mwp1 == Mwp1Output::kHtml ? "html" : "trace", file});
+        const Result ours =
+            RunProgram(scratch, MWP1_EXE, {m.mwp1 == Mwp1Output::kHtml ? "html" : "trace", file});
         ASSERT_EQ(ours.status, 0) << ours.err;
         EXPECT_NE(ours.out.find(m.mwp1Has), std::string::npos) << "mwp1 wrote:\n" << ours.out;
 
@@ -336,7 +352,8 @@ TEST(Libwpd, EachMeaningSaysTheSameAsLibwpd) {
         ASSERT_EQ(theirs.status, 0) << tool << ": " << theirs.err;
         const std::string said = LibwpdSays(theirs.out, m.libwpd, m.marker);
         EXPECT_NE(said.find(m.libwpd.needle), std::string::npos)
-            << tool << " on \"" << m.marker << "\": " << said << "\nwhole output:\n" << theirs.out;
+            << tool << " on \"" << m.marker << "\": " << said << "\nwhole output:\n"
+            << theirs.out;
     }
 }
 
@@ -370,9 +387,9 @@ struct Random {
     bool OneIn(uint32_t n) { return Below(n) == 0; }
 };
 
-const char *const kWords[] = {"the", "harbour", "letter", "price", "room", "view", "quay",
-                              "garden", "March", "sincerely", "list", "a", "of", "and", "Ann",
-                              "notes", "1988", "12.50", "page", "four"};
+const char *const kWords[] = {"the",    "harbour", "letter",    "price", "room", "view", "quay",
+                              "garden", "March",   "sincerely", "list",  "a",    "of",   "and",
+                              "Ann",    "notes",   "1988",      "12.50", "page", "four"};
 
 // Fonts of the table whose characters both readers map alike: not Symbol, whose upper half
 // libwpd maps otherwise than Apple's table, nor Zapf Dingbats, which it does not map (both are
@@ -387,10 +404,9 @@ struct Fixed {
     uint8_t code, length;
 };
 const Fixed kPassedOver[] = {
-    {0xC6, 4},  {0xC7, 6},  {0xC8, 8},   {0xCA, 4},  {0xCE, 6},  {0xCF, 3},  {0xD0, 6},
-    {0xD3, 4},  {0xD6, 6},  {0xD9, 4},   {0xDB, 4},  {0xDD, 24}, {0xDE, 6},  {0xE3, 150},
-    {0xE5, 23}, {0xE6, 11}, {0xE7, 3},   {0xE8, 3},  {0xEC, 5},  {0xF0, 6},  {0xF1, 106},
-    {0xF7, 4},  {0xF8, 4},  {0xF9, 8},
+    {0xC6, 4}, {0xC7, 6}, {0xC8, 8}, {0xCA, 4},  {0xCE, 6},   {0xCF, 3},   {0xD0, 6},  {0xD3, 4},
+    {0xD6, 6}, {0xD9, 4}, {0xDB, 4}, {0xDD, 24}, {0xDE, 6},   {0xE3, 150}, {0xE5, 23}, {0xE6, 11},
+    {0xE7, 3}, {0xE8, 3}, {0xEC, 5}, {0xF0, 6},  {0xF1, 106}, {0xF7, 4},   {0xF8, 4},  {0xF9, 8},
 };
 
 struct Attribute {
@@ -407,43 +423,43 @@ void Words(DocumentBuilder &b, Random &r, uint32_t count, bool inNote) {
     for (uint32_t i = 0; i < count; ++i) {
         if (i > 0) b.Byte(r.OneIn(12) ? 0x0D : ' ');  // a soft return reads as a space
         switch (r.Below(inNote ? 8 : 16)) {
-        case 0: {
-            const Attribute &a = kAttributes[r.Below(std::size(kAttributes))];
-            b.Byte(a.on);
-            Word(b, r);
-            b.Byte(a.off);
-            continue;
-        }
-        case 1: b.Font(kFonts[r.Below(std::size(kFonts))]); break;
-        case 2: b.CharSize(static_cast<uint8_t>(8 + r.Below(20))); break;
-        case 3: b.Char(static_cast<uint8_t>(0x80 + r.Below(0x80))); break;
-        case 4: b.UnderlineStyle(static_cast<uint8_t>(r.Below(4))); break;
-        case 5: {  // a soft hyphen or hyphenation cancel inside a word, a hyphen between two
-            Word(b, r);
-            const uint8_t marks[] = {0xAC, 0xAD, 0x8F, '-'};
-            b.Byte(marks[r.Below(4)]);
-            break;
-        }
-        // No scanned codes (0xEA, 0xEB, 0xEE, 0xEF): libwpd refuses a file that holds 0xEE,
-        // frames 0xEF in 18 bytes, and refuses 0xEA or 0xEB after 0xC3, 0xC4 or 0xF3. The table
-        // above has 0xEA and 0xEB on their own.
-        // Length codes hold at least a byte: libwpd refuses a file with an empty one and a tab
-        // set. To libwpd 0xF5 is a picture, which it reads only from 8 bytes on.
-        case 11: {
-            const uint8_t codes[] = {0xDF, 0xFA, 0xFE};
-            Bytes contents(1 + r.Below(24));
-            for (uint8_t &c : contents) c = static_cast<uint8_t>(r.Next());
-            b.LengthCode(codes[r.Below(3)], contents);
-            break;
-        }
-        case 12: b.LengthCode(0xF5, Bytes(8 + r.Below(16), 0)); break;
-        case 13: {
-            const Fixed &f = kPassedOver[r.Below(std::size(kPassedOver))];
-            b.Code(f.code, Bytes(f.length - 2u, 0));
-            break;
-        }
-        case 14: b.Byte(r.OneIn(2) ? 0x87 : 0x88); break;  // columns on, off
-        default: break;
+            case 0: {
+                const Attribute &a = kAttributes[r.Below(std::size(kAttributes))];
+                b.Byte(a.on);
+                Word(b, r);
+                b.Byte(a.off);
+                continue;
+            }
+            case 1: b.Font(kFonts[r.Below(std::size(kFonts))]); break;
+            case 2: b.CharSize(static_cast<uint8_t>(8 + r.Below(20))); break;
+            case 3: b.Char(static_cast<uint8_t>(0x80 + r.Below(0x80))); break;
+            case 4: b.UnderlineStyle(static_cast<uint8_t>(r.Below(4))); break;
+            case 5: {  // a soft hyphen or hyphenation cancel inside a word, a hyphen between two
+                Word(b, r);
+                const uint8_t marks[] = {0xAC, 0xAD, 0x8F, '-'};
+                b.Byte(marks[r.Below(4)]);
+                break;
+            }
+            // No scanned codes (0xEA, 0xEB, 0xEE, 0xEF): libwpd refuses a file that holds 0xEE,
+            // frames 0xEF in 18 bytes, and refuses 0xEA or 0xEB after 0xC3, 0xC4 or 0xF3. The table
+            // above has 0xEA and 0xEB on their own.
+            // Length codes hold at least a byte: libwpd refuses a file with an empty one and a tab
+            // set. To libwpd 0xF5 is a picture, which it reads only from 8 bytes on.
+            case 11: {
+                const uint8_t codes[] = {0xDF, 0xFA, 0xFE};
+                Bytes contents(1 + r.Below(24));
+                for (uint8_t &c : contents) c = static_cast<uint8_t>(r.Next());
+                b.LengthCode(codes[r.Below(3)], contents);
+                break;
+            }
+            case 12: b.LengthCode(0xF5, Bytes(8 + r.Below(16), 0)); break;
+            case 13: {
+                const Fixed &f = kPassedOver[r.Below(std::size(kPassedOver))];
+                b.Code(f.code, Bytes(f.length - 2u, 0));
+                break;
+            }
+            case 14: b.Byte(r.OneIn(2) ? 0x87 : 0x88); break;  // columns on, off
+            default: break;
         }
         Word(b, r);
     }
@@ -460,33 +476,36 @@ Bytes NoteText(Random &r) {
 
 struct CorpusDocument {
     Bytes bytes;
-    size_t headers = 0;    // headers and footers, all before the text
+    size_t headers = 0;  // headers and footers, all before the text
     size_t footnotes = 0;
 };
 
 // The codes that set up a paragraph, before its text.
 void ParagraphCodes(DocumentBuilder &b, Random &r) {
     switch (r.Below(12)) {
-    case 0: b.Alignment(static_cast<uint8_t>(r.Below(4))); break;
-    case 1: b.CentreParagraphOnce(); break;
-    case 2: b.FlushRightParagraphOnce(); break;
-    case 3: b.Indent(static_cast<uint16_t>(18 * r.Below(5))); break;
-    case 4: b.IndentBoth(static_cast<uint16_t>(18 * r.Below(4))); break;
-    case 5: b.FirstLineLeft(static_cast<uint16_t>(9 * r.Below(4))); break;
-    case 6: b.Margins(static_cast<uint16_t>(36 + 18 * r.Below(5)), static_cast<uint16_t>(72)); break;
-    case 7: b.LineSpacing(static_cast<uint8_t>(2 + r.Below(3))); break;
-    case 8: b.LineHeight(static_cast<uint8_t>(r.Below(2) ? 0 : 10 + r.Below(10))); break;
-    case 9: b.AlignChar(r.OneIn(2) ? ',' : '.'); break;
-    case 10: {
-        std::vector<TabStop> stops;
-        for (uint32_t k = 0, n = r.Below(6); k < n; ++k) {
-            stops.push_back({static_cast<uint8_t>(r.Below(8)), static_cast<uint16_t>(90 + 54 * k)});
+        case 0: b.Alignment(static_cast<uint8_t>(r.Below(4))); break;
+        case 1: b.CentreParagraphOnce(); break;
+        case 2: b.FlushRightParagraphOnce(); break;
+        case 3: b.Indent(static_cast<uint16_t>(18 * r.Below(5))); break;
+        case 4: b.IndentBoth(static_cast<uint16_t>(18 * r.Below(4))); break;
+        case 5: b.FirstLineLeft(static_cast<uint16_t>(9 * r.Below(4))); break;
+        case 6:
+            b.Margins(static_cast<uint16_t>(36 + 18 * r.Below(5)), static_cast<uint16_t>(72));
+            break;
+        case 7: b.LineSpacing(static_cast<uint8_t>(2 + r.Below(3))); break;
+        case 8: b.LineHeight(static_cast<uint8_t>(r.Below(2) ? 0 : 10 + r.Below(10))); break;
+        case 9: b.AlignChar(r.OneIn(2) ? ',' : '.'); break;
+        case 10: {
+            std::vector<TabStop> stops;
+            for (uint32_t k = 0, n = r.Below(6); k < n; ++k) {
+                stops.push_back(
+                    {static_cast<uint8_t>(r.Below(8)), static_cast<uint16_t>(90 + 54 * k)});
+            }
+            b.TabSet(stops);
+            break;
         }
-        b.TabSet(stops);
-        break;
-    }
-    case 11: b.ColumnDefinition(static_cast<uint8_t>(1 + r.Below(3))); break;
-    default: break;
+        case 11: b.ColumnDefinition(static_cast<uint8_t>(1 + r.Below(3))); break;
+        default: break;
     }
 }
 
@@ -569,7 +588,8 @@ std::vector<std::string> Lines(const std::string &text) {
     size_t start = 0;
     while (start < text.size()) {
         const size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        lines.push_back(
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos) break;
         start = end + 1;
     }
@@ -623,7 +643,8 @@ Split LibwpdText(const std::string &out, size_t headers) {
         size_t j = i + 1;
         while (lines[i].empty() && j < lines.size() && IsNoteLine(lines[j])) ++j;
         if (lines[i].empty() && j > i + 1 && j < lines.size() && lines[j].empty()) {
-            for (size_t k = i + 1; k < j; ++k) s.notes.push_back(lines[k].substr(lines[k].find(' ') + 1));
+            for (size_t k = i + 1; k < j; ++k)
+                s.notes.push_back(lines[k].substr(lines[k].find(' ') + 1));
             i = j + 1;
             continue;
         }
@@ -647,7 +668,8 @@ TEST(Libwpd, GeneratedDocumentsGiveTheSameTextAsWpd2text) {
         docs.push_back(Generate(seed));
         const std::string name = scratch / ("doc" + std::to_string(seed) + ".wp");
         WriteFile(name, docs.back().bytes);
-        if (keep) WriteFile(std::string(keep) + "/doc" + std::to_string(seed) + ".wp", docs.back().bytes);
+        if (keep)
+            WriteFile(std::string(keep) + "/doc" + std::to_string(seed) + ".wp", docs.back().bytes);
         args.push_back(name);
     }
     // One mwp1 run converts them all; wpd2text takes one file at a time.
@@ -661,7 +683,8 @@ TEST(Libwpd, GeneratedDocumentsGiveTheSameTextAsWpd2text) {
         const std::string name = "doc" + std::to_string(seed);
         const Result theirs = RunProgram(scratch, "wpd2text", {scratch / (name + ".wp")});
         ASSERT_EQ(theirs.status, 0) << theirs.err;
-        const Split a = Mwp1Text(ReadFile(scratch / ("mwp1/" + name + ".txt")), doc.headers + doc.footnotes);
+        const Split a =
+            Mwp1Text(ReadFile(scratch / ("mwp1/" + name + ".txt")), doc.headers + doc.footnotes);
         const Split b = LibwpdText(theirs.out, doc.headers);
         EXPECT_EQ(a.body, b.body);
         ASSERT_EQ(a.notes.size(), b.notes.size());
@@ -676,6 +699,54 @@ TEST(Libwpd, GeneratedDocumentsGiveTheSameTextAsWpd2text) {
     }
     // The corpus is what it should be: notes of both kinds, all compared.
     EXPECT_GT(notesCompared, kDocuments / 2);
+}
+
+// wpd2text reads the samples: the letter gives the same text (the same normalisation as the
+// corpus; and its one hard space, which libwpd drops, is taken out, and its three characters in
+// Zapf Dingbats, which libwpd does not map, are put back as the bytes' letters); the MacBinary
+// sample's data fork does too, since libwpd does not read MacBinary.
+TEST(Libwpd, TheSamplesGiveTheSameText) {
+    REQUIRE_LIBWPD();
+    Scratch scratch;
+    struct Sample {
+        const char *name;
+        size_t headers, footnotes;
+        size_t skip;  // bytes before the byte-code stream
+    };
+    for (const Sample &sample : {Sample{"letter.wp", 2, 2, 0}, Sample{"macbinary.wp", 0, 0, 128}}) {
+        SCOPED_TRACE(sample.name);
+        const std::string path = std::string(MWP1_SAMPLES_DIR) + "/" + sample.name;
+        const std::string bytes = ReadFile(path);
+        ASSERT_GT(bytes.size(), sample.skip);
+        const uint32_t fork = sample.skip == 0
+                                  ? 0
+                                  : uint32_t{static_cast<uint8_t>(bytes[83])} << 24 |
+                                        uint32_t{static_cast<uint8_t>(bytes[84])} << 16 |
+                                        uint32_t{static_cast<uint8_t>(bytes[85])} << 8 |
+                                        static_cast<uint8_t>(bytes[86]);
+        const std::string stream = sample.skip == 0 ? bytes : bytes.substr(sample.skip, fork);
+        const std::string data = scratch / "stream.wp";
+        WriteFile(data, Bytes(stream.begin(), stream.end()));
+
+        const Result theirs = RunProgram(scratch, "wpd2text", {data});
+        ASSERT_EQ(theirs.status, 0) << theirs.err;
+        const Result ours = RunProgram(scratch, MWP1_EXE, {"text", path});
+        ASSERT_EQ(ours.status, 0) << ours.err;
+        Split a = Mwp1Text(ours.out, sample.headers + sample.footnotes);
+        for (size_t at; (at = a.body.find("\xC2\xA0")) != std::string::npos;) a.body.erase(at, 2);
+        const std::string dingbats = "\u2713 \u2714 \u2715";
+        if (const size_t at = a.body.find(dingbats); at != std::string::npos) {
+            a.body.replace(at, dingbats.size(), "3 4 5");
+        }
+        const Split b = LibwpdText(theirs.out, sample.headers);
+        EXPECT_EQ(a.body, b.body);
+        ASSERT_EQ(a.notes.size(), b.notes.size());
+        for (size_t k = 0; k < a.notes.size(); ++k) {
+            EXPECT_EQ(a.notes[k].substr(a.notes[k].size() -
+                                        std::min(a.notes[k].size(), b.notes[k].size())),
+                      b.notes[k]);
+        }
+    }
 }
 
 }  // namespace
