@@ -286,6 +286,20 @@ TEST(HtmlRendererTest, TabStopsPlaceTheTextBetweenTabs) {
     }
 }
 
+// An indent code after text on the line moves the text to the next stop, as a tab does; the
+// lines after it wrap at the indent, so the first line keeps its start (a hanging indent). One
+// that opens the line indents the whole paragraph.
+TEST(HtmlRendererTest, AnIndentAfterTextIsATabAndLaterLinesWrapAtIt) {
+    const std::string html = Html(DocumentBuilder().Text("1.").Indent(36).Text("Point one.")
+                                      .Paragraph().Indent(36).Text("Indented.").Paragraph().Build());
+    WellFormed(html);
+    EXPECT_EQ(Paragraph(html, 0),
+              "<p class=\"tabbed\" style=\"margin-left:36pt;text-indent:-36pt\"><span "
+              "class=\"tab-box\" style=\"width:36pt\"><span class=\"tab-text\">1.</span><span "
+              "class=\"lead\"></span></span><span class=\"tab-text\">Point one.</span></p>");
+    EXPECT_EQ(Paragraph(html, 1), "<p style=\"margin-left:36pt\">Indented.</p>");
+}
+
 TEST(HtmlRendererTest, DotLeadersAndAlignedStops) {
     const std::string html =
         Html(DocumentBuilder().TabSet({{7, 200}}).Text("Tea").Tab().Text("4.50").Paragraph()
