@@ -63,7 +63,17 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12)")
+# Depends: from the libraries the binaries need (dpkg-shlibdeps, in dpkg-dev), so that a new
+# library dependency cannot be forgotten; without dpkg-dev, Debian 12's names by hand. A
+# sanitizer build needs the compiler's runtime, which has no dependency information.
+find_program(MWP1_DPKG_SHLIBDEPS dpkg-shlibdeps)
+mark_as_advanced(MWP1_DPKG_SHLIBDEPS)
+if(MWP1_DPKG_SHLIBDEPS AND NOT MWP1_SANITIZE)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12), libssl3 (>= 3.0.0)")
+endif()
 if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND NOT WIN32)
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)  # the -m32 build on an amd64 machine
 endif()

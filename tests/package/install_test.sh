@@ -121,6 +121,22 @@ for pattern in "${expected[@]}"; do
   grep -qx -- "${pattern//\*/.*}" <<<"$listed" || fail "missing from the .deb: $pattern"
 done
 dpkg-deb -x "$deb" "$work/unpacked"
+# Depends names the package of every library outside the package that its binaries need
+# (a sanitizer build's .deb, which needs the compiler's runtime, is not checked).
+if [ -z "${SANITIZE:-}" ]; then
+  depends=$(dpkg-deb -f "$deb" Depends)
+  needed=$(for binary in "$work/unpacked/usr/bin/mwp1" "$work/unpacked/usr/$LIBDIR"/lib*.so.1; do
+             ldd "$binary" | awk '$2 == "=>" && $3 ~ /^\// {print $3}'
+           done | sort -u)
+  while read -r library; do
+    [[ $library == "$work/unpacked"/* ]] && continue  # the package's own
+    owner=$(dpkg -S "$library" 2>/dev/null || dpkg -S "/usr$library" 2>/dev/null ||
+            dpkg -S "$(realpath "$library")" 2>/dev/null) || fail "no package has $library"
+    owner=${owner%%:*}
+    [[ ", $depends," == *", $owner "* || ", $depends," == *", $owner,"* ]] ||
+      fail "Depends ($depends) lacks $owner, which has $library"
+  done <<<"$needed"
+fi
 [ "$(run_installed "$work/unpacked" "$work/unpacked/usr/bin/mwp1" text "$sample")" = "$expected_text" ] ||
   fail "the unpacked .deb's mwp1 converts otherwise"
 echo "installed tree, pkg-config host, CMake package and $(basename "$deb") ($(wc -l <<<"$listed") files): all work"
