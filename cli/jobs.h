@@ -59,8 +59,10 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
                       std::ostream &out, const JobOptions &options,
                       DocumentDetails *details = nullptr);
 
-// The bid looks at this much of a file at most, so memory stays bounded for any file.
-constexpr size_t kBidBytes = 64u << 20;
+// The bid looks at this much of a file at most (its first bytes), so that its memory and time
+// are the same for any file past that size: a 1 MiB window holds thousands of codes of any
+// real document, and costs a few milliseconds.
+constexpr size_t kBidBytes = 1u << 20;
 
 // A file object over `path`, or over standard input (read whole) for "-"; null with *error set
 // (one line, without the name) when it cannot be read.

@@ -254,7 +254,13 @@ bool IsSingleByteCode(uint8_t b) {
 
 class Walker {
 public:
-    Walker(const uint8_t *data, size_t end) : d_(data), end_(end), budget_(4 * end + 65536) {}
+    // `prefix`: the data is the first `end` bytes of a longer file (the check's window), so a
+    // code that runs past them is not damage: the walk stops there (cut()).
+    Walker(const uint8_t *data, size_t end, bool prefix = false)
+        : d_(data), end_(end), budget_(4 * end + 65536), prefix_(prefix) {}
+
+    // Where the walk stopped at a code running past the window; SIZE_MAX when it did not.
+    size_t cut() const { return cut_; }
 
     // Walks the codes in [from, to). In the main text a code that is broken is counted and the
     // walk goes on with the next byte, as a reader resumed after the damage would. In the text
@@ -286,6 +292,10 @@ public:
             Counts inner;
             describe_ = c.damage.size() < kDamageListed;
             const Frame f = Examine(i, inSubdoc, inner);
+            if (prefix_ && !inSubdoc && f.outcome == Outcome::kBroken && f.pastEnd) {
+                cut_ = i;  // the rest of the file lies beyond the window, unchecked
+                return true;
+            }
             if (inSubdoc && (f.outcome == Outcome::kBroken || f.end > to)) return false;
             // Every UTF-8 lead byte is a code byte here; a sequence counts as text when the code
             // it would open does not close.
@@ -326,6 +336,7 @@ private:
         std::string why;  // for broken frames
         size_t walked = 0;  // bytes of sub-document text inside the frame, walked as codes
         LengthRepeat length = LengthRepeat::kNotFramed;
+        bool pastEnd = false;  // broken only because it reaches past the end of the data
     };
 
     // Whether the 4 bytes at `at` hold `length` again.
@@ -439,8 +450,13 @@ private:
     }
 
     Frame Broken(std::string why) const { return {Outcome::kBroken, 0, std::move(why)}; }
+    Frame PastEnd(std::string why) const {
+        Frame f = Broken(std::move(why));
+        f.pastEnd = true;
+        return f;
+    }
     Frame EndsInside(size_t at) const {
-        return Broken(Why("the data ends inside code 0x%02X at offset %zu", d_[at], at));
+        return PastEnd(Why("the data ends inside code 0x%02X at offset %zu", d_[at], at));
     }
     bool Fits(size_t at, uint64_t length) const { return at + length <= end_; }
 
@@ -467,7 +483,7 @@ private:
             if (!Fits(at, 5)) return EndsInside(at);
             const uint64_t length = uint64_t{Be32(d_ + at + 1)} + 10;
             if (!Fits(at, length)) {
-                return Broken(Why("length code 0x%02X at offset %zu: its length %u reaches past "
+                return PastEnd(Why("length code 0x%02X at offset %zu: its length %u reaches past "
                                      "the end of the data", code, at, Be32(d_ + at + 1)));
             }
             const uint8_t last = d_[at + length - 1];
@@ -484,7 +500,7 @@ private:
         case CodeFrame::kScanned: {
             const void *found = std::memchr(d_ + at + 1, code, end_ - at - 1);
             if (found == nullptr) {
-                return Broken(Why("code 0x%02X at offset %zu never meets its closing byte",
+                return PastEnd(Why("code 0x%02X at offset %zu never meets its closing byte",
                                      code, at));
             }
             const size_t end = static_cast<size_t>(static_cast<const uint8_t *>(found) - d_) + 1;
@@ -503,7 +519,7 @@ private:
         if (!Fits(at, 5)) return EndsInside(at);
         const uint32_t length = Be32(d_ + at + 1);
         if (!Fits(at, uint64_t{length} + 10)) {
-            return Broken(Why("tab set at offset %zu: its length %u reaches past the end of the "
+            return PastEnd(Why("tab set at offset %zu: its length %u reaches past the end of the "
                                  "data", at, length));
         }
         // The lists end inside the length when it is right, and no real list is long.
@@ -538,7 +554,7 @@ private:
         const uint32_t length = Be32(d_ + at + 1);
         const uint64_t total = uint64_t{length} + 5 + kSubdocClosingBytes;
         if (!Fits(at, total)) {
-            return Broken(Why("%s at offset %zu: its length %u reaches past the end of the data",
+            return PastEnd(Why("%s at offset %zu: its length %u reaches past the end of the data",
                                  what, at, length));
         }
         const size_t textEnd = at + 5 + length;
@@ -589,6 +605,8 @@ private:
     size_t end_;
     mutable size_t budget_;
     mutable bool describe_ = true;
+    bool prefix_ = false;
+    mutable size_t cut_ = SIZE_MAX;
 };
 
 // ---- The MacBinary header ----------------------------------------------------------------
@@ -604,7 +622,8 @@ struct MacBinary {
 
 constexpr size_t kMacBinaryHeader = 128;
 
-MacBinary ReadMacBinary(const uint8_t *d, size_t n) {
+// `n` bytes of a file of `fileSize` bytes.
+MacBinary ReadMacBinary(const uint8_t *d, size_t n, uint64_t fileSize) {
     MacBinary m;
     m.dataEnd = n;
     // As the filter opens a file: the second zero must be there to be read.
@@ -618,7 +637,7 @@ MacBinary ReadMacBinary(const uint8_t *d, size_t n) {
     m.forkLength = Be32(d + 83);
     const uint64_t end = kMacBinaryHeader + uint64_t{m.forkLength};
     if (m.forkLength != 0 && end < (uint64_t{1} << 31)) {
-        m.forkPastEnd = end > n;
+        m.forkPastEnd = end > fileSize;
         m.dataEnd = static_cast<size_t>(std::min<uint64_t>(end, n));
     }
     const uint8_t nameLength = d[1];
@@ -688,15 +707,18 @@ Bid Other(std::string what, std::string reason) {
 
 }  // namespace
 
-Bid IdentifyBytes(const uint8_t *data, size_t size) {
+Bid IdentifyBytes(const uint8_t *data, size_t size) { return IdentifyBytes(data, size, size); }
+
+Bid IdentifyBytes(const uint8_t *data, size_t size, uint64_t fileSize) {
     if (size == 0 || data == nullptr) return Other("empty file", "the file holds no bytes");
+    const bool prefix = fileSize > size;
     if (auto other = PlainlyOther(data, size)) {
         return Other(*other, "recognised by its first bytes");
     }
 
     Bid bid;
     double bits = kPrior;
-    const MacBinary mac = ReadMacBinary(data, size);
+    const MacBinary mac = ReadMacBinary(data, size, fileSize);
     size_t start = 0;
     const size_t end = mac.dataEnd;
     bool macText = false;
@@ -737,11 +759,28 @@ Bid IdentifyBytes(const uint8_t *data, size_t size) {
             }
         }
     }
-    const size_t streamBytes = end > start ? end - start : 0;
+    size_t streamBytes = end > start ? end - start : 0;
     const uint8_t *stream = data + start;
 
     Counts c;
-    if (streamBytes > 0) Walker(data, end).Walk(start, end, false, c);
+    std::string windowLine;  // the last reason, when the bytes are a window of a longer file
+    if (streamBytes > 0) {
+        Walker walker(data, end, prefix);
+        walker.Walk(start, end, false, c);
+        if (walker.cut() != SIZE_MAX) {
+            // Everything is judged on the bytes before the code that runs past the window.
+            streamBytes = walker.cut() - start;
+        }
+        if (prefix) {
+            const auto total = static_cast<unsigned long long>(fileSize);
+            windowLine = walker.cut() == SIZE_MAX
+                             ? Printf("the check read the first %zu of the file's %llu bytes",
+                                      size, total)
+                             : Printf("the check read the first %zu of the file's %llu bytes, up "
+                                      "to the code at offset %zu that reaches past them",
+                                      size, total, walker.cut());
+        }
+    }
     const Utf8Stats utf8 = ScanUtf8(stream, streamBytes);
     const ByteStats bytes = CountBytes(stream, streamBytes);
 
@@ -859,6 +898,7 @@ Bid IdentifyBytes(const uint8_t *data, size_t size) {
         if (c.broken > 0) how = ", damaged";
         bid.verdict = Printf("Mac WordPerfect 1.0 document%s (%s%d%%)", how.c_str(),
                              mac.plausible ? "MacBinary, " : "", score);
+        if (!windowLine.empty()) bid.reasons.push_back(windowLine);
         return bid;
     }
 
@@ -884,6 +924,7 @@ Bid IdentifyBytes(const uint8_t *data, size_t size) {
     } else {
         bid.verdict = Printf("not recognisably Mac WordPerfect 1.0 (%d%%)", score);
     }
+    if (!windowLine.empty()) bid.reasons.push_back(windowLine);
     return bid;
 }
 

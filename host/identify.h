@@ -30,6 +30,10 @@ struct Bid {
 
 // Pure: looks only at the bytes given, never fails, linear in `size`.
 Bid IdentifyBytes(const uint8_t *data, size_t size);
+// The same for the first `size` bytes of a file of `fileSize` bytes (a bounded window, so that
+// the check costs the same for any file): a code that runs past the window is not counted as
+// damage; the bid weighs the bytes before it.
+Bid IdentifyBytes(const uint8_t *data, size_t size, uint64_t fileSize);
 
 // Score at or above which a file is judged a Mac WordPerfect 1.0 document.
 constexpr int kBidThreshold = 50;

@@ -246,7 +246,7 @@ Bid IdentifyDocument(OpenedDocument &d, size_t headBytes) {
         return bid;
     }
     const std::vector<uint8_t> head = d.dataFork->Head(headBytes);
-    Bid bid = IdentifyBytes(head.data(), head.size());
+    Bid bid = IdentifyBytes(head.data(), head.size(), d.dataFork->size());
     if (d.wrapper == Wrapper::kBinHex || d.wrapper == Wrapper::kAppleSingle) {
         bid.verdict += std::string(", in ") + (d.wrapper == Wrapper::kBinHex ? "a BinHex 4.0" : "an AppleSingle") +
                        " wrapper";

@@ -166,6 +166,52 @@ TEST(IdentifyTest, ReportsDamageInADocument) {
     }
 }
 
+// The command checks a bounded window, the first bytes of a longer file. What the window cuts (a
+// length code, a tab set, a sub-document or a scanned code that goes on past it) is the rest of
+// the file, not damage: the bid weighs the bytes before the cut and says how much it read. The
+// same bytes taken for a whole file are damaged there.
+TEST(IdentifyTest, AWindowOfALongerFileIsJudgedOnWhatItHolds) {
+    const Bytes letter = ShortLetter();
+    const Bytes tail = Repeat("and then the text goes on ", 40);
+    const struct {
+        const char *name;
+        Bytes file;
+    } cases[] = {
+        {"length code", DocumentBuilder().Raw(letter).LengthCode(0xDF, tail).Raw(letter).Build()},
+        {"tab set", DocumentBuilder().Raw(letter).TabSet({{1, 72}, {2, 144}}).Raw(tail).Build()},
+        {"footnote", DocumentBuilder().Raw(letter).Footnote(tail).Raw(letter).Build()},
+        {"scanned code", DocumentBuilder().Raw(letter).Byte(0xEA).Raw(tail).Byte(0xEA).Build()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t window = letter.size() + 7;  // inside the code after the letter
+        ASSERT_LT(window, c.file.size());
+        const Bid whole = Identify(c.file);
+        const Bid cut = IdentifyBytes(c.file.data(), window, c.file.size());
+        const Bid alone = IdentifyBytes(c.file.data(), window);
+        ExpectConsistent(cut);
+        EXPECT_TRUE(whole.isMacWordPerfect1) << Joined(whole);
+        EXPECT_TRUE(cut.isMacWordPerfect1) << Joined(cut);
+        EXPECT_EQ(cut.verdict.find("damaged"), std::string::npos) << cut.verdict;
+        EXPECT_EQ(Joined(cut).find("damaged:"), std::string::npos) << Joined(cut);
+        EXPECT_NE(Joined(cut).find("the check read the first " + std::to_string(window) + " of the "
+                                   "file's " + std::to_string(c.file.size()) + " bytes, up to the "
+                                   "code at offset " + std::to_string(letter.size())),
+                  std::string::npos)
+            << Joined(cut);
+        EXPECT_NE(Joined(alone).find("damaged:"), std::string::npos) << Joined(alone);
+    }
+    // A window that ends between codes reads as the whole file would, but for the line saying so.
+    const Bytes twice = DocumentBuilder().Raw(letter).Raw(letter).Build();
+    const Bid first = IdentifyBytes(twice.data(), letter.size(), twice.size());
+    const Bid alone = Identify(letter);
+    EXPECT_EQ(first.verdict, alone.verdict);
+    EXPECT_EQ(first.score, alone.score);
+    ASSERT_EQ(first.reasons.size(), alone.reasons.size() + 1);
+    EXPECT_EQ(first.reasons.back(), "the check read the first " + std::to_string(letter.size()) +
+                                        " of the file's " + std::to_string(twice.size()) + " bytes");
+}
+
 // Real files end every code framed by a 32-bit length with that length again and the code byte.
 // The repeat is strong evidence; a frame that closes without it counts against the bid, and a
 // header whose closing bytes come the other way round (code byte first) does not fit its length.
