@@ -459,6 +459,15 @@ void Words(DocumentBuilder &b, Random &r, uint32_t count, bool inNote) {
                 break;
             }
             case 14: b.Byte(r.OneIn(2) ? 0x87 : 0x88); break;  // columns on, off
+            // An indent after text on the line moves to the next stop: a tab to both. Not by 0:
+            // the filter reports that as it reports a margin code, and the host cannot tell
+            // the two apart.
+            case 6:
+                if (!inNote) b.Indent(static_cast<uint16_t>(18 * (1 + r.Below(3))));
+                break;
+            case 7:
+                if (!inNote) b.IndentBoth(static_cast<uint16_t>(18 * (1 + r.Below(3))));
+                break;
             default: break;
         }
         Word(b, r);
@@ -477,7 +486,8 @@ Bytes NoteText(Random &r) {
 struct CorpusDocument {
     Bytes bytes;
     size_t headers = 0;  // headers and footers, all before the text
-    size_t footnotes = 0;
+    size_t notes = 0;    // footnotes and endnotes
+    size_t endnotes = 0;
 };
 
 // The codes that set up a paragraph, before its text.
@@ -525,8 +535,8 @@ CorpusDocument Generate(uint32_t seed) {
     const uint32_t paragraphs = 1 + r.Below(8);
     for (uint32_t p = 0; p < paragraphs; ++p) {
         if (p > 0 && r.OneIn(8)) b.HardPage();  // never the last thing in the document
-        if (r.OneIn(6)) {
-            b.Paragraph();  // an empty one
+        if (r.OneIn(6) && p + 1 < paragraphs) {
+            b.Paragraph();  // an empty one, never the last
             continue;
         }
         for (uint32_t k = r.Below(3); k > 0; --k) ParagraphCodes(b, r);
@@ -540,9 +550,17 @@ CorpusDocument Generate(uint32_t seed) {
                 Word(b, r);
             }
             if (r.OneIn(4)) {
-                Word(b, r);
-                b.Footnote(NoteText(r), 3);  // after a word, so that no line starts with "["
-                ++d.footnotes;
+                Word(b, r);  // a note after a word, so that no line starts with "["
+                if (r.OneIn(3)) {
+                    // An endnote: bit 0x02 of byte 5; libwpd reads its text 2 bytes earlier.
+                    Bytes note = DocumentBuilder().Footnote(NoteText(r), 2).Build();
+                    note[5] = 0x02;
+                    b.Raw(note);
+                    ++d.endnotes;
+                } else {
+                    b.Footnote(NoteText(r), 3);
+                }
+                ++d.notes;
             }
         }
         b.Paragraph();
@@ -554,12 +572,13 @@ CorpusDocument Generate(uint32_t seed) {
 // ---- Normalisation -------------------------------------------------------------------------
 //
 // The two texts agree letter for letter once:
-// - notes are taken out of both and compared one by one: mwp1 writes every header, footer and
-//   footnote after the body, one line each ("[n] Label: text"); wpd2text writes the headers and
-//   footers at the top of every page and each paragraph's footnotes after it ("[n] text" lines
-//   between empty lines). A note is the same when mwp1's line ends with libwpd's text.
-// - the footnote markers "[n]" are taken out of both bodies (the corpus holds no endnotes, which
-//   the two mark differently: "[E1]", "[1]").
+// - notes are taken out of both: mwp1 writes every header, footer, footnote and endnote after
+//   the body, one line each ("Label: text", "[n] Label: text"); wpd2text writes the headers and
+//   footers at the top of every page, each paragraph's footnotes after it and the endnotes at
+//   the end ("[n] text" lines between empty lines), in an order of its own when a paragraph has
+//   both kinds. The two lists of note texts, each sorted, are equal.
+// - the note markers are taken out of both bodies: mwp1 marks footnotes "[n]" and endnotes
+//   "[En]", libwpd both "[n]".
 // - a hard page (a form feed in mwp1's text) starts a new line in libwpd's: a run of form feeds
 //   becomes one line end, or nothing right after one.
 struct Split {
@@ -572,6 +591,7 @@ std::string WithoutMarkers(const std::string &text) {
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '[') {
             size_t j = i + 1;
+            if (j < text.size() && text[j] == 'E') ++j;
             while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
             if (j > i + 1 && j < text.size() && text[j] == ']') {
                 i = j;
@@ -630,8 +650,17 @@ Split LibwpdText(const std::string &out, size_t headers) {
     Split s;
     size_t i = 0;
     for (; i < headers && i < lines.size(); ++i) s.notes.push_back(lines[i]);
+    // After the last paragraph (never an empty one here): its footnotes and the endnotes, in
+    // blocks between empty lines.
+    size_t end = lines.size();
+    while (end > i && (lines[end - 1].empty() || IsNoteLine(lines[end - 1]))) {
+        if (!lines[end - 1].empty()) {
+            s.notes.push_back(lines[end - 1].substr(lines[end - 1].find(' ') + 1));
+        }
+        --end;
+    }
     std::string body;
-    while (i < lines.size()) {
+    while (i < end) {
         // The headers and footers again, at the top of the next page.
         if (headers > 0 && i + headers <= lines.size() &&
             std::equal(s.notes.begin(), s.notes.begin() + static_cast<long>(headers),
@@ -641,8 +670,8 @@ Split LibwpdText(const std::string &out, size_t headers) {
         }
         // An empty line, note lines, an empty line: the footnotes of the paragraph before.
         size_t j = i + 1;
-        while (lines[i].empty() && j < lines.size() && IsNoteLine(lines[j])) ++j;
-        if (lines[i].empty() && j > i + 1 && j < lines.size() && lines[j].empty()) {
+        while (lines[i].empty() && j < end && IsNoteLine(lines[j])) ++j;
+        if (lines[i].empty() && j > i + 1 && j < end && lines[j].empty()) {
             for (size_t k = i + 1; k < j; ++k)
                 s.notes.push_back(lines[k].substr(lines[k].find(' ') + 1));
             i = j + 1;
@@ -653,6 +682,15 @@ Split LibwpdText(const std::string &out, size_t headers) {
     }
     s.body = WithoutMarkers(body);
     return s;
+}
+
+// The texts of the notes, sorted; mwp1's lines lose their label ("Footnote: ", ...).
+std::vector<std::string> SortedNoteTexts(std::vector<std::string> notes, bool labelled) {
+    if (labelled) {
+        for (std::string &line : notes) line.erase(0, line.find(": ") + 2);
+    }
+    std::sort(notes.begin(), notes.end());
+    return notes;
 }
 
 TEST(Libwpd, GeneratedDocumentsGiveTheSameTextAsWpd2text) {
@@ -676,7 +714,7 @@ TEST(Libwpd, GeneratedDocumentsGiveTheSameTextAsWpd2text) {
     const Result ours = RunProgram(scratch, MWP1_EXE, args);
     ASSERT_EQ(ours.status, 0) << ours.err;
 
-    size_t notesCompared = 0;
+    size_t notesCompared = 0, headers = 0, endnotes = 0;
     for (uint32_t seed = 0; seed < kDocuments; ++seed) {
         SCOPED_TRACE(testing::Message() << "generated document " << seed);
         const CorpusDocument &doc = docs[seed];
@@ -684,21 +722,19 @@ TEST(Libwpd, GeneratedDocumentsGiveTheSameTextAsWpd2text) {
         const Result theirs = RunProgram(scratch, "wpd2text", {scratch / (name + ".wp")});
         ASSERT_EQ(theirs.status, 0) << theirs.err;
         const Split a =
-            Mwp1Text(ReadFile(scratch / ("mwp1/" + name + ".txt")), doc.headers + doc.footnotes);
+            Mwp1Text(ReadFile(scratch / ("mwp1/" + name + ".txt")), doc.headers + doc.notes);
         const Split b = LibwpdText(theirs.out, doc.headers);
         EXPECT_EQ(a.body, b.body);
-        ASSERT_EQ(a.notes.size(), b.notes.size());
-        for (size_t k = 0; k < a.notes.size(); ++k) {
-            const std::string &line = a.notes[k], &text = b.notes[k];
-            EXPECT_TRUE(!text.empty() && line.size() >= text.size() &&
-                        line.compare(line.size() - text.size(), text.size(), text) == 0)
-                << "note " << k + 1 << ": mwp1 \"" << line << "\", libwpd \"" << text << "\"";
-            ++notesCompared;
-        }
+        EXPECT_EQ(SortedNoteTexts(a.notes, true), SortedNoteTexts(b.notes, false));
+        notesCompared += a.notes.size();
+        headers += doc.headers;
+        endnotes += doc.endnotes;
         if (HasFailure()) break;
     }
-    // The corpus is what it should be: notes of both kinds, all compared.
+    // The corpus is what it should be: notes of every kind, all compared.
     EXPECT_GT(notesCompared, kDocuments / 2);
+    EXPECT_GT(headers, kDocuments / 10);
+    EXPECT_GT(endnotes, kDocuments / 10);
 }
 
 // wpd2text reads the samples: the letter gives the same text (the same normalisation as the
@@ -740,12 +776,7 @@ TEST(Libwpd, TheSamplesGiveTheSameText) {
         }
         const Split b = LibwpdText(theirs.out, sample.headers);
         EXPECT_EQ(a.body, b.body);
-        ASSERT_EQ(a.notes.size(), b.notes.size());
-        for (size_t k = 0; k < a.notes.size(); ++k) {
-            EXPECT_EQ(a.notes[k].substr(a.notes[k].size() -
-                                        std::min(a.notes[k].size(), b.notes[k].size())),
-                      b.notes[k]);
-        }
+        EXPECT_EQ(SortedNoteTexts(a.notes, true), SortedNoteTexts(b.notes, false));
     }
 }
 
