@@ -56,7 +56,7 @@ Fn Entry(VwProc *table, int position) {
 
 FilterEntries LoadFilter() {
     VwProc table[VW_RTN_COUNT] = {};
-    VwGetRtns(table, 30);
+    VwGetRtns(table, VW_RTNS_VERSION_FULL);
     return {Entry<VwAllocProcFn>(table, VW_RTN_ALLOCPROC),
             Entry<VwFreeProcFn>(table, VW_RTN_FREEPROC),
             Entry<VwSetUserFn>(table, VW_RTN_SETUSER),

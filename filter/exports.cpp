@@ -25,8 +25,19 @@ VwProc AsProc(Fn fn) {
 
 VwProc NoOp() { return reinterpret_cast<VwProc>(&NoOpRoutine); }
 
-// Information values; the date and time are those of this build, "Mmm dd yyyy" and "hh:mm:ss".
+// The positions VW_RTNS_VERSION_TO_23 adds end here; VW_RTNS_VERSION_FULL's, at VW_RTN_COUNT.
+constexpr int kLastPositionOfVersion23 = 23;
+
+// Positions first..last (1-based) made null.
+void ClearPositions(VwProc *table, int first, int last) {
+    for (int position = first; position <= last; ++position) table[position - 1] = nullptr;
+}
+
+// The 16-bit information values by code (the header lists them); 0 stands in at 0, 1 (the
+// checkpoint block's size), 8 and 9 (the build date and time, "Mmm dd yyyy" and "hh:mm:ss").
 constexpr uint16_t kInfoValues16[] = {0, 0, 400, 0, 400, 440, 1, 1035, 0, 0, 0, 0};
+constexpr uint16_t kLastInfoCode16 = 11;
+constexpr uint16_t kLastInfoCode = 13;  // 12 and 13 are 32-bit
 constexpr char kBuildDate[12] = __DATE__;
 constexpr char kBuildTime[9] = __TIME__;
 static_assert(sizeof(__DATE__) == 12 && sizeof(__TIME__) == 9);
@@ -36,7 +47,7 @@ static_assert(sizeof(__DATE__) == 12 && sizeof(__TIME__) == 9);
 extern "C" {
 
 MWP1_FILTER_API void MWP1_CDECL VwGetRtns(VwProc *table, uint16_t version) {
-    const VwProc always[18] = {
+    const VwProc basic[VW_RTN_STREAMREADRECORD] = {
         AsProc(&VwStreamOpen), AsProc(&VwStreamSection), AsProc(&VwStreamRead),
         AsProc(&VwStreamTell), AsProc(&VwStreamSeek),    AsProc(&VwGetInfo),
         AsProc(&VwGetData),    AsProc(&VwSetData),       AsProc(&VwLocalUp),
@@ -44,17 +55,17 @@ MWP1_FILTER_API void MWP1_CDECL VwGetRtns(VwProc *table, uint16_t version) {
         AsProc(&VwSetUser),    AsProc(&VwSetSoRtn),      AsProc(&VwStreamClose),
         nullptr,               nullptr,                  AsProc(&VwStreamReadRecord),
     };
-    for (int i = 0; i < 18; ++i) {
-        table[i] = always[i];
+    for (int i = 0; i < VW_RTN_STREAMREADRECORD; ++i) {
+        table[i] = basic[i];
     }
-    if (version >= 19) {
-        table[18] = AsProc(&VwDoSpecial);
+    if (version >= VW_RTNS_VERSION_DOSPECIAL) {
+        table[VW_RTN_DOSPECIAL - 1] = AsProc(&VwDoSpecial);
     }
-    if (version >= 23) {
-        for (int i = 19; i < 23; ++i) table[i] = nullptr;
+    if (version >= VW_RTNS_VERSION_TO_23) {
+        ClearPositions(table, VW_RTN_DOSPECIAL + 1, kLastPositionOfVersion23);
     }
-    if (version >= 30) {
-        for (int i = 23; i < VW_RTN_COUNT; ++i) table[i] = nullptr;
+    if (version >= VW_RTNS_VERSION_FULL) {
+        ClearPositions(table, kLastPositionOfVersion23 + 1, VW_RTN_COUNT);
     }
 }
 
@@ -110,13 +121,13 @@ MWP1_FILTER_API int16_t MWP1_CDECL VwGetInfo(void *area, uint16_t code) {
         std::memcpy(area, kBuildTime, sizeof kBuildTime);
         return 1;
     case VW_INFO_MAGIC:
-    case 13: {
-        const uint32_t value = code == VW_INFO_MAGIC ? 0x12345678u : 0u;
+    case kLastInfoCode: {
+        const uint32_t value = code == VW_INFO_MAGIC ? VW_INFO_MAGIC_VALUE : 0u;
         std::memcpy(area, &value, sizeof value);
         return 1;
     }
     default:
-        if (code >= 2 && code <= 11) {
+        if (code > VW_INFO_STATE_SIZE && code <= kLastInfoCode16) {
             std::memcpy(area, &kInfoValues16[code], sizeof(uint16_t));
             return 1;
         }

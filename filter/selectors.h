@@ -7,7 +7,11 @@
 #include <array>
 #include <cstdint>
 
+#include "mwp1/filter_abi.h"
+
 namespace mwp1 {
+
+constexpr int kOutputPositions = 123;  // the table's size: positions 1..123
 
 struct SelectorRun {
     int firstSelector;
@@ -23,8 +27,9 @@ constexpr SelectorRun kSelectorRuns[] = {
 };
 
 // kSelectorPosition[selector] is the 1-based position, or 0 for a selector without one.
-constexpr std::array<uint8_t, 124> MakeSelectorPositions() {
-    std::array<uint8_t, 124> positions{};
+using SelectorPositions = std::array<uint8_t, VW_SO_LAST + 1>;
+constexpr SelectorPositions MakeSelectorPositions() {
+    SelectorPositions positions{};
     for (const SelectorRun &run : kSelectorRuns) {
         for (int s = run.firstSelector; s <= run.lastSelector; ++s) {
             positions[s] = static_cast<uint8_t>(run.firstPosition + (s - run.firstSelector));
@@ -32,7 +37,7 @@ constexpr std::array<uint8_t, 124> MakeSelectorPositions() {
     }
     return positions;
 }
-constexpr std::array<uint8_t, 124> kSelectorPosition = MakeSelectorPositions();
+constexpr SelectorPositions kSelectorPosition = MakeSelectorPositions();
 
 // Table index (0-based) of a selector the filter calls.
 constexpr int SlotOf(int selector) { return kSelectorPosition[selector] - 1; }

@@ -55,7 +55,7 @@ struct Control {
         static constexpr int16_t kAnswers[] = {0, 2, -1};
         return kAnswers[answers % 3];
     }
-    uint16_t TableVersion() const { return (answers & 0x80) != 0 ? 18 : 30; }
+    uint16_t TableVersion() const { return (answers & 0x80) != 0 ? VW_RTNS_VERSION_BASIC : VW_RTNS_VERSION_FULL; }
 };
 
 Control DecodeControl(const uint8_t *c) {

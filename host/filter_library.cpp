@@ -15,9 +15,6 @@
 namespace mwp1::host {
 namespace {
 
-// The table size for version 30: every position the filter may write.
-constexpr uint16_t kTableVersion = 30;
-
 #if defined(_WIN32)
 void *OpenModule(const std::string &path, std::string *error) {
     HMODULE m = LoadLibraryA(path.c_str());
@@ -132,7 +129,7 @@ std::unique_ptr<FilterLibrary> FilterLibrary::Load(const std::string &path, std:
     std::unique_ptr<FilterLibrary> lib(new FilterLibrary());
     lib->module_ = module;
     lib->path_ = path;
-    getRtns(lib->table_, kTableVersion);
+    getRtns(lib->table_, VW_RTNS_VERSION_FULL);  // every position: VW_RTN_COUNT
     for (int position = VW_RTN_STREAMOPEN; position <= VW_RTN_SETSORTN; ++position) {
         if (!lib->table_[position - 1]) {
             *error = "the filter " + path + " left routine-table position " +

@@ -22,8 +22,10 @@ TEST(EntryTable, VersionDecidesWhichPositionsAreWritten) {
         bool nulls20to23;
         bool nulls24to34;
     };
-    for (const Case c : {Case{18, false, false, false}, Case{19, true, false, false},
-                         Case{23, true, true, false}, Case{30, true, true, true},
+    for (const Case c : {Case{VW_RTNS_VERSION_BASIC, false, false, false},
+                         Case{VW_RTNS_VERSION_DOSPECIAL, true, false, false},
+                         Case{VW_RTNS_VERSION_TO_23, true, true, false},
+                         Case{VW_RTNS_VERSION_FULL, true, true, true},
                          Case{0xFFFF, true, true, true}}) {
         SCOPED_TRACE(c.version);
         VwProc table[VW_RTN_COUNT];

@@ -180,7 +180,7 @@ static int BindFilter(Library library, Filter *f) {
     for (position = 0; position < VW_RTN_COUNT; ++position) {
         f->table[position] = (VwProc)(uintptr_t)0x5A5A5A5Au;
     }
-    getRtns(f->table, 30);
+    getRtns(f->table, VW_RTNS_VERSION_FULL);
 
     printf("table");
     for (position = 0; position < VW_RTN_COUNT; ++position) {
@@ -205,10 +205,10 @@ static int BindFilter(Library library, Filter *f) {
     }
 
     {
-        /* Version 18 with the pattern above it: position 19 stays as it was. */
+        /* The basic version with the pattern above it: position 19 stays as it was. */
         VwProc probe[VW_RTN_COUNT];
         for (position = 0; position < VW_RTN_COUNT; ++position) probe[position] = NULL;
-        ((GetRtnsWideFn)(VwProc)getRtns)(probe, UPPER_HALF_PATTERN | 18u);
+        ((GetRtnsWideFn)(VwProc)getRtns)(probe, UPPER_HALF_PATTERN | VW_RTNS_VERSION_BASIC);
         if (probe[VW_RTN_DOSPECIAL - 1] != NULL || probe[VW_RTN_STREAMOPEN - 1] == NULL) {
             Fail("VwGetRtns read the upper half of its version's slot");
         }

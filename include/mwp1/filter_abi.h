@@ -11,7 +11,7 @@
  * every number keeps its width.
  *
  * The conversation for one document, in order:
- *   1. VwGetRtns(table, version)                 learn the entry points
+ *   1. VwGetRtns(table, VW_RTNS_VERSION_FULL)    learn the entry points
  *   2. inst = VwAllocProc(); VwSetUser(u1, u2, inst)
  *   3. VwLocalUp(file, &input, inst)             bind the HostFile; every output slot -> no-op
  *      VwSetSoRtn(selector, routine, inst)       register output routines (after VwLocalUp!)
@@ -151,9 +151,8 @@ typedef struct TabStopInfo {
 #define VW_SO_FORMAT 99          /* OutFormat(sub-code, a, b, c) */
 #define VW_SO_TABSTOP_ALIAS 121  /* registers at its own position and at that of selector 4 */
 
-#define VW_SO_FIRST 1
+#define VW_SO_FIRST 1            /* VwSetSoRtn ignores selectors outside FIRST..LAST */
 #define VW_SO_LAST 123
-#define VW_SO_POSITIONS 123      /* size of the filter's output-routine table */
 
 /* The constant that opens the arguments of both sub-document routines. */
 #define VW_SUBDOC_TAG 0xA00A0000u
@@ -170,18 +169,13 @@ typedef struct TabStopInfo {
 #define VW_FORMAT_TABS_BEGIN 21  /* 0; 0; 0 -- a list of tab stops follows */
 #define VW_FORMAT_TABS_END 23    /* 0; 0; 0 -- the list is complete */
 
-/* Character attribute numbers that OutFormat(VW_FORMAT_ATTRIBUTE, ...) carries. What each
- * means to a host is the host's choice; the reference host's reading is in its README. */
-#define VW_ATTR_2 2
-#define VW_ATTR_3 3
-#define VW_ATTR_4 4
-#define VW_ATTR_5 5
-#define VW_ATTR_7 7
-#define VW_ATTR_8 8
-#define VW_ATTR_10 10
-#define VW_ATTR_11 11
-#define VW_ATTR_12 12
-#define VW_ATTR_13 13
+/* The numbers the filter passes are the whole of what it says; what they stand for is the
+ * host's reading (the reference host's, with the evidence for each, is host/meanings.h and the
+ * README's "The host's meanings"). The values each routine can receive:
+ *   OutSpecial          1, 3, 4, 6, 7, 8, 9, 10
+ *   OutFormat attribute 2, 3, 4, 5, 7, 8, 10, 11, 12, 13 (operand 2: 1 on, 0 off)
+ *   OutFormat alignment 1, 2, 3, 4
+ *   TabStopInfo.type    1, 2, 3, 4 (4 carries alignChar) */
 
 /* Exact signatures of the routines the filter calls. A host registers them with VwSetSoRtn,
  * cast to VwProc. Numbers are 32-bit slots; where a value is 16-bit (the spacing mode) the filter
@@ -211,9 +205,15 @@ typedef void(MWP1_CDECL *VwOutFormatFn)(uint32_t subCode, int32_t operand1, int3
 
 /* ---- The routine table filled by VwGetRtns -------------------------------------------------- */
 
-/* Positions (1-based) of the host's routine table; table[position - 1] holds the entry.
- * Positions 1..18 are written for every version; 19 from version 19 on; 20..23 (null) from 23
- * on; 24..34 (null) from 30 on. Positions not selected by the version are left as they were. */
+/* Versions of the routine table, the `version` argument of VwGetRtns. Each one writes the
+ * positions of the one before it and those named here; a version between two of them writes
+ * what the lower one writes. Positions a version does not write are left as they were. */
+#define VW_RTNS_VERSION_BASIC 18     /* positions 1..18 (16 and 17 null) */
+#define VW_RTNS_VERSION_DOSPECIAL 19 /* and 19, VwDoSpecial */
+#define VW_RTNS_VERSION_TO_23 23     /* and 20..23, null */
+#define VW_RTNS_VERSION_FULL 30      /* and 24..34, null: the table holds VW_RTN_COUNT entries */
+
+/* Positions (1-based) of the host's routine table; table[position - 1] holds the entry. */
 #define VW_RTN_STREAMOPEN 1
 #define VW_RTN_STREAMSECTION 2
 #define VW_RTN_STREAMREAD 3
@@ -231,63 +231,96 @@ typedef void(MWP1_CDECL *VwOutFormatFn)(uint32_t subCode, int32_t operand1, int3
 #define VW_RTN_STREAMCLOSE 15
 #define VW_RTN_STREAMREADRECORD 18
 #define VW_RTN_DOSPECIAL 19
-#define VW_RTN_COUNT 34          /* a table for version 30 or more must hold this many */
+#define VW_RTN_COUNT 34          /* a table for VW_RTNS_VERSION_FULL or more must hold this many */
 
 /* ---- VwGetInfo codes ------------------------------------------------------------------------ */
 
-#define VW_INFO_STATE_SIZE 1     /* 16-bit: size of the checkpoint block */
-#define VW_INFO_BUILD_DATE 8     /* 12 bytes: "Mmm dd yyyy" and a NUL */
-#define VW_INFO_BUILD_TIME 9     /* 9 bytes: "hh:mm:ss" and a NUL */
-#define VW_INFO_MAGIC 12         /* 32-bit: 0x12345678 */
-#define VW_INFO_LAST 13          /* codes 1..13 are known; others return 0 and write nothing */
+/* Every code the filter answers, with the value and the width it writes:
+ *    1  16-bit  the size of the checkpoint block (VwGetData / VwSetData), 172
+ *    2  16-bit  400         3  16-bit  0          4  16-bit  400        5  16-bit  440
+ *    6  16-bit  1           7  16-bit  1035
+ *    8  12 bytes  the build date, "Mmm dd yyyy" and a NUL (a space before a one-digit day)
+ *    9   9 bytes  the build time, "hh:mm:ss" (24-hour clock) and a NUL
+ *   10  16-bit  0          11  16-bit  0
+ *   12  32-bit  0x12345678
+ *   13  32-bit  0
+ * Every other code (0 included) writes nothing and returns 0. Only code 1 matters to the
+ * conversation: a host sizes its checkpoint buffers from it. The others describe the build and
+ * a host may ignore them. */
+#define VW_INFO_STATE_SIZE 1
+#define VW_INFO_BUILD_DATE 8
+#define VW_INFO_BUILD_TIME 9
+#define VW_INFO_MAGIC 12
+#define VW_INFO_MAGIC_VALUE 0x12345678u
 
 /* ---- Entry points ---------------------------------------------------------------------------- */
 
-/* Fill the host's table in place (see the positions above). `version` is 16-bit. */
+/* Every entry that takes an instance expects one made by VwAllocProc and not yet freed; only
+ * those that say so accept NULL. The stream entries accept the NULL input that a VwLocalUp
+ * refused by the heap leaves: they then call no output routine and no host file entry. */
+
+/* Fill the host's table in place (see the versions and positions above). `version` is 16-bit.
+ * Returns nothing. */
 MWP1_FILTER_API void MWP1_CDECL VwGetRtns(VwProc *table, uint16_t version);
 
 /* A new zero-filled instance from the process heap, or NULL when the heap refuses. */
 MWP1_FILTER_API FilterProc *MWP1_CDECL VwAllocProc(void);
-/* Release an instance made by VwAllocProc. */
+/* Release an instance made by VwAllocProc; NULL does nothing. */
 MWP1_FILTER_API void MWP1_CDECL VwFreeProc(FilterProc *instance);
-/* Store the two words passed after the arguments of every output-routine call. */
+/* Store the two words passed after the arguments of every output-routine call (0 and 0 until
+ * then). */
 MWP1_FILTER_API void MWP1_CDECL VwSetUser(VwUser user1, VwUser user2, FilterProc *instance);
 /* Register an output routine by selector (16-bit, signed). NULL registers the filter's no-op.
  * Selector 121 also fills selector 4's position; 119, 120 and selectors outside 1..123 are
- * ignored. Registrations made before VwLocalUp are lost. */
+ * ignored. Registrations made before VwLocalUp are lost. Returns nothing. */
 MWP1_FILTER_API void MWP1_CDECL VwSetSoRtn(int16_t selector, VwProc routine,
                                            FilterProc *instance);
-/* Write the value of an information code (1..13) to `area` and return 1; else write nothing and
- * return 0. */
+/* Write the value of an information code (1..13, see above) to `area` and return 1; for any
+ * other code write nothing and return 0. */
 MWP1_FILTER_API int16_t MWP1_CDECL VwGetInfo(void *area, uint16_t code);
-/* Copy the checkpoint block (VwGetInfo code 1 gives its size) out of / into the instance. */
+/* Copy the checkpoint block (VwGetInfo code 1 gives its size) out of the instance. */
 MWP1_FILTER_API void MWP1_CDECL VwGetData(void *destination, FilterProc *instance);
+/* Copy a checkpoint block into the instance. Any bytes are accepted: every field that selects
+ * something is brought into its range, so no block makes the filter send values outside those
+ * listed here. */
 MWP1_FILTER_API void MWP1_CDECL VwSetData(const void *source, FilterProc *instance);
-/* Bind the host file: store a new BufferedInput (NULL when the heap refuses) at *input and reset
- * every output routine to the filter's no-op. */
+/* Bind the host file: store a new BufferedInput at *input, or NULL when the heap refuses, and
+ * reset every output routine to the filter's no-op (in both cases). */
 MWP1_FILTER_API void MWP1_CDECL VwLocalUp(HostFile *file, BufferedInput **input,
                                           FilterProc *instance);
 /* Release the input and store the HostFile it was made over at *file (NULL input: nothing is
- * touched and NULL is stored). The file is not closed. */
+ * touched and NULL is stored; NULL `file`: nothing is stored). The file is not closed. */
 MWP1_FILTER_API void MWP1_CDECL VwLocalDown(BufferedInput *input, HostFile **file,
                                             FilterProc *instance);
 
-/* Fill `info`, set the reading defaults, skip a MacBinary header. Returns 0. */
+/* Fill `info` (when not NULL), set the reading defaults and skip a MacBinary header. Returns 0,
+ * also for a NULL input or instance, which leave everything but `info` as it was. */
 MWP1_FILTER_API int16_t MWP1_CDECL VwStreamOpen(BufferedInput *input, uintptr_t unused2,
                                                 uintptr_t unused3, HostFileInfo *info,
                                                 FilterProc *instance);
-/* Declare the section and the seventeen fonts. Returns 0. */
+/* Declare the section and the seventeen fonts (OutSectionInfo, OutFontListBegin, seventeen
+ * OutFontListEntry, OutFontListEnd). The input is not used and may be NULL. Returns 0, also for
+ * a NULL instance, which calls nothing. */
 MWP1_FILTER_API int16_t MWP1_CDECL VwStreamSection(BufferedInput *input, FilterProc *instance);
-/* Decode until a paragraph break answered with VW_BREAK_STATUS_STOP (returns 0), a damaged
- * function code (OutAbort(1), returns 0), or the end of the document (OutBreak(2, 0), returns
- * -1). Every call first re-sends the formatting in force. */
+/* First re-send the formatting in force (OutFormat alignment, indents, OutLineSpacing, the tab
+ * stops between OutFormat 21 and 23, each attribute that is on, OutFont, OutCharHeight), then
+ * decode until one of:
+ *   a paragraph break of the main text answered with VW_BREAK_STATUS_STOP: returns 0, the next
+ *     call goes on after the break;
+ *   a damaged function code: OutAbort(1), returns 0;
+ *   the end of the document's data: OutSubdocEnd first if a sub-document was open, then
+ *     OutBreak(VW_BREAK_DOCUMENT, 0); returns -1.
+ * A NULL input or instance: returns -1 and calls nothing. */
 MWP1_FILTER_API int16_t MWP1_CDECL VwStreamRead(BufferedInput *input, FilterProc *instance);
-/* Record the position of the next byte in the checkpoint block. Returns 0. */
+/* Record the position of the next byte in the checkpoint block. Returns 0; -1 for a NULL input
+ * or instance, which records nothing. */
 MWP1_FILTER_API int16_t MWP1_CDECL VwStreamTell(BufferedInput *input, FilterProc *instance);
-/* Return to the position recorded in the checkpoint block: 0, or -1 when the host refused. */
+/* Return to the position recorded in the checkpoint block. Returns 0; -1 when the host's seek
+ * refused (a position within the buffered bytes needs no seek), and -1 for a NULL input or
+ * instance, which moves nothing. */
 MWP1_FILTER_API int16_t MWP1_CDECL VwStreamSeek(BufferedInput *input, FilterProc *instance);
 
-/* Entries that do nothing; arguments, if any, are ignored. */
+/* Entries that do nothing and return nothing; arguments, if any, are ignored. */
 MWP1_FILTER_API void MWP1_CDECL VwStreamClose(void);
 MWP1_FILTER_API void MWP1_CDECL VwStreamReadRecord(void);
 MWP1_FILTER_API void MWP1_CDECL VwDoSpecial(void);

@@ -95,7 +95,7 @@ std::vector<std::string> WithoutReplay(const std::vector<std::string> &calls) {
 
 }  // namespace
 
-FilterTable::FilterTable() { VwGetRtns(entries, 30); }
+FilterTable::FilterTable() { VwGetRtns(entries, VW_RTNS_VERSION_FULL); }
 
 RecordingHost::RecordingHost() = default;
 
