@@ -65,6 +65,9 @@ std::string CodeNamed(uint8_t code) {
 // What the filter shows as text: the characters, the tab and the hard space.
 bool IsVisible(uint8_t b) { return (b >= 0x20 && b <= 0x7F) || b == 0x09 || b == 0xA0; }
 
+// The bytes the filter ends a paragraph at (OutBreak 1): 0x0A, and 0x8C and 0xB0 with columns.
+bool IsParagraphBreak(uint8_t b) { return b == 0x0A || b == 0x8C || b == 0xB0; }
+
 }  // namespace
 
 CodeWalk::CodeWalk(HostFileObject &file)
@@ -175,15 +178,21 @@ CodeWalk::Met CodeWalk::Step(Cursor &c) {
         if (c.inSubdoc && c.subdocConsumed < c.subdocLength) {
             limit = std::min<uint64_t>(limit, c.pos + (c.subdocLength - c.subdocConsumed));
         }
+        // A paragraph break is a step of its own: the walk in step stops after the one the filter
+        // reports.
         const uint8_t *w = window_.data() - windowStart_;
         bool visible = false;
-        uint64_t p = c.pos;
-        do {
-            visible = visible || IsVisible(w[p]);
-            ++p;
-        } while (p < limit && ShapeOf(w[p]).frame == CodeFrame::kNone);
+        const bool brk = IsParagraphBreak(w[c.pos]);
+        uint64_t p = c.pos + 1;
+        if (!brk) {
+            visible = IsVisible(w[c.pos]);
+            while (p < limit && ShapeOf(w[p]).frame == CodeFrame::kNone && !IsParagraphBreak(w[p])) {
+                visible = visible || IsVisible(w[p]);
+                ++p;
+            }
+        }
         steps = static_cast<uint32_t>(p - c.pos);
-        met = !c.inSubdoc && visible ? Met::kText : Met::kCode;
+        met = brk ? Met::kBreak : !c.inSubdoc && visible ? Met::kText : Met::kCode;
         c.pos = p;
     } else {
         met = StepFunctionCode(c, b, &steps);
@@ -294,7 +303,7 @@ CodeWalk::Met CodeWalk::StepFunctionCode(Cursor &c, uint8_t code, uint32_t *step
         }
         *steps = length + 10;
         c.pos = p + 1;
-        return Met::kCode;
+        return Met::kTabSet;
     }
     case CodeFrame::kHeaderFooter:
         if (c.inSubdoc) return PassOverNested(c, at, steps);
@@ -419,6 +428,7 @@ PageMargins CodeWalk::MarginsBeforeText() {
             break;
         }
     }
+    inForce_ = {margins.leftTwips, margins.rightTwips};
     silent_ = silent;
     abandon_ = abandon;
     last_ = last;
@@ -436,7 +446,15 @@ constexpr OneByteClass MakeOneByteClass() {
 }
 constexpr OneByteClass kOneByteClass = MakeOneByteClass();
 
-void CodeWalk::SkipOneByteRun(Cursor &c, uint64_t limit) {
+// The same less the paragraph breaks, for the walk to the next break.
+constexpr OneByteClass MakePlainClass() {
+    OneByteClass t = MakeOneByteClass();
+    t.oneByte[0x0A] = t.oneByte[0x8C] = t.oneByte[0xB0] = false;
+    return t;
+}
+constexpr OneByteClass kPlainClass = MakePlainClass();
+
+void CodeWalk::SkipOneByteRun(Cursor &c, uint64_t limit, bool stopAtBreaks) {
     // In the main text such bytes only move the position, so a run of them inside the window
     // goes at once: the walk in step would otherwise cost a Step call per character.
     if (c.inSubdoc) return;
@@ -446,7 +464,8 @@ void CodeWalk::SkipOneByteRun(Cursor &c, uint64_t limit) {
     const uint8_t *const first = window_.data() + (c.pos - windowStart_);
     const uint8_t *const last = window_.data() + (stop - windowStart_);
     const uint8_t *p = first;
-    while (p != last && kOneByteClass.oneByte[*p]) ++p;
+    const OneByteClass &skip = stopAtBreaks ? kPlainClass : kOneByteClass;
+    while (p != last && skip.oneByte[*p]) ++p;
     c.pos += static_cast<uint64_t>(p - first);
 }
 
@@ -454,22 +473,42 @@ std::optional<SubdocFacts> CodeWalk::SubdocAt(uint32_t textStart) {
     while (!stepDone_ && step_.pos <= textStart) {
         SkipOneByteRun(step_, uint64_t{textStart} + 1);
         if (step_.pos > textStart) break;
-        const Met met = Step(step_);
+        const Met met = StepInStep();
         if (met == Met::kSubdoc) {
             // A code cut short inside its head: the filter reports where its reading stopped.
             if (last_.textStart == textStart || !lastComplete_) return last_;
-        } else if (met == Met::kEnd || met == Met::kAbandon) {
-            stepDone_ = true;
         }
     }
     return std::nullopt;
 }
 
+CodeWalk::Met CodeWalk::StepInStep() {
+    const Met met = Step(step_);
+    if (met == Met::kMargins) {
+        uint8_t code = 0;
+        Byte(step_.pos - 1, &code);
+        if (code == kMarginsCode) {
+            inForce_ = {Be16(step_.pos - 5) * 20, Be16(step_.pos - 3) * 20};
+        }
+    } else if (met == Met::kEnd || met == Met::kAbandon) {
+        stepDone_ = true;
+    }
+    return met;
+}
+
+std::pair<int32_t, int32_t> CodeWalk::MarginsAfterNext(Anchor anchor) {
+    const Met target = anchor == Anchor::kParagraphBreak ? Met::kBreak : Met::kTabSet;
+    while (!stepDone_) {
+        if (anchor == Anchor::kParagraphBreak) SkipOneByteRun(step_, UINT64_MAX, true);
+        if (StepInStep() == target) break;
+    }
+    return inForce_;
+}
+
 std::optional<Damage> CodeWalk::Finish(bool filterAbandoned) {
     while (!stepDone_) {
         SkipOneByteRun(step_, UINT64_MAX);
-        const Met met = Step(step_);
-        if (met == Met::kEnd || met == Met::kAbandon) stepDone_ = true;
+        StepInStep();
     }
     if (filterAbandoned) {
         if (abandon_) return abandon_;

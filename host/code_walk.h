@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/document_events.h"
@@ -56,6 +57,13 @@ public:
     // MacBinary header says. Nothing for a whole document.
     std::optional<Damage> Finish(bool filterAbandoned);
 
+    // Walks on past the next paragraph break or tab set, which the filter has just reported,
+    // and tells the left and right margins (twips) that the main text's margin codes have set
+    // by then: those before the first text at first (as MarginsBeforeText found them), then
+    // each later 0xC0's.
+    enum class Anchor { kParagraphBreak, kTabSet };
+    std::pair<int32_t, int32_t> MarginsAfterNext(Anchor anchor);
+
 private:
     struct Cursor {
         uint64_t pos = 0;
@@ -65,12 +73,13 @@ private:
         uint32_t subdocCode = 0;  // offset of the code that opened it
         bool subdocPassed = false;  // its count passed its length: the filter reads on inside
     };
-    enum class Met { kText, kCode, kMargins, kSubdoc, kEnd, kAbandon };
+    enum class Met { kText, kCode, kBreak, kTabSet, kMargins, kSubdoc, kEnd, kAbandon };
 
     Met Step(Cursor &c);
     // Moves `c` over the run of one-byte, one-step bytes of the main text that starts at its
     // position, within the window and before `limit`, as Steps one byte at a time would.
-    void SkipOneByteRun(Cursor &c, uint64_t limit);
+    void SkipOneByteRun(Cursor &c, uint64_t limit, bool stopAtBreaks = false);
+    Met StepInStep();  // one step of the walk in step, keeping the margins in force
     Met StepFunctionCode(Cursor &c, uint8_t code, uint32_t *steps);
     Met EnterHeaderOrFooter(Cursor &c, uint64_t at);
     Met EnterFootnote(Cursor &c, uint64_t at);
@@ -95,6 +104,7 @@ private:
     std::optional<Damage> abandon_;    // where the filter abandons
     Cursor step_;                      // the walk in step with the conversation
     bool stepDone_ = false;
+    std::pair<int32_t, int32_t> inForce_{1440, 1440};  // left and right, twips
     SubdocFacts last_;                 // the sub-document Step entered last
     bool lastComplete_ = true;         // its code's head lies inside the data
 

@@ -102,6 +102,7 @@ private:
     void SetHeight(uint32_t h);
     void RestoreTo(const Reported &saved);
     SubdocInfo DescribeSubdoc(uint32_t position);
+    void FollowMargins(CodeWalk::Anchor anchor);
     bool IsIndentAfterText(int32_t l, int32_t r, int32_t f) const;
     void TextOnLine() {
         replaying_ = false;
@@ -135,6 +136,7 @@ private:
     // What the filter does not pass on, from the host's own walk of the file.
     CodeWalk walk_;
     PageMargins margins_;
+    std::pair<int32_t, int32_t> inForce_{1440, 1440};  // left and right margins in force, twips
 
     // For telling an indent code after text on the line (which moves the text to the next tab
     // stop) from one that starts a paragraph: every read opens by replaying the formatting, and
@@ -198,10 +200,10 @@ void MWP1_CDECL Conversation::TabStopRoutine(const TabStopInfo *s, VwUser u1, Vw
     if (!self || !s) return;
     RawCall call = Call(VW_SO_TABSTOP, {});
     call.tabStop = s;
-    call.leftMarginTwips = self->margins_.leftTwips;
+    call.leftMarginTwips = self->inForce_.first;
     self->Observe(call);
     // The document measures stops from the paper's edge; renderers lay out from the margin.
-    TabStop stop{s->type, s->alignChar, s->leaderChar, s->position - self->margins_.leftTwips,
+    TabStop stop{s->type, s->alignChar, s->leaderChar, s->position - self->inForce_.first,
                  s->position};
     if (self->collectingTabs_) {
         self->pendingTabs_.push_back(stop);
@@ -229,6 +231,7 @@ int16_t MWP1_CDECL Conversation::Break(uint32_t type, uint32_t zero, VwUser u1, 
         self->Observe(call);
         self->replaying_ = false;
         self->lineHasText_ = false;
+        self->FollowMargins(CodeWalk::Anchor::kParagraphBreak);
         self->Sink().OnParagraphBreak();
     } else {
         call.result = answer;  // the end of the document: OnDocumentEnd follows the last read
@@ -353,6 +356,8 @@ void MWP1_CDECL Conversation::Format(uint32_t sub, int32_t a, int32_t b, int32_t
         }
         break;
     case VW_FORMAT_TABS_BEGIN:
+        // Outside the replay a tab set code was read: its stops stand from the margin in force.
+        if (!self->replaying_) self->FollowMargins(CodeWalk::Anchor::kTabSet);
         self->collectingTabs_ = true;
         self->pendingTabs_.clear();
         break;
@@ -396,6 +401,20 @@ SubdocInfo Conversation::DescribeSubdoc(uint32_t position) {
     series = facts->number != 0 ? facts->number : series + 1;
     info.noteNumber = series;
     return info;
+}
+
+// A margin code after the first text: the walk in step finds it by the break or tab set the
+// filter has just reported, and the stops in force are laid out again from the new margin.
+void Conversation::FollowMargins(CodeWalk::Anchor anchor) {
+    const std::pair<int32_t, int32_t> margins = walk_.MarginsAfterNext(anchor);
+    if (margins == inForce_) return;
+    inForce_ = margins;
+    Sink().OnMargins(margins.first, margins.second);
+    if (reported_.tabs) {
+        std::vector<TabStop> tabs = *reported_.tabs;
+        for (TabStop &t : tabs) t.position = t.fromPaper - margins.first;
+        SetTabs(tabs);
+    }
 }
 
 // ---- Folding ----
@@ -533,6 +552,7 @@ ConvertResult Conversation::Run() {
     filter_.at<VwStreamOpenFn>(VW_RTN_STREAMOPEN)(input_, 0, 0, &info, instance_);
     filter_.at<VwStreamFn>(VW_RTN_STREAMSECTION)(input_, instance_);
     margins_ = walk_.MarginsBeforeText();
+    inForce_ = {margins_.leftTwips, margins_.rightTwips};
     Sink().OnPageMargins(margins_);
 
     const auto read = filter_.at<VwStreamFn>(VW_RTN_STREAMREAD);
@@ -571,6 +591,8 @@ ConvertResult Conversation::Run() {
         }
     }
     ReleaseInstance();
+    // A last paragraph without a break takes the margin codes before it too.
+    if (result.status == ConvertStatus::kComplete) FollowMargins(CodeWalk::Anchor::kParagraphBreak);
     if (result.status != ConvertStatus::kFailed) {
         // The filter reads through the end of the data inside a code without a word: the walk
         // tells where the document is damaged, and where the filter abandoned.

@@ -27,8 +27,8 @@ struct FontEntry {
 
 // One tab stop (TabStopInfo, copied); meanings.h names the types and leaders. The document
 // measures a stop from the paper's left edge (TabStopInfo.position); the dispatcher subtracts
-// the page's left margin (PageMargins below), so that `position` is what a renderer lays out
-// with. A stop left of the margin has a negative position.
+// the left margin in force (PageMargins, then DocumentSink::OnMargins), so that `position` is
+// what a renderer lays out with. A stop left of the margin has a negative position.
 struct TabStop {
     int32_t type = 0;
     int32_t alignChar = 0;
@@ -81,7 +81,7 @@ struct SubdocInfo {
 // The page's margins: those the document sets before its first text, else one inch each. Code
 // 0xC0 holds the left and right margins (points from the paper's edges, at offsets 5 and 7),
 // 0xCE the top one and 0xD0 the bottom one (points, at offset 3). Later margin codes do not
-// change the page (README: "What the host reads from the file itself"). Distances in twips.
+// change the page but the margins in force (DocumentSink::OnMargins). Distances in twips.
 struct PageMargins {
     int32_t leftTwips = 1440;
     int32_t rightTwips = 1440;
@@ -138,6 +138,12 @@ public:
     virtual void OnIndents(int32_t /*leftTwips*/, int32_t /*rightTwips*/,
                            int32_t /*firstLineTwips*/) {}
     virtual void OnTabStops(const std::vector<TabStop> & /*stops*/) {}  // the complete list
+
+    // The left and right margins in force change: a margin code (0xC0) after the first text, from
+    // the paragraph it stands in on. Twips from the paper's edges. The page keeps its own
+    // (OnPageMargins); tab stops from here on, and the list in force (sent again at once), are
+    // measured from the new left margin. Margin codes inside sub-documents are not followed.
+    virtual void OnMargins(int32_t /*leftTwips*/, int32_t /*rightTwips*/) {}
 
     // Headers, footers, footnotes, endnotes, where their codes stand in the text. A header or
     // footer stands before the text of the page where it takes effect (often the first);

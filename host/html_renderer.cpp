@@ -144,6 +144,9 @@ struct CharState {
 struct ParaState {
     uint32_t alignment = kAlignLeft;
     int32_t left = 0, right = 0, firstLine = 0;  // twips
+    // A later margin code moves the margins from the page's: the body's paragraphs take the
+    // difference as margins of their own (twips).
+    int32_t marginShiftLeft = 0, marginShiftRight = 0;
     uint32_t spacingMode = kSpacingAtLeast;
     uint32_t pitch = kSingleSpacingPitch;        // twips
     std::vector<TabStop> tabs;                   // sorted by position
@@ -337,8 +340,12 @@ public:
         case kAlignJustified: style += "text-align:justify;"; break;
         default: break;
         }
-        if (p.left) style += "margin-left:" + TwipsPt(p.left) + ";";
-        if (p.right) style += "margin-right:" + TwipsPt(p.right) + ";";
+        if (p.left + p.marginShiftLeft) {
+            style += "margin-left:" + TwipsPt(p.left + p.marginShiftLeft) + ";";
+        }
+        if (p.right + p.marginShiftRight) {
+            style += "margin-right:" + TwipsPt(p.right + p.marginShiftRight) + ";";
+        }
         // The first-line indent is measured from the margin, like the left indent: an indent code
         // sets both to the same value, and "first line moved left" after it makes a hanging
         // indent. CSS measures text-indent from the left margin of the box.
@@ -492,6 +499,10 @@ public:
     }
 
     void OnPageMargins(const PageMargins &margins) override { margins_ = margins; }
+    void OnMargins(int32_t left, int32_t right) override {
+        bodyShiftLeft_ = left - margins_.leftTwips;
+        bodyShiftRight_ = right - margins_.rightTwips;
+    }
 
     void OnChar(uint8_t c) override { Current().Char(c, chars_, Monospace(), Encoding()); }
 
@@ -512,7 +523,7 @@ public:
             return;
         }
         OpenPage();
-        body_.WriteTo(pending_, para_);
+        body_.WriteTo(pending_, BodyPara());
         FlushBody();
     }
 
@@ -560,7 +571,7 @@ public:
         if (inNote_) EndNote();
         if (!body_.empty()) {
             OpenPage();
-            body_.WriteTo(pending_, para_);
+            body_.WriteTo(pending_, BodyPara());
         }
         if (damage_) {
             OpenPage();
@@ -597,6 +608,12 @@ private:
     }
 
     Paragraph &Current() { return inNote_ ? note_ : body_; }
+    ParaState BodyPara() const {
+        ParaState p = para_;
+        p.marginShiftLeft = bodyShiftLeft_;
+        p.marginShiftRight = bodyShiftRight_;
+        return p;
+    }
     Note &note() { return current_; }
     FaceEncoding Encoding() const {
         const auto it = encodings_.find(chars_.font);
@@ -614,7 +631,7 @@ private:
             return;
         }
         OpenPage();
-        if (!body_.empty()) body_.WriteTo(pending_, para_);
+        if (!body_.empty()) body_.WriteTo(pending_, BodyPara());
         ClosePage(false);
         FlushBody();
     }
@@ -741,6 +758,7 @@ private:
     std::map<uint32_t, FaceEncoding> encodings_;
     std::string fontCss_;
     PageMargins margins_;
+    int32_t bodyShiftLeft_ = 0, bodyShiftRight_ = 0;  // margins in force less the page's
     CharState chars_;
     ParaState para_;
     Paragraph body_, note_;

@@ -74,6 +74,9 @@ public:
     void OnPageMargins(const PageMargins &m) override {
         Add("margins " + std::to_string(m.leftTwips) + " " + std::to_string(m.rightTwips));
     }
+    void OnMargins(int32_t l, int32_t r) override {
+        Add("margins in force " + std::to_string(l) + " " + std::to_string(r));
+    }
     void OnSubdocBegin(const SubdocInfo &i) override {
         Add("subdoc " + std::to_string(i.number) + " " + SubdocLabel(i));
     }
@@ -116,6 +119,8 @@ Bytes ReadFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
+
+Bytes B(const std::string &text) { return DocumentBuilder().Text(text).Build(); }
 
 Bytes TwoParagraphsInBold() {
     DocumentBuilder b;
@@ -350,21 +355,46 @@ TEST(Damage, EveryCutOfTheSamplesIsWholeOnlyBetweenCodesAndNeverSilent) {
     }
 }
 
-// The page takes the margins set before the first text; the dispatcher and the trace lay tab
-// stops, which the document measures from the paper's edge, out from the left one.
-TEST(Margins, ThePageTakesTheFirstMarginsAndStopsStandFromTheLeftOne) {
+// The page takes the margins set before the first text; a later margin code moves the margins in
+// force from its paragraph on. The dispatcher and the trace lay tab stops, which the document
+// measures from the paper's edge, out from the left margin in force.
+TEST(Margins, ThePageTakesTheFirstMarginsAndStopsStandFromTheLeftOneInForce) {
     DocumentBuilder b;
     b.Margins(100, 50).Margins(144, 108);  // the last before the text counts
     b.TabSet({{2, 432}, {3, 360}});      // right at 6 in, decimal at 5 in from the paper
-    b.Text("a").Tab().Text("1.5").Tab().Text("b").Paragraph().Margins(36, 36).Text("c");
-    const Conversion run = Convert(b.Build());
-    ASSERT_TRUE(run.result.ok()) << run.result.message;
-    EXPECT_NE(std::find(run.events.begin(), run.events.end(), "margins 2880 2160"), run.events.end());
-    EXPECT_NE(std::find(run.events.begin(), run.events.end(), "tabs 2@5760 4@4320"), run.events.end());
+    b.Text("a").Tab().Text("1.5").Tab().Text("b").Paragraph();
+    b.Margins(216, 72).Text("c").Tab().Text("d").Paragraph();
+    b.TabSet({{0, 288}}).Text("e").Paragraph().Text("f").Footnote(B("n")).Margins(72, 72);
+    for (bool stop : {false, true}) {
+        ConvertOptions options;
+        options.stopAtBreaks = stop;
+        const Conversion run = Convert(b.Build(), options);
+        ASSERT_TRUE(run.result.ok()) << run.result.message;
+        const std::vector<std::string> expected = {
+            "tabs 2@5760 4@4320", "char a", "special 1", "char 1", "char .", "char 5",
+            "special 1", "char b", "break", "char c", "special 1", "char d",
+            // found at the paragraph's break, before the renderer writes it
+            "margins in force 4320 1440", "tabs 2@4320 4@2880", "break", "tabs 1@1440", "char e", "break",
+            "char f", "subdoc 1 Footnote 1", "char n", "subdoc end", "margins in force 1440 1440",
+            "tabs 1@4320", "end"};
+        std::vector<std::string> seen;
+        for (const std::string &e : run.events) {
+            if (e.rfind("tabs", 0) == 0 || e.rfind("char", 0) == 0 || e.rfind("special", 0) == 0 ||
+                e.rfind("break", 0) == 0 || e.rfind("margins in", 0) == 0 ||
+                e.rfind("subdoc", 0) == 0 || e == "end") {
+                seen.push_back(e);
+            }
+        }
+        seen.erase(seen.begin());  // the replay's empty list
+        EXPECT_EQ(seen, expected) << "stop at breaks: " << stop;
+        EXPECT_EQ(run.events[1], "margins 2880 2160");
+    }
     const std::string trace = ConvertAs("trace", b.Build()).text;
     EXPECT_NE(trace.find("\"position\":8640},\"meaning\":\"right at 288pt from the left margin\""),
               std::string::npos) << trace;
     EXPECT_NE(trace.find("\"position\":7200},\"meaning\":\"aligned at 216pt from the left margin\""),
+              std::string::npos);
+    EXPECT_NE(trace.find("\"position\":5760},\"meaning\":\"left at 72pt from the left margin\""),
               std::string::npos);
     // No margin code: one inch each.
     EXPECT_EQ(Convert(DocumentBuilder().Text("x").Build()).events[1], "margins 1440 1440");
@@ -538,8 +568,6 @@ TEST(MacRoman, EncodesAsUtf8) {
 }
 
 // ---- Text ----
-
-Bytes B(const std::string &text) { return DocumentBuilder().Text(text).Build(); }
 
 std::string TextOf(const Bytes &doc) {
     MemoryHostFile file(doc);

@@ -235,7 +235,15 @@ constexpr const char *kMeasurePage = R"JS(<script>
     put('endnotesAfterText', endnotes.top >= text.bottom);
     put('pages', document.querySelectorAll('div.page').length);
     put('footnotesOnPage1', document.querySelectorAll('div.page:first-of-type aside .note').length);
-    const texts = [...document.querySelectorAll('p.tabbed .tab-text')];
+    // A later margin code: the second page's paragraph starts 3 in from the paper, and its
+    // right stop ends 1 in further right than the first page's did from its margin.
+    const second = document.querySelector('div.page:last-of-type article p');
+    const sheet2 = document.querySelector('div.page:last-of-type').getBoundingClientRect();
+    put('laterLeft', (second.getBoundingClientRect().left - sheet2.left).toFixed(1));
+    put('laterRight', (sheet2.right - second.getBoundingClientRect().right).toFixed(1));
+    const laterTexts = [...document.querySelectorAll('div.page:last-of-type p.tabbed .tab-text')];
+    put('laterStop', laterTexts.length == 3 ? (laterTexts[2].getBoundingClientRect().right - sheet2.left).toFixed(1) : 'missing');
+    const texts = [...document.querySelectorAll('div.page:first-of-type p.tabbed .tab-text')];
     put('segments', texts.length);
     if (texts.length == 3) {
       const node = document.createTreeWalker(texts[1], NodeFilter.SHOW_TEXT).nextNode();
@@ -265,7 +273,8 @@ TEST(HtmlInChromiumTest, MarginsHeadersFootersNotesAndStopsFromThePapersEdge) {
     b.Text("Item").Tab().Text("12.50").Tab().Text("Total").Paragraph();
     b.Text("A claim").Footnote(DocumentBuilder().Text("Its source.").Build());
     b.Text(" and a remark").Endnote(DocumentBuilder().Text("Said later.").Build()).Paragraph();
-    b.HardPage().Text("The second page.").Paragraph();
+    b.HardPage().Margins(216, 72).Text("The second page.").Paragraph();
+    b.Text("Item").Tab().Tab().Text("Total").Paragraph();
     const std::string html = Html(b.Build());
     const HtmlPage ours = ReadHtml(html);
     ASSERT_TRUE(ours.problems.empty()) << ours.problems.front();
@@ -292,6 +301,11 @@ TEST(HtmlInChromiumTest, MarginsHeadersFootersNotesAndStopsFromThePapersEdge) {
     ASSERT_EQ(m.at("segments"), "3");
     EXPECT_NEAR(Px(m, "point"), 216 * kPxPerPt, 3.0);
     EXPECT_NEAR(Px(m, "rightEnd"), 288 * kPxPerPt, 1.0);
+    // Margins of 3 in and 1 in from the second page's first paragraph on; the right stop still
+    // stands 6 in from the paper.
+    EXPECT_NEAR(Px(m, "laterLeft"), 216 * kPxPerPt, 0.5);
+    EXPECT_NEAR(Px(m, "laterRight"), 72 * kPxPerPt, 0.5);
+    EXPECT_NEAR(Px(m, "laterStop"), 432 * kPxPerPt, 1.0);
 }
 
 }  // namespace
