@@ -180,11 +180,7 @@ Bytes Wrapped(uint8_t on, const char *text, uint8_t off) {
 }
 
 Bytes Endnote(const char *text) {
-    // Byte 5 of the code, bit 0x02: an endnote; libwpd reads its text 2 bytes earlier than a
-    // footnote's, so two short items instead of three.
-    Bytes note = DocumentBuilder().Footnote(B(text), 2).Build();
-    note[5] = 0x02;
-    return Doc().Text("Body").Raw(note).Text(" more").Paragraph().Build();
+    return Doc().Text("Body").Endnote(B(text)).Text(" more").Paragraph().Build();
 }
 
 std::vector<Meaning> Meanings() {
@@ -578,10 +574,7 @@ CorpusDocument Generate(uint32_t seed) {
             if (r.OneIn(4)) {
                 Word(b, r);  // a note after a word, so that no line starts with "["
                 if (r.OneIn(3)) {
-                    // An endnote: bit 0x02 of byte 5; libwpd reads its text 2 bytes earlier.
-                    Bytes note = DocumentBuilder().Footnote(NoteText(r), 2).Build();
-                    note[5] = 0x02;
-                    b.Raw(note);
+                    b.Endnote(NoteText(r));
                     ++d.endnotes;
                 } else {
                     b.Footnote(NoteText(r), 3);
