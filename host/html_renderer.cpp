@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <vector>
@@ -34,7 +35,29 @@ std::string Pt(double points) {
     return out + "pt";
 }
 
-std::string TwipsPt(double twips) { return Pt(twips / kTwipsPerPoint); }
+// Pt(halfPoints / 2.0) without the formatted print: a whole or half point count.
+std::string HalfPointsPt(uint32_t halfPoints) {
+    return std::to_string(halfPoints / 2) + (halfPoints % 2 != 0 ? ".5pt" : "pt");
+}
+
+// A whole number of twips is an exact number of hundredths of a point, which "%.2f" prints
+// exactly: formatted here without the formatted print (indents, spacing and stops are whole
+// twips; only estimated widths are not).
+std::string TwipsPt(double twips) {
+    if (twips != std::floor(twips) || std::fabs(twips) >= 1e12) return Pt(twips / kTwipsPerPoint);
+    const long long hundredths = static_cast<long long>(twips) * 100 / kTwipsPerPoint;
+    const unsigned long long magnitude =
+        static_cast<unsigned long long>(hundredths < 0 ? -hundredths : hundredths);
+    std::string out = hundredths < 0 ? "-" : "";
+    out += std::to_string(magnitude / 100);
+    const unsigned fraction = static_cast<unsigned>(magnitude % 100);
+    if (fraction != 0) {
+        out += '.';
+        out += static_cast<char>('0' + fraction / 10);
+        if (fraction % 10 != 0) out += static_cast<char>('0' + fraction % 10);
+    }
+    return out + "pt";
+}
 
 void AppendEscaped(std::string &out, const std::string &text) {
     for (char c : text) {
@@ -66,6 +89,34 @@ void AppendCharacter(std::string &out, uint8_t c, FaceEncoding encoding) {
     } else {
         AppendUtf8(out, cp);
     }
+}
+
+// What Char appends for each byte in the document's ordinary face (Mac Roman), and each byte's
+// estimated advance in ems, plain and monospaced: made once from AppendCharacter and EmWidth,
+// so that a run of characters is appended from tables with the same result.
+struct HtmlText {
+    uint8_t length;
+    char text[7];
+};
+struct RunTables {
+    HtmlText html[256];
+    double em[2][256];  // [monospace][byte]
+};
+double EmWidth(uint8_t c, bool monospace);
+const RunTables &Tables() {
+    static const RunTables tables = [] {
+        RunTables t{};
+        for (int b = 0; b < 256; ++b) {
+            std::string text;
+            AppendCharacter(text, static_cast<uint8_t>(b), FaceEncoding::kMacRoman);
+            t.html[b].length = static_cast<uint8_t>(text.size());
+            text.copy(t.html[b].text, sizeof t.html[b].text);
+            t.em[0][b] = EmWidth(static_cast<uint8_t>(b), false);
+            t.em[1][b] = EmWidth(static_cast<uint8_t>(b), true);
+        }
+        return t;
+    }();
+    return tables;
 }
 
 // Rough advance of a character in ems, for placing text between tab stops: the page has no
@@ -257,18 +308,31 @@ void WriteTabbedLine(std::string &out, const std::vector<Segment> &segments, con
         if (here.start > cursor + 0.5) {
             out += "<span class=\"tab-gap";
             if (leader == kLeaderDot) out += " dots";
-            out += "\" style=\"width:" + TwipsPt(here.start - cursor) + "\"></span>";
+            out += "\" style=\"width:";
+            out += TwipsPt(here.start - cursor);
+            out += "\"></span>";
         }
         const bool last = k + 1 == n;
         if (last && open) {
-            out += "<span class=\"tab-text\">" + segments[k].html + "</span>";
+            out += "<span class=\"tab-text\">";
+            out += segments[k].html;
+            out += "</span>";
             break;
         }
         const char *align = !open ? (here.stop.type == kTabRight ? " right" : " centre") : "";
-        out += std::string("<span class=\"tab-box") + align + "\" style=\"width:" +
-               TwipsPt(std::max(0.0, here.end - here.start)) + "\">";
-        if (!open) out += std::string("<span class=\"") + LeadClass(leader) + "\"></span>";
-        out += "<span class=\"tab-text\">" + segments[k].html + "</span>";
+        out += "<span class=\"tab-box";
+        out += align;
+        out += "\" style=\"width:";
+        out += TwipsPt(std::max(0.0, here.end - here.start));
+        out += "\">";
+        if (!open) {
+            out += "<span class=\"";
+            out += LeadClass(leader);
+            out += "\"></span>";
+        }
+        out += "<span class=\"tab-text\">";
+        out += segments[k].html;
+        out += "</span>";
         if (here.stop.type == kTabCentre && k > 0) out += "<span class=\"lead\"></span>";
         if (open && !last) {
             // The next stop's leader fills the space after this text up to it.
@@ -276,7 +340,9 @@ void WriteTabbedLine(std::string &out, const std::vector<Segment> &segments, con
                                          placed[k + 1].stop.type == kTabAligned
                                      ? placed[k + 1].stop.leader
                                      : kLeaderNone;
-            out += std::string("<span class=\"") + LeadClass(next) + "\"></span>";
+            out += "<span class=\"";
+            out += LeadClass(next);
+            out += "\"></span>";
         }
         out += "</span>";
         cursor = std::max(here.end, here.start);
@@ -299,6 +365,38 @@ public:
         AppendCharacter(s.html, c, encoding);
         s.bytes.push_back(static_cast<char>(c));
         s.advances.push_back(EmWidth(c, monospace) * effective.halfPoints * 10.0);
+        s.hasContent = true;
+    }
+
+    // A run of characters in one state: what Char does for each, with the markup opened once and
+    // the text and advances appended from tables. Word underline (spaces stay bare) and the
+    // symbol faces' encodings go character by character.
+    void Chars(const uint8_t *c, size_t n, const CharState &state, bool monospace,
+               FaceEncoding encoding) {
+        if (encoding != FaceEncoding::kMacRoman || (state.attributes & Bit(kAttrWordUnderline))) {
+            for (size_t i = 0; i < n; ++i) Char(c[i], state, monospace, encoding);
+            return;
+        }
+        if (n == 0) return;
+        const RunTables &tables = Tables();
+        Segment &s = segments_.back();
+        Open(state, s);
+        const size_t htmlStart = s.html.size();
+        s.html.resize(htmlStart + n * sizeof(HtmlText::text));
+        char *out = &s.html[htmlStart];
+        for (size_t i = 0; i < n; ++i) {
+            const HtmlText &t = tables.html[c[i]];
+            std::memcpy(out, t.text, sizeof t.text);
+            out += t.length;
+        }
+        s.html.resize(static_cast<size_t>(out - s.html.data()));
+        s.bytes.append(reinterpret_cast<const char *>(c), n);
+        const double *em = tables.em[monospace ? 1 : 0];
+        const size_t advancesStart = s.advances.size();
+        s.advances.resize(advancesStart + n);
+        for (size_t i = 0; i < n; ++i) {
+            s.advances[advancesStart + i] = em[c[i]] * state.halfPoints * 10.0;  // as in Char
+        }
         s.hasContent = true;
     }
 
@@ -372,7 +470,12 @@ public:
             WriteTabbedLine(out, segments_, p);
         }
         out += "</p>\n";
-        segments_.assign(1, Segment{});
+        // The next paragraph starts with one empty segment, in the first one's storage.
+        segments_.resize(1);
+        segments_[0].html.clear();
+        segments_[0].bytes.clear();
+        segments_[0].advances.clear();
+        segments_[0].hasContent = false;
     }
 
     // The font classes that runs refer to ("f2" ...) exist only for fonts of the table.
@@ -399,19 +502,25 @@ private:
     }
 
     void OpenFace(const CharState &state, Segment &s) {
-        std::string cls, style;
+        const std::string *cls = nullptr;
         if (fontClasses) {
             const auto it = fontClasses->find(state.font);
-            if (it != fontClasses->end()) cls = it->second;
+            if (it != fontClasses->end() && !it->second.empty()) cls = &it->second;
         }
-        if (state.halfPoints != kDefaultHalfPoints && state.halfPoints > 0) {
-            style = "font-size:" + Pt(state.halfPoints / 2.0);
-        }
-        faceOpen_ = !cls.empty() || !style.empty();
+        const bool sized = state.halfPoints != kDefaultHalfPoints && state.halfPoints > 0;
+        faceOpen_ = cls != nullptr || sized;
         if (!faceOpen_) return;
         s.html += "<span";
-        if (!cls.empty()) s.html += " class=\"" + cls + "\"";
-        if (!style.empty()) s.html += " style=\"" + style + "\"";
+        if (cls != nullptr) {
+            s.html += " class=\"";
+            s.html += *cls;
+            s.html += "\"";
+        }
+        if (sized) {
+            s.html += " style=\"font-size:";
+            s.html += HalfPointsPt(state.halfPoints);
+            s.html += "\"";
+        }
         s.html += ">";
     }
 
@@ -505,6 +614,9 @@ public:
     }
 
     void OnChar(uint8_t c) override { Current().Char(c, chars_, Monospace(), Encoding()); }
+    void OnChars(const uint8_t *c, size_t n) override {
+        Current().Chars(c, n, chars_, Monospace(), Encoding());
+    }
 
     void OnSpecial(uint32_t code) override {
         switch (code) {

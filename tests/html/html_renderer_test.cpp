@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/dispatcher.h"
+#include "host/text_renderer.h"
 #include "tests/html/documents.h"
 #include "tests/html/html_check.h"
 #include "tests/html/render.h"
@@ -322,6 +324,53 @@ TEST(HtmlRendererTest, ADamagedDocumentKeepsItsTextAndSaysSo) {
 
 // Whatever the bytes, the page is one well-formed document: noise of many kinds through the real
 // filter, and the samples.
+// Without a trace the dispatcher hands characters over in runs (OnChars), which the renderers
+// append from tables; with one, each character comes on its own (OnChar). The pages, and the
+// text, are the same: for noise that leans on attributes, word underline, fonts (the symbol
+// faces among them), sizes and tabs, and for the samples.
+TEST(HtmlRendererTest, RunsOfCharactersRenderAsCharactersOneByOne) {
+    class NoTrace : public host::CallObserver {
+        void OnCall(const host::RawCall &) override {}
+    };
+    const auto render = [](const Bytes &doc, bool oneByOne, bool html) {
+        std::ostringstream out;
+        std::unique_ptr<host::DocumentSink> sink =
+            html ? host::MakeHtmlRenderer(out, host::HtmlOptions{}) : host::MakeTextRenderer(out);
+        host::MemoryHostFile file(doc);
+        NoTrace observer;
+        host::ConvertOptions options;
+        if (oneByOne) options.observer = &observer;
+        host::ConvertDocument(Filter(), file, *sink, options);
+        return out.str();
+    };
+    std::vector<Bytes> docs = {Sample("letter.wp"), Sample("macbinary.wp")};
+    uint32_t state = 7;
+    for (int round = 0; round < 100; ++round) {
+        DocumentBuilder b;
+        for (int piece = 0; piece < 60; ++piece) {
+            state = state * 1664525u + 1013904223u;
+            switch ((state >> 24) % 9) {
+            case 0: b.Byte(static_cast<uint8_t>(0x92 + (state >> 8) % 4)); break;
+            case 1: b.UnderlineStyle(static_cast<uint8_t>((state >> 8) % 4)); break;
+            case 2: b.Font(static_cast<uint8_t>((state >> 8) % 17)); break;
+            case 3: b.CharSize(static_cast<uint8_t>(8 + (state >> 8) % 20)); break;
+            case 4: b.Tab(); break;
+            case 5: b.Paragraph(); break;
+            case 6: b.Byte(static_cast<uint8_t>(0x80 + (state >> 8) % 0x40)); break;
+            default: b.Text(" a <b> & \"c\" word"); break;
+            }
+        }
+        docs.push_back(b.Build());
+    }
+    for (size_t i = 0; i < docs.size(); ++i) {
+        SCOPED_TRACE("document " + std::to_string(i));
+        ASSERT_FALSE(docs[i].empty());
+        EXPECT_EQ(render(docs[i], false, true), render(docs[i], true, true));
+        EXPECT_EQ(render(docs[i], false, false), render(docs[i], true, false));
+        if (HasFailure()) break;
+    }
+}
+
 TEST(HtmlRendererTest, PagesAreWellFormedForAnyBytes) {
     uint32_t state = 99;
     for (int round = 0; round < 300; ++round) {
