@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "host/font_looks.h"
 #include "host/mac_roman.h"
 #include "host/meanings.h"
 #include "host/symbol_faces.h"
@@ -129,34 +130,6 @@ double EmWidth(uint8_t c, bool monospace) {
     }
     if ((c >= 'A' && c <= 'Z') || c == 'm' || c == 'w') return 0.7;
     return 0.5;
-}
-
-// ---- Fonts ---------------------------------------------------------------------------------
-
-enum class Look { kSerif, kSans, kMono, kScript, kSymbol };
-
-Look LookOf(const std::string &name, uint32_t family) {
-    struct Known {
-        const char *name;
-        Look look;
-    };
-    static const Known kKnown[] = {
-        {"New York", Look::kSerif},      {"Times", Look::kSerif},
-        {"Times New Roman", Look::kSerif}, {"Toronto", Look::kSerif},
-        {"Athens", Look::kSerif},        {"London", Look::kSerif},
-        {"Geneva", Look::kSans},         {"Helvetica", Look::kSans},
-        {"Chicago", Look::kSans},        {"Applfont", Look::kSans},
-        {"San Francisco", Look::kSans},  {"Arial", Look::kSans},
-        {"Monaco", Look::kMono},         {"Courier", Look::kMono},
-        {"Courier New", Look::kMono},
-        {"Venice", Look::kScript},       {"Los Angeles", Look::kScript},
-        {"Zapf Dingbats", Look::kSymbol}, {"Symbol", Look::kSymbol},
-        {"Cairo", Look::kSymbol},        {"Mobile", Look::kSymbol},
-    };
-    for (const Known &k : kKnown) {
-        if (name == k.name) return k.look;
-    }
-    return family == kFontFamilyDecorative ? Look::kSymbol : Look::kSerif;
 }
 
 // ---- Character and paragraph state -------------------------------------------------------
@@ -602,7 +575,7 @@ public:
             const std::string cls = "f" + std::to_string(f.number);
             fontClasses_[f.number] = cls;
             fontCss_ += "." + cls + "{font-family:" + CssFontStack(f.name, f.family) + "}\n";
-            monospace_[f.number] = LookOf(f.name, f.family) == Look::kMono;
+            monospace_[f.number] = LookOfFont(f.name, f.family) == FontLook::kMono;
             encodings_[f.number] = EncodingOfFace(f.name);
         }
     }
@@ -896,24 +869,24 @@ std::string CssFontStack(const std::string &name, uint32_t family) {
     }
     quoted += "\"";
     std::string stack = quoted;
-    switch (LookOf(name, family)) {
-    case Look::kSerif:
+    switch (LookOfFont(name, family)) {
+    case FontLook::kSerif:
         if (name != "Times New Roman") stack += ",\"Times New Roman\"";
         stack += ",Times,serif";
         break;
-    case Look::kSans:
+    case FontLook::kSans:
         if (name != "Geneva") stack += ",Geneva";
         if (name != "Helvetica") stack += ",Helvetica";
         stack += ",Arial,sans-serif";
         break;
-    case Look::kMono:
+    case FontLook::kMono:
         if (name != "Courier New") stack += ",\"Courier New\"";
         stack += ",Courier,monospace";
         break;
-    case Look::kScript:
+    case FontLook::kScript:
         stack += ",\"Apple Chancery\",\"URW Chancery L\",cursive";
         break;
-    case Look::kSymbol:
+    case FontLook::kSymbol:
         stack += ",\"Noto Sans Symbols\",\"Noto Sans Symbols 2\",\"Segoe UI Symbol\",\"DejaVu Sans\",sans-serif";
         break;
     }

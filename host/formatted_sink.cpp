@@ -1,0 +1,177 @@
+#include "host/formatted_sink.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include "host/mac_roman.h"
+
+namespace mwp1::host {
+
+uint32_t AttributeBit(uint32_t attribute) { return attribute < 32 ? 1u << attribute : 0; }
+
+bool CharFormat::Has(uint32_t attribute) const { return (attributes & AttributeBit(attribute)) != 0; }
+
+uint32_t CharFormat::Underline() const {
+    for (uint32_t kind : {kAttrDoubleUnderline, kAttrWordUnderline, kAttrUnderline}) {
+        if (Has(kind)) return kind;
+    }
+    return 0;
+}
+
+bool CharFormat::operator<(const CharFormat &o) const {
+    return std::tie(attributes, font, halfPoints) < std::tie(o.attributes, o.font, o.halfPoints);
+}
+
+bool ParaFormat::operator<(const ParaFormat &o) const {
+    const auto key = [](const ParaFormat &p) {
+        return std::tie(p.alignment, p.left, p.right, p.firstLine, p.spacingMode, p.pitch,
+                        p.pageBreakBefore);
+    };
+    if (key(*this) != key(o)) return key(*this) < key(o);
+    return std::lexicographical_compare(
+        tabs.begin(), tabs.end(), o.tabs.begin(), o.tabs.end(), [](const TabStop &a, const TabStop &b) {
+            return std::tie(a.position, a.type, a.alignChar, a.leaderChar) <
+                   std::tie(b.position, b.type, b.alignChar, b.leaderChar);
+        });
+}
+
+int32_t KnownTabType(int32_t type) {
+    return type == kTabCentre || type == kTabRight || type == kTabAligned ? type : kTabLeft;
+}
+
+Part PartOf(const SubdocInfo &info) {
+    Part part;
+    if (info.kind == SubdocKind::kHeaderOrFooter) part.kind = PartKind::kHeader;
+    return part;
+}
+
+void FormattedSink::OnAttribute(uint32_t attribute, bool on) {
+    if (on) chars_.attributes |= AttributeBit(attribute);
+    else chars_.attributes &= ~AttributeBit(attribute);
+}
+
+void FormattedSink::OnTabStops(const std::vector<TabStop> &stops) {
+    para_.tabs = stops;
+    std::stable_sort(para_.tabs.begin(), para_.tabs.end(),
+                     [](const TabStop &a, const TabStop &b) { return a.position < b.position; });
+}
+
+// ---- Page sections ---------------------------------------------------------------------------
+
+size_t PageSections::Slot(PartKind kind, PageSide pages) {
+    return (kind == PartKind::kFooter ? 3 : 0) + static_cast<size_t>(pages);
+}
+
+void PageSections::Define(const Part &part, std::string text, bool textOnPage) {
+    const size_t slot = Slot(part.kind, part.pages);
+    if (!textOnPage) {
+        sections_.back()[slot] = std::move(text);
+        return;
+    }
+    pending_[slot] = std::move(text);
+    anyPending_ = true;
+}
+
+bool PageSections::PageBreak() {
+    if (!anyPending_) return false;
+    Slots next = sections_.back();
+    for (size_t i = 0; i < kSlots; ++i) {
+        if (!pending_[i].empty()) next[i] = std::move(pending_[i]);
+        pending_[i].clear();
+    }
+    sections_.push_back(std::move(next));
+    anyPending_ = false;
+    return true;
+}
+
+void PageSections::Finish() {
+    if (!anyPending_) return;
+    for (size_t i = 0; i < kSlots; ++i) {
+        if (sections_.front()[i].empty()) sections_.front()[i] = std::move(pending_[i]);
+        pending_[i].clear();
+    }
+    anyPending_ = false;
+}
+
+bool PageSections::FacingPages() const {
+    for (const Slots &s : sections_) {
+        for (PartKind kind : {PartKind::kHeader, PartKind::kFooter}) {
+            if (!s[Slot(kind, PageSide::kLeft)].empty() || !s[Slot(kind, PageSide::kRight)].empty()) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// ---- Spool ---------------------------------------------------------------------------------
+
+constexpr size_t kSpoolMemory = 1 << 16;
+
+Spool::~Spool() {
+    if (file_) std::fclose(file_);
+}
+
+void Spool::Append(const std::string &text) {
+    memory_ += text;
+    if (memory_.size() >= kSpoolMemory) Spill();
+}
+
+bool Spool::Spill() {
+    if (memory_.empty() || failed_) return !failed_;
+    if (!file_) file_ = std::tmpfile();
+    // Without a temporary file the text stays in memory: nothing is lost.
+    if (!file_) return true;
+    if (std::fwrite(memory_.data(), 1, memory_.size(), file_) != memory_.size()) failed_ = true;
+    memory_.clear();
+    return !failed_;
+}
+
+bool Spool::CopyTo(std::ostream &out) {
+    if (file_) {
+        if (!Spill() || std::fflush(file_) != 0) return false;
+        std::rewind(file_);
+        char chunk[1 << 15];
+        for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file_)) > 0;) {
+            out.write(chunk, static_cast<std::streamsize>(n));
+        }
+        if (std::ferror(file_)) return false;
+        std::fseek(file_, 0, SEEK_END);
+    }
+    out << memory_;
+    return static_cast<bool>(out);
+}
+
+bool Spool::CopyTo(std::FILE *file) {
+    if (file_) {
+        if (!Spill() || std::fflush(file_) != 0) return false;
+        std::rewind(file_);
+        char chunk[1 << 15];
+        for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file_)) > 0;) {
+            if (std::fwrite(chunk, 1, n, file) != n) return false;
+        }
+        if (std::ferror(file_)) return false;
+        std::fseek(file_, 0, SEEK_END);
+    }
+    return std::fwrite(memory_.data(), 1, memory_.size(), file) == memory_.size();
+}
+
+// ---- Numbers and characters ----------------------------------------------------------------
+
+std::string ShortNumber(double value) {
+    char s[32];
+    std::snprintf(s, sizeof s, "%.2f", value);
+    std::string out = s;
+    while (out.back() == '0') out.pop_back();
+    if (out.back() == '.') out.pop_back();
+    if (out == "-0") out = "0";
+    return out;
+}
+
+char32_t DocumentCharacter(uint8_t c) {
+    if (c < 0x20) return 0x2400 + c;
+    if (c == 0x7F) return 0x2421;
+    return MacRomanToUnicode(c);
+}
+
+}  // namespace mwp1::host

@@ -1,0 +1,153 @@
+// The formatting in force, kept for renderers that write documents to edit (RTF, OpenDocument):
+// both describe each paragraph and each run of characters by their whole state rather than by
+// changes, so they share this record of it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "host/document_events.h"
+#include "host/meanings.h"
+
+namespace mwp1::host {
+
+constexpr uint32_t kDefaultHalfPoints = 24;    // the filter's height before any size code
+constexpr uint32_t kSingleSpacingPitch = 240;  // twips: automatic single spacing
+
+// US Letter, the paper the format's word processor assumed.
+constexpr int32_t kPaperWidthTwips = 12240;
+constexpr int32_t kPaperHeightTwips = 15840;
+constexpr int32_t kDefaultMarginTwips = 1440;
+
+struct CharFormat {
+    uint32_t attributes = 0;  // AttributeBit(attribute) for each attribute on
+    uint32_t font = 0;
+    uint32_t halfPoints = kDefaultHalfPoints;
+
+    bool Has(uint32_t attribute) const;
+    // The underline a run shows when several are on: double, then word, then single; 0 none.
+    uint32_t Underline() const;
+    bool operator==(const CharFormat &o) const {
+        return attributes == o.attributes && font == o.font && halfPoints == o.halfPoints;
+    }
+    bool operator!=(const CharFormat &o) const { return !(*this == o); }
+    bool operator<(const CharFormat &o) const;
+};
+
+uint32_t AttributeBit(uint32_t attribute);
+
+struct ParaFormat {
+    uint32_t alignment = kAlignLeft;
+    int32_t left = 0, right = 0, firstLine = 0;  // twips from the margins
+    uint32_t spacingMode = kSpacingAtLeast;
+    uint32_t pitch = kSingleSpacingPitch;        // twips
+    std::vector<TabStop> tabs;                   // sorted by position
+    bool pageBreakBefore = false;                // a hard page stood before the paragraph
+
+    // The line spacing the output writes: nothing for automatic single spacing, which is what
+    // both formats do by default.
+    bool HasLineSpacing() const {
+        return spacingMode == kSpacingExact || (pitch != kSingleSpacingPitch && pitch > 0);
+    }
+    bool operator<(const ParaFormat &o) const;
+};
+
+// A tab stop's type as the outputs know it; a type the host does not know is a left stop.
+int32_t KnownTabType(int32_t type);
+
+// Where a sub-document's text belongs.
+enum class PartKind { kFootnote, kEndnote, kHeader, kFooter };
+enum class PageSide { kEvery, kLeft, kRight };  // left pages are the even ones
+struct Part {
+    PartKind kind = PartKind::kFootnote;
+    PageSide pages = PageSide::kEvery;
+};
+Part PartOf(const SubdocInfo &info);
+
+// The running headers and footers, by page section. The format places a header or footer from
+// the page on which its code stands; without a layout the host knows only the pages that a hard
+// page starts, so a definition before any body text of the document or of a hard page's page
+// belongs to that page on, and a later one takes effect from the next hard page. Definitions
+// that no hard page follows fill only the slots the first pages left empty.
+class PageSections {
+public:
+    static constexpr size_t kSlots = 6;  // header, footer x every, left, right page
+    using Slots = std::array<std::string, kSlots>;
+    static size_t Slot(PartKind kind, PageSide pages);
+
+    // A header or footer's finished text (in the output's own markup); `textOnPage`: body text
+    // has been written since the document's start or the last hard page.
+    void Define(const Part &part, std::string text, bool textOnPage);
+    // At a hard page: true when the page starts a new section, with its slots in Current().
+    bool PageBreak();
+    // At the end of the document.
+    void Finish();
+
+    const std::vector<Slots> &Sections() const { return sections_; }
+    const Slots &Current() const { return sections_.back(); }
+    // Any section holds a header or footer for left or right pages only.
+    bool FacingPages() const;
+
+private:
+    std::vector<Slots> sections_ = std::vector<Slots>(1);
+    Slots pending_;
+    bool anyPending_ = false;
+};
+
+// Tracks the character and paragraph formatting in force; renderers read chars_ and para_.
+class FormattedSink : public DocumentSink {
+public:
+    void OnCharHeight(uint32_t halfPoints) override { chars_.halfPoints = halfPoints; }
+    void OnFont(uint32_t number) override { chars_.font = number; }
+    void OnAttribute(uint32_t attribute, bool on) override;
+    void OnLineSpacing(uint32_t mode, uint32_t pitch) override {
+        para_.spacingMode = mode;
+        para_.pitch = pitch;
+    }
+    void OnAlignment(uint32_t value) override { para_.alignment = value; }
+    void OnIndents(int32_t left, int32_t right, int32_t firstLine) override {
+        para_.left = left;
+        para_.right = right;
+        para_.firstLine = firstLine;
+    }
+    void OnTabStops(const std::vector<TabStop> &stops) override;
+
+protected:
+    CharFormat chars_;
+    ParaFormat para_;
+};
+
+// Text that waits for the end of the document: in memory up to 64 KB, then in a temporary file,
+// so that a long document costs no more memory than its longest paragraph.
+class Spool {
+public:
+    Spool() = default;
+    Spool(const Spool &) = delete;
+    Spool &operator=(const Spool &) = delete;
+    ~Spool();
+
+    void Append(const std::string &text);
+    // Writes everything appended so far to `out`, or to `file`; false when a write failed.
+    bool CopyTo(std::ostream &out);
+    bool CopyTo(std::FILE *file);
+
+private:
+    bool Spill();
+    std::string memory_;
+    std::FILE *file_ = nullptr;
+    bool failed_ = false;
+};
+
+// "12", "12.5", "-0.25": a number with at most two decimals and no trailing zeros.
+std::string ShortNumber(double value);
+
+// The Unicode character a Mac Roman byte of the text stands for in a document to edit: control
+// bytes (reachable through the character code) become their Control Pictures (U+2400...), since
+// neither format can hold them as text.
+char32_t DocumentCharacter(uint8_t macRoman);
+
+}  // namespace mwp1::host

@@ -1,0 +1,636 @@
+#include "host/odt_writer.h"
+
+#include <unistd.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "host/font_looks.h"
+#include "host/formatted_sink.h"
+#include "host/mac_roman.h"
+#include "host/meanings.h"
+
+namespace mwp1::host {
+namespace {
+
+constexpr const char *kMimeType = "application/vnd.oasis.opendocument.text";
+constexpr const char *kNamespaces =
+    " xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
+    " xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\""
+    " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\""
+    " xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\""
+    " xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\""
+    " xmlns:meta=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\""
+    " xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
+    " office:version=\"1.3\"";
+
+// A fixed time for the package's entries (2000-01-01), so that a document converts to the same
+// bytes on every run.
+constexpr time_t kEntryTime = 946684800;
+
+std::string Pt(double twips) { return ShortNumber(twips / kTwipsPerPoint) + "pt"; }
+
+std::string Attr(const char *name, const std::string &value) {
+    std::string out = std::string(" ") + name + "=\"";
+    AppendXmlEscaped(out, value);
+    return out + "\"";
+}
+
+// ---- Fonts ---------------------------------------------------------------------------------
+
+const char *GenericFamily(FontLook look) {
+    switch (look) {
+    case FontLook::kSerif: return "roman";
+    case FontLook::kSans: return "swiss";
+    case FontLook::kMono: return "modern";
+    case FontLook::kScript: return "script";
+    case FontLook::kSymbol: return "decorative";
+    }
+    return "roman";
+}
+
+std::string FontFace(const std::string &name, uint32_t family) {
+    const FontLook look = LookOfFont(name, family);
+    return "<style:font-face" + Attr("style:name", name) + Attr("svg:font-family", "'" + name + "'") +
+           Attr("style:font-family-generic", GenericFamily(look)) +
+           Attr("style:font-pitch", look == FontLook::kMono ? "fixed" : "variable") + "/>";
+}
+
+// ---- Styles --------------------------------------------------------------------------------
+
+std::string TextProperties(const CharFormat &f, const std::string &face) {
+    std::string s = "<style:text-properties" + Attr("style:font-name", face);
+    const uint32_t half = f.halfPoints ? f.halfPoints : kDefaultHalfPoints;
+    s += Attr("fo:font-size", ShortNumber(half / 2.0) + "pt");
+    if (f.Has(kAttrBold)) s += Attr("fo:font-weight", "bold");
+    if (f.Has(kAttrItalic)) s += Attr("fo:font-style", "italic");
+    if (const uint32_t underline = f.Underline()) {
+        s += Attr("style:text-underline-style", "solid") + Attr("style:text-underline-width", "auto") +
+             Attr("style:text-underline-color", "font-color");
+        if (underline == kAttrDoubleUnderline) s += Attr("style:text-underline-type", "double");
+        if (underline == kAttrWordUnderline) s += Attr("style:text-underline-mode", "skip-white-space");
+    }
+    if (f.Has(kAttrStrikeOut)) {
+        s += Attr("style:text-line-through-style", "solid") + Attr("style:text-line-through-type", "single");
+    }
+    if (f.Has(kAttrOutline)) s += Attr("style:text-outline", "true");
+    if (f.Has(kAttrShadow)) s += Attr("fo:text-shadow", "1pt 1pt");
+    if (f.Has(kAttrSuperscript)) s += Attr("style:text-position", "super 58%");
+    else if (f.Has(kAttrSubscript)) s += Attr("style:text-position", "sub 58%");
+    return s + "/>";
+}
+
+std::string TabStops(const ParaFormat &p) {
+    if (p.tabs.empty()) return "";
+    std::string s = "<style:tab-stops>";
+    for (const TabStop &t : p.tabs) {
+        s += "<style:tab-stop" + Attr("style:position", Pt(t.position - p.left));
+        switch (KnownTabType(t.type)) {
+        case kTabCentre: s += Attr("style:type", "center"); break;
+        case kTabRight: s += Attr("style:type", "right"); break;
+        case kTabAligned: {
+            std::string c;
+            AppendMacRoman(c, t.alignChar > 0x20 && t.alignChar < 0x100 ? static_cast<uint8_t>(t.alignChar) : '.');
+            s += Attr("style:type", "char") + Attr("style:char", c);
+            break;
+        }
+        default: break;
+        }
+        if (t.leaderChar == kLeaderDot) s += Attr("style:leader-style", "dotted") + Attr("style:leader-text", ".");
+        s += "/>";
+    }
+    return s + "</style:tab-stops>";
+}
+
+std::string ParagraphProperties(const ParaFormat &p) {
+    std::string s = "<style:paragraph-properties";
+    switch (p.alignment) {
+    case kAlignCentre: s += Attr("fo:text-align", "center"); break;
+    case kAlignRight: s += Attr("fo:text-align", "end"); break;
+    case kAlignJustified: s += Attr("fo:text-align", "justify"); break;
+    default: s += Attr("fo:text-align", "start"); break;
+    }
+    s += Attr("fo:margin-left", Pt(p.left)) + Attr("fo:margin-right", Pt(p.right)) +
+         Attr("fo:text-indent", Pt(p.firstLine - p.left));
+    if (p.HasLineSpacing()) {
+        s += Attr(p.spacingMode == kSpacingExact ? "fo:line-height" : "style:line-height-at-least", Pt(p.pitch));
+    }
+    if (p.pageBreakBefore) s += Attr("fo:break-before", "page");
+    const std::string tabs = TabStops(p);
+    return tabs.empty() ? s + "/>" : s + ">" + tabs + "</style:paragraph-properties>";
+}
+
+// The automatic styles a document uses, named P1, P2 ... and T1, T2 ... in order of first use.
+// Both content.xml and styles.xml (for the headers and footers) carry the whole list.
+class AutomaticStyles {
+public:
+    const std::string &Paragraph(const ParaFormat &p, const std::string &masterPage) {
+        auto [it, fresh] = paragraphs_.emplace(std::make_pair(p, masterPage), "");
+        if (fresh) {
+            it->second = "P" + std::to_string(paragraphs_.size());
+            xml_ += "<style:style" + Attr("style:name", it->second) + Attr("style:family", "paragraph") +
+                    Attr("style:parent-style-name", "Standard") +
+                    (masterPage.empty() ? "" : Attr("style:master-page-name", masterPage)) + ">" +
+                    ParagraphProperties(p) + "</style:style>";
+        }
+        return it->second;
+    }
+    const std::string &Text(const CharFormat &f, const std::string &face) {
+        auto [it, fresh] = texts_.emplace(f, "");
+        if (fresh) {
+            it->second = "T" + std::to_string(texts_.size());
+            xml_ += "<style:style" + Attr("style:name", it->second) + Attr("style:family", "text") + ">" +
+                    TextProperties(f, face) + "</style:style>";
+        }
+        return it->second;
+    }
+    const std::string &Xml() const { return xml_; }
+
+private:
+    std::map<std::pair<ParaFormat, std::string>, std::string> paragraphs_;
+    std::map<CharFormat, std::string> texts_;
+    std::string xml_;
+};
+
+// ---- A paragraph under construction ----------------------------------------------------------
+
+class Paragraph {
+public:
+    Paragraph(AutomaticStyles &styles, const std::map<uint32_t, std::string> &faces)
+        : styles_(styles), faces_(faces) {}
+
+    bool empty() const { return xml_.empty(); }
+
+    void Char(char32_t cp, const CharFormat &f) {
+        if (cp == ' ') {
+            Space(f);
+            return;
+        }
+        Run(f);
+        FlushSpaces();
+        switch (cp) {
+        case '&': xml_ += "&amp;"; break;
+        case '<': xml_ += "&lt;"; break;
+        case '>': xml_ += "&gt;"; break;
+        default: AppendUtf8(xml_, cp); break;
+        }
+        afterSpace_ = false;
+    }
+
+    // An element that stands for text (<text:tab/>), in the run's formatting.
+    void Element(const char *xml, const CharFormat &f) {
+        Run(f);
+        FlushSpaces();
+        xml_ += xml;
+        afterSpace_ = true;  // a space after a tab would be taken for white space to collapse
+    }
+
+    // Markup outside the runs (a note).
+    void Inline(const std::string &xml) {
+        FlushSpaces();
+        CloseRun();
+        xml_ += xml;
+        afterSpace_ = true;
+    }
+
+    std::string Finish(const std::string &styleName) {
+        FlushSpaces();
+        CloseRun();
+        std::string out = "<text:p" + Attr("text:style-name", styleName) + ">" + xml_ + "</text:p>";
+        xml_.clear();
+        afterSpace_ = true;
+        return out;
+    }
+
+private:
+    // OpenDocument collapses white space: a space after another one, or at the start of a
+    // paragraph, is kept only as <text:s/>. Spaces wait until the next text so that a run
+    // of them becomes one element.
+    void Space(const CharFormat &f) {
+        if (spaces_ && spaceFormat_ != f) FlushSpaces();
+        if (!spaces_) spaceFormat_ = f;
+        ++spaces_;
+        if (xml_.empty() && !open_) {
+            // Make the paragraph non-empty at once, so that an all-space paragraph keeps them.
+            Run(f);
+        }
+    }
+
+    void FlushSpaces() {
+        if (!spaces_) return;
+        int n = spaces_;
+        spaces_ = 0;
+        Run(spaceFormat_);
+        if (!afterSpace_) {
+            xml_ += ' ';
+            --n;
+        }
+        if (n == 1) xml_ += "<text:s/>";
+        else if (n > 1) xml_ += "<text:s text:c=\"" + std::to_string(n) + "\"/>";
+        afterSpace_ = true;
+    }
+
+    void Run(const CharFormat &f) {
+        if (open_ && *open_ == f) return;
+        CloseRun();
+        open_ = f;
+        if (f != CharFormat{}) {
+            const auto it = faces_.find(f.font);
+            const std::string &face = it != faces_.end() ? it->second : faces_.at(0);
+            xml_ += "<text:span" + Attr("text:style-name", styles_.Text(f, face)) + ">";
+            spanOpen_ = true;
+        }
+    }
+
+    void CloseRun() {
+        if (spanOpen_) xml_ += "</text:span>";
+        spanOpen_ = false;
+        open_.reset();
+    }
+
+    AutomaticStyles &styles_;
+    const std::map<uint32_t, std::string> &faces_;
+    std::string xml_;
+    std::optional<CharFormat> open_;
+    bool spanOpen_ = false;
+    bool afterSpace_ = true;
+    int spaces_ = 0;
+    CharFormat spaceFormat_;
+};
+
+struct Subdoc {
+    Part part;
+    std::string xml;
+};
+
+// ---- The package ---------------------------------------------------------------------------
+
+// Adds an entry to the archive from memory that lives until zip_close.
+bool AddBuffer(zip_t *zip, const char *name, const std::string &data, bool store) {
+    zip_source_t *source = zip_source_buffer(zip, data.data(), data.size(), 0);
+    if (!source) return false;
+    const zip_int64_t index = zip_file_add(zip, name, source, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(source);
+        return false;
+    }
+    const auto i = static_cast<zip_uint64_t>(index);
+    return zip_set_file_compression(zip, i, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) == 0 &&
+           zip_file_set_mtime(zip, i, kEntryTime, 0) == 0;
+}
+
+bool AddFile(zip_t *zip, const char *name, std::FILE *file) {
+    zip_source_t *source = zip_source_filep(zip, file, 0, -1);
+    if (!source) {
+        std::fclose(file);
+        return false;
+    }
+    const zip_int64_t index = zip_file_add(zip, name, source, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(source);  // closes the file
+        return false;
+    }
+    const auto i = static_cast<zip_uint64_t>(index);
+    return zip_set_file_compression(zip, i, ZIP_CM_DEFLATE, 0) == 0 &&
+           zip_file_set_mtime(zip, i, kEntryTime, 0) == 0;
+}
+
+// A path for the package beside the other temporary files: libzip writes an archive to a path.
+std::string TemporaryPath() {
+    const char *dir = std::getenv("TMPDIR");
+    std::string path = std::string(dir && *dir ? dir : "/tmp") + "/mwp1-odt-XXXXXX";
+    std::vector<char> buffer(path.begin(), path.end());
+    buffer.push_back('\0');
+    const int fd = mkstemp(buffer.data());
+    if (fd < 0) return "";
+    close(fd);
+    return buffer.data();
+}
+
+bool CopyFileTo(const std::string &path, std::ostream &out) {
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char chunk[1 << 15];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) {
+        out.write(chunk, static_cast<std::streamsize>(n));
+    }
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok && out;
+}
+
+class OdtWriter : public FormattedSink {
+public:
+    OdtWriter(std::ostream &out, OdtOptions options)
+        : out_(out), options_(std::move(options)), body_(styles_, faces_), subdocPara_(styles_, faces_) {
+        faces_[0] = kDefaultFaceName;
+    }
+
+    void OnFontTable(const std::vector<FontEntry> &fonts) override {
+        for (const FontEntry &f : fonts) {
+            faces_[f.number] = f.name;
+            if (faceDecls_.emplace(f.name, FontFace(f.name, f.family)).second) continue;
+        }
+    }
+
+    void OnChar(uint8_t c) override { Current().Char(DocumentCharacter(c), chars_); }
+
+    void OnSpecial(uint32_t code) override {
+        switch (code) {
+        case kSpecialTab: Current().Element("<text:tab/>", chars_); break;
+        case kSpecialSoftHyphen: Current().Char(0x00AD, chars_); break;
+        case kSpecialHardSpace: Current().Char(0x00A0, chars_); break;
+        case kSpecialHyphen: Current().Char('-', chars_); break;
+        case kSpecialHardPage: HardPage(); break;
+        default: break;  // hyphenation cancel and field markers show nothing
+        }
+    }
+
+    void OnParagraphBreak() override {
+        if (subdoc_) EndSubdocParagraph();
+        else WriteBodyParagraph();
+    }
+
+    void OnSubdocBegin(const SubdocInfo &info) override {
+        if (subdoc_) OnSubdocEnd();
+        subdoc_ = Subdoc{PartOf(info), {}};
+    }
+
+    void OnSubdocEnd() override {
+        if (!subdoc_) return;
+        if (!subdocPara_.empty() || subdoc_->xml.empty()) EndSubdocParagraph();
+        Subdoc done = std::move(*subdoc_);
+        subdoc_.reset();
+        if (done.part.kind == PartKind::kFootnote || done.part.kind == PartKind::kEndnote) {
+            const bool endnote = done.part.kind == PartKind::kEndnote;
+            const int number = endnote ? ++endnotes_ : ++footnotes_;
+            const std::string id = (endnote ? "edn" : "ftn") + std::to_string(number);
+            body_.Inline("<text:note" + Attr("text:id", id) +
+                         Attr("text:note-class", endnote ? "endnote" : "footnote") +
+                         "><text:note-citation>" + std::to_string(number) +
+                         "</text:note-citation><text:note-body>" + done.xml +
+                         "</text:note-body></text:note>");
+        } else {
+            sections_.Define(done.part, std::move(done.xml), textOnPage_);
+        }
+    }
+
+    void OnAbort(uint32_t) override { aborted_ = true; }
+
+    void OnDocumentEnd() override {
+        if (subdoc_) OnSubdocEnd();
+        if (!body_.empty() || para_.pageBreakBefore || !wroteParagraph_) WriteBodyParagraph();
+        if (aborted_) {
+            CharFormat italic;
+            italic.attributes = AttributeBit(kAttrItalic);
+            for (char c : std::string("[The document is damaged here: the filter stopped at a "
+                                      "code it could not read. The text before this point is "
+                                      "complete.]")) {
+                body_.Char(static_cast<unsigned char>(c), italic);
+            }
+            spool_.Append(body_.Finish(styles_.Paragraph(ParaFormat{}, "")) + "\n");
+        }
+        sections_.Finish();
+        if (!WritePackage()) out_.setstate(std::ios::failbit);
+        out_.flush();
+    }
+
+private:
+    Paragraph &Current() { return subdoc_ ? subdocPara_ : body_; }
+
+    void EndSubdocParagraph() {
+        subdoc_->xml += subdocPara_.Finish(styles_.Paragraph(para_, ""));
+    }
+
+    void WriteBodyParagraph() {
+        spool_.Append(body_.Finish(styles_.Paragraph(para_, masterPage_)) + "\n");
+        para_.pageBreakBefore = false;
+        masterPage_.clear();
+        textOnPage_ = true;
+        wroteParagraph_ = true;
+    }
+
+    void HardPage() {
+        if (subdoc_) {
+            if (!subdocPara_.empty()) EndSubdocParagraph();
+            return;
+        }
+        if (!body_.empty()) WriteBodyParagraph();
+        if (sections_.PageBreak()) {
+            // A paragraph that names a master page starts a page of that master page.
+            masterPage_ = MasterPageName(sections_.Sections().size() - 1);
+            para_.pageBreakBefore = false;
+        } else {
+            para_.pageBreakBefore = true;
+        }
+        textOnPage_ = false;
+    }
+
+    static std::string MasterPageName(size_t section) {
+        return section == 0 ? "Standard" : "Section" + std::to_string(section + 1);
+    }
+
+    std::string FaceDecls() const {
+        std::string s = "<office:font-face-decls>";
+        if (!faceDecls_.count(faces_.at(0))) s += FontFace(faces_.at(0), kFontFamilyText);
+        for (const auto &entry : faceDecls_) s += entry.second;
+        return s + "</office:font-face-decls>";
+    }
+
+    std::string PageLayout() const {
+        return "<style:page-layout style:name=\"pm1\"><style:page-layout-properties" +
+               Attr("fo:page-width", Pt(kPaperWidthTwips)) + Attr("fo:page-height", Pt(kPaperHeightTwips)) +
+               Attr("style:print-orientation", "portrait") + Attr("fo:margin-top", Pt(margins_.top)) +
+               Attr("fo:margin-bottom", Pt(margins_.bottom)) + Attr("fo:margin-left", Pt(margins_.left)) +
+               Attr("fo:margin-right", Pt(margins_.right)) +
+               "/><style:header-style><style:header-footer-properties fo:min-height=\"0pt\" "
+               "fo:margin-bottom=\"12pt\"/></style:header-style><style:footer-style>"
+               "<style:header-footer-properties fo:min-height=\"0pt\" fo:margin-top=\"12pt\"/>"
+               "</style:footer-style></style:page-layout>";
+    }
+
+    static std::string MasterPageParts(const PageSections::Slots &slots) {
+        std::string out;
+        for (PartKind kind : {PartKind::kHeader, PartKind::kFooter}) {
+            const std::string &every = slots[PageSections::Slot(kind, PageSide::kEvery)];
+            const std::string &left = slots[PageSections::Slot(kind, PageSide::kLeft)];
+            const std::string &right = slots[PageSections::Slot(kind, PageSide::kRight)];
+            const std::string &onRight = right.empty() ? every : right;
+            const std::string &onLeft = left.empty() ? every : left;
+            const char *name = kind == PartKind::kHeader ? "header" : "footer";
+            if (onRight.empty() && onLeft.empty()) continue;
+            out += std::string("<style:") + name + ">" + (onRight.empty() ? "<text:p/>" : onRight) +
+                   "</style:" + name + ">";
+            if (onLeft != onRight) {
+                out += std::string("<style:") + name + "-left>" + (onLeft.empty() ? "<text:p/>" : onLeft) +
+                       "</style:" + name + "-left>";
+            }
+        }
+        return out;
+    }
+
+    std::string StylesXml() const {
+        std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-styles";
+        s += kNamespaces;
+        s += ">" + FaceDecls() +
+             "<office:styles><style:default-style style:family=\"paragraph\">"
+             "<style:paragraph-properties style:tab-stop-distance=\"36pt\"/><style:text-properties" +
+             Attr("style:font-name", faces_.at(0)) +
+             " fo:font-size=\"12pt\"/></style:default-style>"
+             "<style:style style:name=\"Standard\" style:family=\"paragraph\" style:class=\"text\"/>"
+             "</office:styles><office:automatic-styles>" +
+             styles_.Xml() + PageLayout() + "</office:automatic-styles><office:master-styles>";
+        const auto &sections = sections_.Sections();
+        for (size_t i = 0; i < sections.size(); ++i) {
+            s += "<style:master-page" + Attr("style:name", MasterPageName(i)) +
+                 " style:page-layout-name=\"pm1\">" + MasterPageParts(sections[i]) + "</style:master-page>";
+        }
+        return s + "</office:master-styles></office:document-styles>\n";
+    }
+
+    std::string MetaXml() const {
+        std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-meta";
+        s += kNamespaces;
+        s += "><office:meta><meta:generator>mwp1</meta:generator>";
+        if (!options_.title.empty()) {
+            s += "<dc:title>";
+            AppendXmlEscaped(s, options_.title);
+            s += "</dc:title>";
+        }
+        return s + "</office:meta></office:document-meta>\n";
+    }
+
+    static std::string ManifestXml() {
+        std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                        "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
+                        "manifest:version=\"1.3\">\n"
+                        " <manifest:file-entry manifest:full-path=\"/\" manifest:version=\"1.3\" manifest:media-type=\"";
+        s += kMimeType;
+        s += "\"/>\n";
+        for (const char *part : {"content.xml", "styles.xml", "meta.xml"}) {
+            s += std::string(" <manifest:file-entry manifest:full-path=\"") + part +
+                 "\" manifest:media-type=\"text/xml\"/>\n";
+        }
+        return s + "</manifest:manifest>\n";
+    }
+
+    // content.xml in a temporary file: the styles first, then the spooled body.
+    std::FILE *ContentFile() {
+        std::FILE *f = std::tmpfile();
+        if (!f) return nullptr;
+        std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content";
+        head += kNamespaces;
+        head += ">" + FaceDecls() + "<office:automatic-styles>" + styles_.Xml() +
+                "</office:automatic-styles><office:body><office:text>\n";
+        const std::string tail = "</office:text></office:body></office:document-content>\n";
+        const bool ok = std::fwrite(head.data(), 1, head.size(), f) == head.size() && spool_.CopyTo(f) &&
+                        std::fwrite(tail.data(), 1, tail.size(), f) == tail.size() && std::fflush(f) == 0;
+        if (!ok) {
+            std::fclose(f);
+            return nullptr;
+        }
+        std::rewind(f);
+        return f;
+    }
+
+    bool WritePackage() {
+        const std::string styles = StylesXml();  // before content.xml: they share the style list
+        const std::string meta = MetaXml();
+        const std::string manifest = ManifestXml();
+        const std::string mimetype = kMimeType;
+        std::FILE *content = ContentFile();
+        if (!content) return false;
+        const std::string path = TemporaryPath();
+        if (path.empty()) {
+            std::fclose(content);
+            return false;
+        }
+        int error = 0;
+        zip_t *zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        bool ok = zip != nullptr;
+        if (!ok) std::fclose(content);
+        // The order of the entries is the order of the calls: mimetype first.
+        ok = ok && AddBuffer(zip, "mimetype", mimetype, true);
+        ok = ok && AddFile(zip, "content.xml", content);
+        ok = ok && AddBuffer(zip, "styles.xml", styles, false);
+        ok = ok && AddBuffer(zip, "meta.xml", meta, false);
+        ok = ok && AddBuffer(zip, "META-INF/manifest.xml", manifest, false);
+        if (zip && !ok) zip_discard(zip);
+        if (ok) ok = zip_close(zip) == 0;
+        if (!ok && zip) zip_discard(zip);
+        ok = ok && CopyFileTo(path, out_);
+        std::remove(path.c_str());
+        return ok;
+    }
+
+    struct Margins {
+        int32_t left = kDefaultMarginTwips, right = kDefaultMarginTwips;
+        int32_t top = kDefaultMarginTwips, bottom = kDefaultMarginTwips;
+    };
+
+    std::ostream &out_;
+    OdtOptions options_;
+    std::map<uint32_t, std::string> faces_;           // font number -> face name
+    std::map<std::string, std::string> faceDecls_;    // face name -> its declaration
+    AutomaticStyles styles_;
+    Paragraph body_, subdocPara_;
+    std::optional<Subdoc> subdoc_;
+    Spool spool_;
+    PageSections sections_;
+    Margins margins_;
+    std::string masterPage_;
+    int footnotes_ = 0, endnotes_ = 0;
+    bool textOnPage_ = false;
+    bool wroteParagraph_ = false;
+    bool aborted_ = false;
+};
+
+}  // namespace
+
+void AppendXmlEscaped(std::string &out, const std::string &text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto b = static_cast<uint8_t>(text[i]);
+        switch (b) {
+        case '&': out += "&amp;"; ++i; continue;
+        case '<': out += "&lt;"; ++i; continue;
+        case '>': out += "&gt;"; ++i; continue;
+        case '"': out += "&quot;"; ++i; continue;
+        case '\'': out += "&apos;"; ++i; continue;
+        default: break;
+        }
+        // Only well-formed UTF-8 of characters XML allows is copied; anything else (control
+        // bytes, stray bytes of a file name in another encoding) becomes U+FFFD.
+        const size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        char32_t cp = b;
+        bool ok = len != 0 && i + len <= text.size();
+        if (ok && len > 1) {
+            cp = b & (0x7F >> len);
+            for (size_t k = 1; k < len; ++k) {
+                const auto c = static_cast<uint8_t>(text[i + k]);
+                if ((c & 0xC0) != 0x80) ok = false;
+                cp = (cp << 6) | (c & 0x3F);
+            }
+            const char32_t least = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
+            if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) ok = false;
+        }
+        if (ok && ((cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r') || cp == 0xFFFE || cp == 0xFFFF)) {
+            ok = false;
+        }
+        if (!ok) {
+            AppendUtf8(out, 0xFFFD);
+            ++i;
+            continue;
+        }
+        out.append(text, i, len);
+        i += len;
+    }
+}
+
+std::unique_ptr<DocumentSink> MakeOdtWriter(std::ostream &out, const OdtOptions &options) {
+    return std::make_unique<OdtWriter>(out, options);
+}
+
+}  // namespace mwp1::host

@@ -1,0 +1,47 @@
+// OpenDocument text (.odt): a document to edit again, written as a zip package with libzip:
+// "mimetype" first and stored uncompressed (so that readers can recognise the package by its
+// first bytes), then content.xml, styles.xml, meta.xml and META-INF/manifest.xml.
+//
+// What maps to what:
+//   paragraph            <text:p> with an automatic paragraph style: fo:text-align,
+//                        fo:margin-left/-right, fo:text-indent, fo:line-height (exact) or
+//                        style:line-height-at-least, style:tab-stops (left, center, right,
+//                        char with its alignment character, dotted leaders), and
+//                        fo:break-before="page" after a hard page
+//   characters           <text:span> with an automatic text style: style:font-name (a face of
+//                        office:font-face-decls with its generic family), fo:font-size,
+//                        fo:font-weight, fo:font-style, underline style/type/mode (single,
+//                        double, words only), line-through, style:text-position (super/sub),
+//                        outline, shadow; tabs <text:tab/>, runs of spaces <text:s/>, hard space
+//                        U+00A0, soft hyphen U+00AD
+//   header, footer       <style:header>/<style:footer> of the master page, <style:header-left>
+//                        for left pages; a later definition starts a master page at the next
+//                        hard page
+//   footnote, endnote    <text:note text:note-class="footnote|endnote"> where it stands
+//   page                 US Letter with the document's margins
+// Tab positions are written relative to the paragraph's left indent, as OpenDocument readers
+// take them by default. The body waits in a spool (memory, then a temporary file) until the
+// styles it uses are known; the package is made in a temporary file and copied to the output.
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "host/document_events.h"
+
+namespace mwp1::host {
+
+struct OdtOptions {
+    std::string title;  // dc:title of meta.xml, UTF-8; none when empty
+};
+
+// The output stream receives the package when the document ends; a failure to make it sets the
+// stream's failbit.
+std::unique_ptr<DocumentSink> MakeOdtWriter(std::ostream &out, const OdtOptions &options);
+
+// Appends `text` (UTF-8) to `out` with &, <, >, " and ' escaped, for element text and attribute
+// values alike.
+void AppendXmlEscaped(std::string &out, const std::string &text);
+
+}  // namespace mwp1::host

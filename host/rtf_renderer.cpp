@@ -1,0 +1,404 @@
+#include "host/rtf_renderer.h"
+
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "host/font_looks.h"
+#include "host/formatted_sink.h"
+#include "host/meanings.h"
+
+namespace mwp1::host {
+namespace {
+
+// ---- Characters ----------------------------------------------------------------------------
+
+struct Cp1252High {
+    uint8_t byte;
+    char16_t cp;
+};
+constexpr Cp1252High kCp1252High[] = {
+    {0x80, 0x20AC}, {0x82, 0x201A}, {0x83, 0x0192}, {0x84, 0x201E}, {0x85, 0x2026},
+    {0x86, 0x2020}, {0x87, 0x2021}, {0x88, 0x02C6}, {0x89, 0x2030}, {0x8A, 0x0160},
+    {0x8B, 0x2039}, {0x8C, 0x0152}, {0x8E, 0x017D}, {0x91, 0x2018}, {0x92, 0x2019},
+    {0x93, 0x201C}, {0x94, 0x201D}, {0x95, 0x2022}, {0x96, 0x2013}, {0x97, 0x2014},
+    {0x98, 0x02DC}, {0x99, 0x2122}, {0x9A, 0x0161}, {0x9B, 0x203A}, {0x9C, 0x0153},
+    {0x9E, 0x017E}, {0x9F, 0x0178},
+};
+
+void AppendHex(std::string &out, uint8_t byte) {
+    static const char kDigits[] = "0123456789abcdef";
+    out += "\\'";
+    out.push_back(kDigits[byte >> 4]);
+    out.push_back(kDigits[byte & 15]);
+}
+
+// One character of text: ASCII as it is (the three RTF specials escaped), anything else as
+// \uN, N signed 16-bit, followed by one fallback character (\uc1).
+void AppendRtfChar(std::string &out, char32_t cp) {
+    if (cp == '\\' || cp == '{' || cp == '}') {
+        out.push_back('\\');
+        out.push_back(static_cast<char>(cp));
+        return;
+    }
+    if (cp >= 0x20 && cp < 0x7F) {
+        out.push_back(static_cast<char>(cp));
+        return;
+    }
+    const auto n = static_cast<int16_t>(static_cast<uint16_t>(cp > 0xFFFF ? 0xFFFD : cp));
+    out += "\\u" + std::to_string(n);
+    const uint8_t fallback = Windows1252Of(cp);
+    if (fallback >= 0x80) AppendHex(out, fallback);
+    else out.push_back(fallback ? static_cast<char>(fallback) : '?');
+}
+
+// A UTF-8 string (a file name) as RTF text; bytes that are not UTF-8 count as Latin-1.
+std::string RtfText(const std::string &utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<uint8_t>(utf8[i]);
+        const size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        char32_t cp = b;
+        bool ok = len != 0 && i + len <= utf8.size();
+        if (ok && len > 1) {
+            cp = b & (0x7F >> len);
+            for (size_t k = 1; k < len; ++k) {
+                const auto c = static_cast<uint8_t>(utf8[i + k]);
+                if ((c & 0xC0) != 0x80) ok = false;
+                cp = (cp << 6) | (c & 0x3F);
+            }
+        }
+        if (!ok) {
+            AppendRtfChar(out, b);
+            ++i;
+            continue;
+        }
+        AppendRtfChar(out, cp < 0x20 ? char32_t{'?'} : cp);
+        i += len;
+    }
+    return out;
+}
+
+// ---- Fonts and formatting ------------------------------------------------------------------
+
+const char *RtfFamily(FontLook look) {
+    switch (look) {
+    case FontLook::kSerif: return "\\froman";
+    case FontLook::kSans: return "\\fswiss";
+    case FontLook::kMono: return "\\fmodern";
+    case FontLook::kScript: return "\\fscript";
+    case FontLook::kSymbol: return "\\ftech";
+    }
+    return "\\fnil";
+}
+
+std::string FontTableEntry(uint32_t number, const std::string &name, uint32_t family) {
+    const FontLook look = LookOfFont(name, family);
+    std::string entry = "{\\f" + std::to_string(number) + RtfFamily(look) +
+                        (look == FontLook::kMono ? "\\fprq1" : "\\fprq2") + "\\fcharset0 " +
+                        RtfText(name);
+    const std::string common = CommonFaceOf(look);
+    if (common != name) entry += "{\\*\\falt " + common + "}";
+    return entry + ";}";
+}
+
+std::string CharProps(const CharFormat &f, const std::map<uint32_t, bool> &known) {
+    const uint32_t font = known.count(f.font) ? f.font : 0;
+    const uint32_t half = f.halfPoints ? f.halfPoints : kDefaultHalfPoints;
+    std::string s = "\\plain\\f" + std::to_string(font) + "\\fs" + std::to_string(half);
+    if (f.Has(kAttrBold)) s += "\\b";
+    if (f.Has(kAttrItalic)) s += "\\i";
+    switch (f.Underline()) {
+    case kAttrDoubleUnderline: s += "\\uldb"; break;
+    case kAttrWordUnderline: s += "\\ulw"; break;
+    case kAttrUnderline: s += "\\ul"; break;
+    default: break;
+    }
+    if (f.Has(kAttrStrikeOut)) s += "\\strike";
+    if (f.Has(kAttrOutline)) s += "\\outl";
+    if (f.Has(kAttrShadow)) s += "\\shad";
+    if (f.Has(kAttrSuperscript)) s += "\\super";
+    else if (f.Has(kAttrSubscript)) s += "\\sub";
+    return s + " ";
+}
+
+std::string ParaProps(const ParaFormat &p) {
+    std::string s = "\\pard";
+    switch (p.alignment) {
+    case kAlignCentre: s += "\\qc"; break;
+    case kAlignRight: s += "\\qr"; break;
+    case kAlignJustified: s += "\\qj"; break;
+    default: s += "\\ql"; break;
+    }
+    if (p.left) s += "\\li" + std::to_string(p.left);
+    if (p.right) s += "\\ri" + std::to_string(p.right);
+    if (p.firstLine != p.left) s += "\\fi" + std::to_string(p.firstLine - p.left);
+    if (p.HasLineSpacing()) {
+        const std::string pitch = std::to_string(p.pitch);
+        s += (p.spacingMode == kSpacingExact ? "\\sl-" : "\\sl") + pitch + "\\slmult0";
+    }
+    for (const TabStop &t : p.tabs) {
+        switch (KnownTabType(t.type)) {
+        case kTabCentre: s += "\\tqc"; break;
+        case kTabRight: s += "\\tqr"; break;
+        case kTabAligned: s += "\\tqdec"; break;
+        default: break;
+        }
+        if (t.leaderChar == kLeaderDot) s += "\\tldot";
+        s += "\\tx" + std::to_string(t.position);
+    }
+    if (p.pageBreakBefore) s += "\\pagebb";
+    return s;
+}
+
+// ---- A paragraph under construction ----------------------------------------------------------
+
+class Paragraph {
+public:
+    explicit Paragraph(const std::map<uint32_t, bool> &fonts) : fonts_(fonts) {}
+
+    bool empty() const { return text_.empty(); }
+
+    void Char(char32_t cp, const CharFormat &f) {
+        Run(f);
+        AppendRtfChar(text_, cp);
+    }
+    // A control word or group that stands for text, in the run's formatting.
+    void Control(const char *rtf, const CharFormat &f) {
+        Run(f);
+        text_ += rtf;
+    }
+
+    // "\pard<properties> text", ready for \par; the paragraph mark takes `mark`'s formatting.
+    std::string Finish(const ParaFormat &p, const CharFormat &mark) {
+        Run(mark);
+        std::string out = ParaProps(p) + text_;
+        text_.clear();
+        written_.reset();
+        return out;
+    }
+
+private:
+    void Run(const CharFormat &f) {
+        if (written_ && *written_ == f) return;
+        text_ += CharProps(f, fonts_);
+        written_ = f;
+    }
+
+    const std::map<uint32_t, bool> &fonts_;
+    std::string text_;
+    std::optional<CharFormat> written_;
+};
+
+// A header, footer or note: paragraphs joined by \par, the last one not ended (a reader would
+// otherwise add an empty paragraph to it).
+struct Subdoc {
+    Part part;
+    std::string text;
+    bool any = false;
+};
+
+class RtfRenderer : public FormattedSink {
+public:
+    RtfRenderer(std::ostream &out, RtfOptions options)
+        : out_(out), options_(std::move(options)), body_(fonts_), subdocPara_(fonts_) {}
+
+    void OnFontTable(const std::vector<FontEntry> &fonts) override {
+        for (const FontEntry &f : fonts) {
+            if (fonts_.count(f.number)) continue;
+            fonts_[f.number] = true;
+            fontTable_ += FontTableEntry(f.number, f.name, f.family);
+        }
+    }
+
+    void OnChar(uint8_t c) override { Current().Char(DocumentCharacter(c), chars_); }
+
+    void OnSpecial(uint32_t code) override {
+        switch (code) {
+        case kSpecialTab: Current().Control("\\tab ", chars_); break;
+        case kSpecialSoftHyphen: Current().Control("\\-", chars_); break;
+        case kSpecialHardSpace: Current().Control("\\~", chars_); break;
+        case kSpecialHyphen: Current().Char('-', chars_); break;
+        case kSpecialHardPage: HardPage(); break;
+        default: break;  // hyphenation cancel and field markers show nothing
+        }
+    }
+
+    void OnParagraphBreak() override {
+        if (subdoc_) {
+            EndSubdocParagraph();
+            return;
+        }
+        WriteBodyParagraph();
+    }
+
+    void OnSubdocBegin(const SubdocInfo &info) override {
+        if (subdoc_) OnSubdocEnd();
+        subdoc_ = Subdoc{PartOf(info), {}, false};
+        // A note's text opens with its own number, as word processors write it.
+        if (subdoc_->part.kind == PartKind::kFootnote || subdoc_->part.kind == PartKind::kEndnote) {
+            subdocPara_.Control("{\\super\\chftn}", chars_);
+        }
+    }
+
+    void OnSubdocEnd() override {
+        if (!subdoc_) return;
+        if (!subdocPara_.empty() || !subdoc_->any) EndSubdocParagraph();
+        Subdoc done = std::move(*subdoc_);
+        subdoc_.reset();
+        if (done.part.kind == PartKind::kFootnote || done.part.kind == PartKind::kEndnote) {
+            const char *kind = done.part.kind == PartKind::kEndnote ? "\\ftnalt" : "";
+            body_.Control("{\\super\\chftn}", chars_);
+            body_.Control(("{\\footnote" + std::string(kind) + done.text + "}").c_str(), chars_);
+        } else {
+            sections_.Define(done.part, std::move(done.text), textOnPage_);
+        }
+    }
+
+    void OnAbort(uint32_t) override { aborted_ = true; }
+
+    void OnDocumentEnd() override {
+        if (subdoc_) OnSubdocEnd();
+        if (!body_.empty() || para_.pageBreakBefore) WriteBodyParagraph();
+        if (aborted_) {
+            ParaFormat plain;
+            Paragraph note(fonts_);
+            CharFormat italic;
+            italic.attributes = AttributeBit(kAttrItalic);
+            for (char c : std::string("[The document is damaged here: the filter stopped at a "
+                                      "code it could not read. The text before this point is "
+                                      "complete.]")) {
+                note.Char(static_cast<unsigned char>(c), italic);
+            }
+            spool_.Append(note.Finish(plain, italic) + "\\par\n");
+        }
+        sections_.Finish();
+        WriteDocument();
+    }
+
+private:
+    Paragraph &Current() { return subdoc_ ? subdocPara_ : body_; }
+
+    void EndSubdocParagraph() {
+        Subdoc &s = *subdoc_;
+        if (s.any) s.text += "\\par\n";
+        s.text += subdocPara_.Finish(para_, chars_);
+        s.any = true;
+    }
+
+    void WriteBodyParagraph() {
+        spool_.Append(body_.Finish(para_, chars_) + "\\par\n");
+        para_.pageBreakBefore = false;
+        textOnPage_ = true;
+    }
+
+    // A hard page ends the paragraph before it; the next one starts the new page, or a new
+    // section when headers or footers change there.
+    void HardPage() {
+        if (subdoc_) {
+            if (!subdocPara_.empty()) EndSubdocParagraph();
+            return;
+        }
+        if (!body_.empty()) WriteBodyParagraph();
+        if (sections_.PageBreak()) {
+            spool_.Append("\\sect\\sectd" + SectionProps() + SectionParts(sections_.Current()) + "\n");
+            para_.pageBreakBefore = false;
+        } else {
+            para_.pageBreakBefore = true;
+        }
+        textOnPage_ = false;
+    }
+
+    std::string SectionProps() const { return "\\sbkpage"; }
+
+    std::string SectionParts(const PageSections::Slots &slots) const {
+        struct Destination {
+            PartKind kind;
+            PageSide side;
+            const char *name;
+        };
+        static const Destination kDestinations[] = {
+            {PartKind::kHeader, PageSide::kLeft, "headerl"},
+            {PartKind::kHeader, PageSide::kRight, "headerr"},
+            {PartKind::kFooter, PageSide::kLeft, "footerl"},
+            {PartKind::kFooter, PageSide::kRight, "footerr"},
+        };
+        std::string out;
+        if (!facing_ && !FacingSlots(slots)) {
+            for (PartKind kind : {PartKind::kHeader, PartKind::kFooter}) {
+                const std::string &text = slots[PageSections::Slot(kind, PageSide::kEvery)];
+                if (text.empty()) continue;
+                out += std::string("{\\") + (kind == PartKind::kHeader ? "header" : "footer") + text + "}\n";
+            }
+            return out;
+        }
+        for (const Destination &d : kDestinations) {
+            const std::string &own = slots[PageSections::Slot(d.kind, d.side)];
+            const std::string &text = own.empty() ? slots[PageSections::Slot(d.kind, PageSide::kEvery)] : own;
+            if (!text.empty()) out += std::string("{\\") + d.name + text + "}\n";
+        }
+        return out;
+    }
+
+    static bool FacingSlots(const PageSections::Slots &slots) {
+        for (PartKind kind : {PartKind::kHeader, PartKind::kFooter}) {
+            if (!slots[PageSections::Slot(kind, PageSide::kLeft)].empty() ||
+                !slots[PageSections::Slot(kind, PageSide::kRight)].empty()) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void WriteDocument() {
+        facing_ = sections_.FacingPages();
+        std::string head = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
+        if (!fonts_.count(0)) head += FontTableEntry(0, kDefaultFaceName, kFontFamilyText);
+        head += fontTable_ + "}\n{\\*\\generator mwp1;}";
+        if (!options_.title.empty()) head += "{\\info{\\title " + RtfText(options_.title) + "}}";
+        head += "\n\\paperw" + std::to_string(kPaperWidthTwips) + "\\paperh" +
+                std::to_string(kPaperHeightTwips) + "\\margl" + std::to_string(margins_.left) +
+                "\\margr" + std::to_string(margins_.right) + "\\margt" + std::to_string(margins_.top) +
+                "\\margb" + std::to_string(margins_.bottom) + (facing_ ? "\\facingp" : "") +
+                "\\ftnbj\\aenddoc\\aftnnar\\deftab720\n\\sectd" + SectionProps() +
+                SectionParts(sections_.Sections().front()) + "\n";
+        out_ << head;
+        spool_.CopyTo(out_);
+        out_ << "}\n";
+        out_.flush();
+    }
+
+    struct Margins {
+        int32_t left = kDefaultMarginTwips, right = kDefaultMarginTwips;
+        int32_t top = kDefaultMarginTwips, bottom = kDefaultMarginTwips;
+    };
+
+    std::ostream &out_;
+    RtfOptions options_;
+    std::map<uint32_t, bool> fonts_;
+    std::string fontTable_;
+    Paragraph body_, subdocPara_;
+    std::optional<Subdoc> subdoc_;
+    Spool spool_;
+    PageSections sections_;
+    Margins margins_;
+    bool textOnPage_ = false;
+    bool facing_ = false;
+    bool aborted_ = false;
+};
+
+}  // namespace
+
+uint8_t Windows1252Of(char32_t cp) {
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<uint8_t>(cp);
+    for (const Cp1252High &h : kCp1252High) {
+        if (h.cp == cp) return h.byte;
+    }
+    return 0;
+}
+
+std::unique_ptr<DocumentSink> MakeRtfRenderer(std::ostream &out, const RtfOptions &options) {
+    return std::make_unique<RtfRenderer>(out, options);
+}
+
+}  // namespace mwp1::host
