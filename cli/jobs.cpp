@@ -16,6 +16,8 @@
 #include "host/host_file.h"
 #include "host/html_renderer.h"
 #include "host/identify.h"
+#include "host/odt_writer.h"
+#include "host/rtf_renderer.h"
 #include "host/open_document.h"
 #include "host/sha256.h"
 #include "host/text_renderer.h"
@@ -72,6 +74,16 @@ std::unique_ptr<host::HostFileObject> OpenInput(const std::string &path, std::st
     }
     return host::DiskHostFile::Open(path, error);
 }
+
+namespace {
+
+// The title a document carries inside (RTF \\title, OpenDocument dc:title, the HTML page's
+// title): the input's own file name.
+std::string DocumentTitle(const std::string &path) {
+    return path == "-" ? "" : path.substr(path.find_last_of('/') + 1);
+}
+
+}  // namespace
 
 std::string DisplayName(const std::string &path) { return path == "-" ? "<stdin>" : path; }
 
@@ -160,10 +172,26 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
         convert.observer = observer.get();
         sink = std::make_unique<NoSink>();
         break;
+    case Mode::kRtf: {
+        host::RtfOptions rtf;
+        rtf.title = DocumentTitle(path);
+        sink = host::MakeRtfRenderer(out, rtf);
+        break;
+    }
+    case Mode::kOdt: {
+#if MWP1_HAVE_ODT
+        host::OdtOptions odt;
+        odt.title = DocumentTitle(path);
+        sink = host::MakeOdtWriter(out, odt);
+        break;
+#else
+        return Refuse(d, DocumentStatus::kFailed, name, "this build of mwp1 cannot write OpenDocument");
+#endif
+    }
     case Mode::kHtml: {
         host::HtmlOptions html;
         // The title is the input's own name, never a name from inside a wrapper.
-        html.title = path == "-" ? "Document" : path.substr(path.find_last_of('/') + 1);
+        html.title = path == "-" ? "Document" : DocumentTitle(path);
         AddMacMetadata(document, html);
         sink = host::MakeHtmlRenderer(out, html);
         break;

@@ -14,7 +14,7 @@
 
 namespace mwp1::cli {
 
-enum class Mode { kText, kHtml, kTrace };
+enum class Mode { kText, kHtml, kTrace, kRtf, kOdt };
 
 struct JobOptions {
     Mode mode = Mode::kText;

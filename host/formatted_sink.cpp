@@ -62,14 +62,11 @@ size_t PageSections::Slot(PartKind kind, PageSide pages) {
     return (kind == PartKind::kFooter ? 3 : 0) + static_cast<size_t>(pages);
 }
 
-void PageSections::Define(const Part &part, std::string text, bool textOnPage) {
-    const size_t slot = Slot(part.kind, part.pages);
-    if (!textOnPage) {
-        sections_.back()[slot] = std::move(text);
-        return;
-    }
-    pending_[slot] = std::move(text);
-    anyPending_ = true;
+void PageSections::Define(const Part &part, const std::string &text, bool textOnPage,
+                          const std::string &separator) {
+    std::string &slot = (textOnPage ? pending_ : sections_.back())[Slot(part.kind, part.pages)];
+    slot += (slot.empty() ? "" : separator) + text;
+    if (textOnPage) anyPending_ = true;
 }
 
 bool PageSections::PageBreak() {
@@ -87,7 +84,7 @@ bool PageSections::PageBreak() {
 void PageSections::Finish() {
     if (!anyPending_) return;
     for (size_t i = 0; i < kSlots; ++i) {
-        if (sections_.front()[i].empty()) sections_.front()[i] = std::move(pending_[i]);
+        if (sections_.back()[i].empty()) sections_.back()[i] = std::move(pending_[i]);
         pending_[i].clear();
     }
     anyPending_ = false;

@@ -72,7 +72,8 @@ Part PartOf(const SubdocInfo &info);
 // the page on which its code stands; without a layout the host knows only the pages that a hard
 // page starts, so a definition before any body text of the document or of a hard page's page
 // belongs to that page on, and a later one takes effect from the next hard page. Definitions
-// that no hard page follows fill only the slots the first pages left empty.
+// that no hard page follows fill the slots that the last pages left empty (in RTF only when
+// those are the first pages: a later section's parts are written where it starts).
 class PageSections {
 public:
     static constexpr size_t kSlots = 6;  // header, footer x every, left, right page
@@ -80,8 +81,11 @@ public:
     static size_t Slot(PartKind kind, PageSide pages);
 
     // A header or footer's finished text (in the output's own markup); `textOnPage`: body text
-    // has been written since the document's start or the last hard page.
-    void Define(const Part &part, std::string text, bool textOnPage);
+    // has been written since the document's start or the last hard page. Two definitions for
+    // the same pages at once (headers A and B) are both printed, one after the other, joined by
+    // `separator`.
+    void Define(const Part &part, const std::string &text, bool textOnPage,
+                const std::string &separator);
     // At a hard page: true when the page starts a new section, with its slots in Current().
     bool PageBreak();
     // At the end of the document.

@@ -169,8 +169,8 @@ public:
             Space(f);
             return;
         }
-        Run(f);
         FlushSpaces();
+        Run(f);
         switch (cp) {
         case '&': xml_ += "&amp;"; break;
         case '<': xml_ += "&lt;"; break;
@@ -182,8 +182,8 @@ public:
 
     // An element that stands for text (<text:tab/>), in the run's formatting.
     void Element(const char *xml, const CharFormat &f) {
-        Run(f);
         FlushSpaces();
+        Run(f);
         xml_ += xml;
         afterSpace_ = true;  // a space after a tab would be taken for white space to collapse
     }
@@ -374,7 +374,7 @@ public:
                          "</text:note-citation><text:note-body>" + done.xml +
                          "</text:note-body></text:note>");
         } else {
-            sections_.Define(done.part, std::move(done.xml), textOnPage_);
+            sections_.Define(done.part, done.xml, textOnPage_, "");
         }
     }
 

@@ -81,6 +81,13 @@ std::string RtfText(const std::string &utf8) {
 
 // ---- Fonts and formatting ------------------------------------------------------------------
 
+// A font number outside the font table is the document's default face.
+std::string FontAndSize(const CharFormat &f, const std::map<uint32_t, bool> &known) {
+    const uint32_t font = known.count(f.font) ? f.font : 0;
+    const uint32_t half = f.halfPoints ? f.halfPoints : kDefaultHalfPoints;
+    return "\\f" + std::to_string(font) + "\\fs" + std::to_string(half);
+}
+
 const char *RtfFamily(FontLook look) {
     switch (look) {
     case FontLook::kSerif: return "\\froman";
@@ -102,10 +109,11 @@ std::string FontTableEntry(uint32_t number, const std::string &name, uint32_t fa
     return entry + ";}";
 }
 
+// The properties of a run, all of them: runs are groups, so that each one starts from the
+// document's defaults. (A reader may lose the text after "\\plain\\super", so runs do not reset
+// with \\plain.)
 std::string CharProps(const CharFormat &f, const std::map<uint32_t, bool> &known) {
-    const uint32_t font = known.count(f.font) ? f.font : 0;
-    const uint32_t half = f.halfPoints ? f.halfPoints : kDefaultHalfPoints;
-    std::string s = "\\plain\\f" + std::to_string(font) + "\\fs" + std::to_string(half);
+    std::string s = FontAndSize(f, known);
     if (f.Has(kAttrBold)) s += "\\b";
     if (f.Has(kAttrItalic)) s += "\\i";
     switch (f.Underline()) {
@@ -119,7 +127,7 @@ std::string CharProps(const CharFormat &f, const std::map<uint32_t, bool> &known
     if (f.Has(kAttrShadow)) s += "\\shad";
     if (f.Has(kAttrSuperscript)) s += "\\super";
     else if (f.Has(kAttrSubscript)) s += "\\sub";
-    return s + " ";
+    return s;
 }
 
 std::string ParaProps(const ParaFormat &p) {
@@ -163,32 +171,51 @@ public:
         Run(f);
         AppendRtfChar(text_, cp);
     }
-    // A control word or group that stands for text, in the run's formatting.
+    // A control word that stands for text, in the run's formatting.
     void Control(const char *rtf, const CharFormat &f) {
         Run(f);
         text_ += rtf;
     }
+    // A group of its own between the runs (a note and its reference mark).
+    void Group(const std::string &rtf) {
+        Close();
+        text_ += rtf;
+    }
 
-    // "\pard<properties> text", ready for \par; the paragraph mark takes `mark`'s formatting.
+    // "\\pard<properties>{runs}", ready for \\par; the paragraph mark takes the font and size of
+    // `mark`, which set its line's height when the paragraph is empty.
     std::string Finish(const ParaFormat &p, const CharFormat &mark) {
-        Run(mark);
-        std::string out = ParaProps(p) + text_;
+        Close();
+        std::string out = ParaProps(p) + " " + text_ + "\\plain" + FontAndSize(mark, fonts_);
         text_.clear();
-        written_.reset();
         return out;
     }
 
 private:
     void Run(const CharFormat &f) {
-        if (written_ && *written_ == f) return;
-        text_ += CharProps(f, fonts_);
+        if (open_ && written_ == f) return;
+        Close();
+        text_ += "{" + CharProps(f, fonts_) + " ";
         written_ = f;
+        open_ = true;
+    }
+    void Close() {
+        if (open_) text_ += "}";
+        open_ = false;
     }
 
     const std::map<uint32_t, bool> &fonts_;
     std::string text_;
-    std::optional<CharFormat> written_;
+    CharFormat written_;
+    bool open_ = false;
 };
+
+// The reference mark of a note, where it stands and again at the start of its text.
+std::string NoteMark(const CharFormat &f, const std::map<uint32_t, bool> &fonts) {
+    CharFormat mark = f;
+    mark.attributes = AttributeBit(kAttrSuperscript);
+    return "{" + CharProps(mark, fonts) + "\\chftn}";
+}
 
 // A header, footer or note: paragraphs joined by \par, the last one not ended (a reader would
 // otherwise add an empty paragraph to it).
@@ -237,7 +264,7 @@ public:
         subdoc_ = Subdoc{PartOf(info), {}, false};
         // A note's text opens with its own number, as word processors write it.
         if (subdoc_->part.kind == PartKind::kFootnote || subdoc_->part.kind == PartKind::kEndnote) {
-            subdocPara_.Control("{\\super\\chftn}", chars_);
+            subdocPara_.Group(NoteMark(chars_, fonts_));
         }
     }
 
@@ -248,10 +275,9 @@ public:
         subdoc_.reset();
         if (done.part.kind == PartKind::kFootnote || done.part.kind == PartKind::kEndnote) {
             const char *kind = done.part.kind == PartKind::kEndnote ? "\\ftnalt" : "";
-            body_.Control("{\\super\\chftn}", chars_);
-            body_.Control(("{\\footnote" + std::string(kind) + done.text + "}").c_str(), chars_);
+            body_.Group(NoteMark(chars_, fonts_) + "{\\footnote" + kind + done.text + "}");
         } else {
-            sections_.Define(done.part, std::move(done.text), textOnPage_);
+            sections_.Define(done.part, done.text, textOnPage_, "\\par\n");
         }
     }
 

@@ -1,0 +1,108 @@
+#include "tests/office/expected_document.h"
+
+#include <algorithm>
+
+#include "host/mac_roman.h"
+
+namespace mwp1::test {
+
+bool ExpectedChar::Has(uint32_t a) const {
+    return std::find(attributes.begin(), attributes.end(), a) != attributes.end();
+}
+
+void ExpectedDocument::OnFontTable(const std::vector<host::FontEntry> &fonts) {
+    for (const host::FontEntry &f : fonts) fontNames[f.number] = f.name;
+}
+
+void ExpectedDocument::Add(char32_t c) {
+    current_.text.push_back(c);
+    current_.marked.push_back(c);
+    current_.chars.push_back(chars_);
+    started_ = true;
+}
+
+void ExpectedDocument::OnChar(uint8_t c) { Add(host::MacRomanToUnicode(c)); }
+
+void ExpectedDocument::OnSpecial(uint32_t code) {
+    switch (code) {
+    case host::kSpecialTab: Add('\t'); break;
+    case host::kSpecialSoftHyphen: Add(0x00AD); break;
+    case host::kSpecialHardSpace: Add(0x00A0); break;
+    case host::kSpecialHyphen: Add('-'); break;
+    case host::kSpecialHardPage:
+        // A hard page ends the text before it; the paragraph after it starts the new page.
+        if (!current_.text.empty()) EndParagraph();
+        if (!inSubdoc_) pageBreak_ = true;
+        break;
+    default: break;
+    }
+}
+
+void ExpectedDocument::OnParagraphBreak() {
+    started_ = true;
+    EndParagraph();
+}
+
+void ExpectedDocument::OnAttribute(uint32_t attribute, bool on) {
+    auto &a = chars_.attributes;
+    a.erase(std::remove(a.begin(), a.end(), attribute), a.end());
+    if (on) a.push_back(attribute);
+}
+
+void ExpectedDocument::EndParagraph() {
+    ExpectedParagraph p = format_;
+    p.text = std::move(current_.text);
+    p.chars = std::move(current_.chars);
+    p.marked = std::move(current_.marked);
+    std::stable_sort(p.tabs.begin(), p.tabs.end(),
+                     [](const host::TabStop &a, const host::TabStop &b) { return a.position < b.position; });
+    current_ = ExpectedParagraph{};
+    started_ = false;
+    if (inSubdoc_) {
+        subdocParagraphs_.push_back(std::move(p));
+        return;
+    }
+    p.pageBreakBefore = pageBreak_;
+    pageBreak_ = false;
+    paragraphs.push_back(std::move(p));
+    bodyText_ = true;
+}
+
+void ExpectedDocument::OnSubdocBegin(const host::SubdocInfo &info) {
+    inSubdoc_ = true;
+    subdoc_ = info;
+    subdocParagraphs_.clear();
+    saved_ = std::move(current_);
+    savedStarted_ = started_;
+    current_ = ExpectedParagraph{};
+    started_ = false;
+}
+
+void ExpectedDocument::OnSubdocEnd() {
+    if (!inSubdoc_) return;
+    if (!current_.text.empty() || subdocParagraphs_.empty()) EndParagraph();
+    std::u32string text;
+    for (size_t i = 0; i < subdocParagraphs_.size(); ++i) {
+        if (i) text.push_back('\n');
+        text += subdocParagraphs_[i].text;
+    }
+    inSubdoc_ = false;
+    current_ = std::move(saved_);
+    started_ = savedStarted_;
+    if (subdoc_.kind == host::SubdocKind::kHeaderOrFooter) {
+        // Headers and footers defined before the body text run from the first page.
+        if (!bodyText_) {
+            std::u32string &slot = running["header"];
+            slot += (slot.empty() ? U"" : U"\n") + text;
+        }
+    } else {
+        notes.push_back({false, text});
+        for (char c : std::to_string(notes.size())) current_.marked.push_back(static_cast<unsigned char>(c));
+    }
+}
+
+void ExpectedDocument::OnDocumentEnd() {
+    if (!current_.text.empty() || pageBreak_) EndParagraph();
+}
+
+}  // namespace mwp1::test

@@ -1,0 +1,265 @@
+// The RTF and OpenDocument outputs as a real reader sees them: LibreOffice (Debian's
+// libreoffice-writer-nogui) opens every sample in both formats headless and saves it as
+// OpenDocument and as text, in one run of soffice per format; the test reads back what
+// LibreOffice saved (content.xml, styles.xml, settings.xml) and compares it, in a table over the
+// samples, with what the document says according to the filter's own events: the text letter
+// for letter, every paragraph's alignment, indents, line spacing and tab stops (kind, leader and
+// position within a twip), every character's attributes, size and face, page breaks, the
+// headers and footers of the page style, and the notes with their text. LibreOffice loads a
+// package it would have to repair not at all in headless mode ("source file could not be
+// loaded"), so every file converting is the check that none needed repair; a package broken on
+// purpose shows that the check can fail. Skips, saying why, only when soffice cannot start.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "host/font_looks.h"
+#include "host/odt_writer.h"
+#include "host/rtf_renderer.h"
+#include "tests/html/html_check.h"
+#include "tests/html/render.h"
+#include "tests/office/expected_document.h"
+#include "tests/office/office_reader.h"
+
+namespace mwp1::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Format { kRtf, kOdt };
+
+const char *Extension(Format f) { return f == Format::kRtf ? ".rtf" : ".odt"; }
+
+std::string Render(const Bytes &doc, Format format, const std::string &title) {
+    std::ostringstream out;
+    std::unique_ptr<host::DocumentSink> sink;
+    if (format == Format::kRtf) sink = host::MakeRtfRenderer(out, {title});
+    else sink = host::MakeOdtWriter(out, {title});
+    host::MemoryHostFile file(doc);
+    host::ConvertDocument(Filter(), file, *sink);
+    return out.str();
+}
+
+ExpectedDocument Expect(const Bytes &doc) {
+    ExpectedDocument expected;
+    host::MemoryHostFile file(doc);
+    host::ConvertDocument(Filter(), file, expected);
+    return expected;
+}
+
+struct SampleDocument {
+    std::string name;  // without .wp
+    Bytes bytes;
+};
+
+std::vector<SampleDocument> Samples() {
+    std::vector<SampleDocument> samples;
+    for (const auto &entry : fs::directory_iterator(MWP1_SAMPLES_DIR)) {
+        if (entry.path().extension() != ".wp") continue;
+        samples.push_back({entry.path().stem().string(), Sample(entry.path().filename().string())});
+    }
+    std::sort(samples.begin(), samples.end(), [](const SampleDocument &a, const SampleDocument &b) { return a.name < b.name; });
+    return samples;
+}
+
+std::string ReadFile(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// One soffice run over many files: the private profile keeps it apart from any other run.
+std::string Soffice(const std::string &program, const fs::path &dir, const std::string &to,
+                    const fs::path &outDir, const std::vector<fs::path> &inputs, int *status) {
+    std::string command = "cd '" + dir.string() + "' && timeout 120 '" + program +
+                          "' --headless --norestore -env:UserInstallation=file://" + (dir / "profile").string() +
+                          " --convert-to '" + to + "' --outdir '" + outDir.string() + "'";
+    for (const fs::path &p : inputs) command += " '" + p.string() + "'";
+    return RunCommand(command + " 2>&1", status);
+}
+
+const char *AlignName(uint32_t a) {
+    switch (a) {
+    case host::kAlignCentre: return "center";
+    case host::kAlignRight: return "right";
+    case host::kAlignJustified: return "justify";
+    default: return "left";
+    }
+}
+
+const char *TabName(int32_t type) {
+    switch (type) {
+    case host::kTabCentre: return "center";
+    case host::kTabRight: return "right";
+    case host::kTabAligned: return "char";
+    default: return "left";
+    }
+}
+
+std::string UnderlineName(const ExpectedChar &c) {
+    if (c.Has(host::kAttrDoubleUnderline)) return "double";
+    if (c.Has(host::kAttrWordUnderline)) return "words";
+    if (c.Has(host::kAttrUnderline)) return "single";
+    return "";
+}
+
+void CompareParagraph(const ExpectedParagraph &want, const ParaLook &got,
+                      const std::map<uint32_t, std::string> &fontNames) {
+    EXPECT_EQ(Utf8(got.text), Utf8(want.text));
+    EXPECT_EQ(got.align, AlignName(want.alignment));
+    EXPECT_NEAR(got.left, want.left, 1);
+    EXPECT_NEAR(got.right, want.right, 1);
+    EXPECT_NEAR(got.firstLine, want.firstLine, 1);
+    EXPECT_EQ(got.pageBreakBefore, want.pageBreakBefore);
+    if (want.spacingMode == host::kSpacingExact) {
+        EXPECT_EQ(got.spacing, "exact");
+        EXPECT_NEAR(got.pitch, want.pitch, 1);
+    } else if (want.pitch != 240) {
+        EXPECT_EQ(got.spacing, "at-least");
+        EXPECT_NEAR(got.pitch, want.pitch, 1);
+    } else {
+        EXPECT_EQ(got.spacing, "");
+    }
+    ASSERT_EQ(got.tabs.size(), want.tabs.size());
+    for (size_t t = 0; t < want.tabs.size(); ++t) {
+        SCOPED_TRACE(testing::Message() << "tab stop " << t);
+        EXPECT_EQ(got.tabs[t].type, TabName(want.tabs[t].type));
+        EXPECT_NEAR(got.tabs[t].position, want.tabs[t].position, 1);
+        EXPECT_EQ(got.tabs[t].dotLeader, want.tabs[t].leaderChar == host::kLeaderDot);
+        if (want.tabs[t].type == host::kTabAligned) {
+            EXPECT_EQ(got.tabs[t].alignChar, ".");
+        }
+    }
+    ASSERT_EQ(got.chars.size(), want.chars.size());
+    for (size_t i = 0; i < want.chars.size(); ++i) {
+        const ExpectedChar &w = want.chars[i];
+        const CharLook &g = got.chars[i];
+        SCOPED_TRACE(testing::Message() << "character " << i << " '" << Utf8(want.text.substr(i, 1)) << "'");
+        EXPECT_EQ(g.bold, w.Has(host::kAttrBold));
+        EXPECT_EQ(g.italic, w.Has(host::kAttrItalic));
+        EXPECT_EQ(g.strike, w.Has(host::kAttrStrikeOut));
+        EXPECT_EQ(g.outline, w.Has(host::kAttrOutline));
+        EXPECT_EQ(g.shadow, w.Has(host::kAttrShadow));
+        EXPECT_EQ(g.underline, UnderlineName(w));
+        EXPECT_EQ(g.position, w.Has(host::kAttrSuperscript) ? 1 : w.Has(host::kAttrSubscript) ? -1 : 0);
+        EXPECT_NEAR(g.sizePt, w.halfPoints / 2.0, 0.01);
+        const auto font = fontNames.find(w.font);
+        EXPECT_EQ(g.font, font != fontNames.end() ? font->second : std::string(host::kDefaultFaceName));
+    }
+}
+
+void CompareDocument(const ExpectedDocument &want, const OfficeDocument &got) {
+    ASSERT_TRUE(got.error.empty()) << got.error;
+    EXPECT_NEAR(got.pageWidth, 12240, 2);
+    EXPECT_NEAR(got.pageHeight, 15840, 2);
+    EXPECT_NEAR(got.marginLeft, 1440, 2);
+    EXPECT_NEAR(got.marginRight, 1440, 2);
+    ASSERT_EQ(got.paragraphs.size(), want.paragraphs.size());
+    for (size_t i = 0; i < want.paragraphs.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "paragraph " << i << ": " << Utf8(want.paragraphs[i].text));
+        CompareParagraph(want.paragraphs[i], got.paragraphs[i], want.fontNames);
+    }
+    ASSERT_EQ(got.notes.size(), want.notes.size());
+    for (size_t i = 0; i < want.notes.size(); ++i) {
+        EXPECT_EQ(got.notes[i].noteClass, want.notes[i].endnote ? "endnote" : "footnote") << "note " << i;
+        EXPECT_EQ(Utf8(got.notes[i].text), Utf8(want.notes[i].text)) << "note " << i;
+    }
+    for (const auto &[slot, text] : want.running) {
+        const auto it = got.running.find(slot);
+        ASSERT_NE(it, got.running.end()) << "no " << slot << " in the page style";
+        EXPECT_EQ(Utf8(it->second), Utf8(text)) << slot;
+    }
+    for (const auto &[slot, text] : got.running) {
+        if (!want.running.count(slot)) ADD_FAILURE() << "an unexpected " << slot << ": " << Utf8(text);
+    }
+}
+
+// The body as LibreOffice's text export writes it: a line per paragraph, each note's number
+// where it stands.
+std::string ExpectedText(const ExpectedDocument &want) {
+    std::string text = "\xEF\xBB\xBF";
+    for (const ExpectedParagraph &p : want.paragraphs) text += Utf8(p.marked) + "\n";
+    return text;
+}
+
+// A copy of an OpenDocument package whose manifest no longer lists content.xml: a reader must
+// refuse it or repair it.
+bool BreakManifest(const fs::path &from, const fs::path &to) {
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    std::string manifest = ZipEntry(to.string(), "META-INF/manifest.xml");
+    const size_t at = manifest.find(" <manifest:file-entry manifest:full-path=\"content.xml\"");
+    if (at == std::string::npos) return false;
+    manifest.erase(at, manifest.find('\n', at) + 1 - at);
+    int error = 0;
+    zip_t *zip = zip_open(to.c_str(), 0, &error);
+    if (!zip) return false;
+    zip_source_t *source = zip_source_buffer(zip, manifest.data(), manifest.size(), 0);
+    const zip_int64_t index = zip_name_locate(zip, "META-INF/manifest.xml", 0);
+    const bool ok = source && index >= 0 && zip_file_replace(zip, static_cast<zip_uint64_t>(index), source, 0) == 0;
+    if (!ok && source) zip_source_free(source);
+    return zip_close(zip) == 0 && ok;
+}
+
+void CheckInLibreOffice(Format format) {
+    const std::string soffice = FindProgram({"soffice", "libreoffice"});
+    if (soffice.empty()) {
+        GTEST_SKIP() << "soffice is not installed: scripts/install-deps.sh installs "
+                        "libreoffice-writer-nogui (scripts/packages-test.txt)";
+    }
+    char dirTemplate[] = "/tmp/mwp1-libreoffice-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    const fs::path dir = dirTemplate;
+    fs::create_directories(dir / "in");
+
+    const std::vector<SampleDocument> samples = Samples();
+    ASSERT_FALSE(samples.empty());
+    std::vector<fs::path> inputs;
+    for (const SampleDocument &s : samples) {
+        const fs::path path = dir / "in" / (s.name + Extension(format));
+        std::ofstream(path, std::ios::binary) << Render(s.bytes, format, s.name + ".wp");
+        inputs.push_back(path);
+    }
+    const fs::path broken = dir / "in" / "broken-manifest.odt";
+    if (format == Format::kOdt) {
+        ASSERT_TRUE(BreakManifest(inputs.front(), broken));
+        inputs.push_back(broken);
+    }
+
+    int status = 0;
+    const std::string log = Soffice(soffice, dir, "odt", dir / "odt", inputs, &status);
+    std::error_code ignored;
+    if (!fs::exists(dir / "odt" / (samples.front().name + ".odt"))) {
+        const bool refusedAll = log.find("could not be loaded") != std::string::npos;
+        fs::remove_all(dir, ignored);
+        if (!refusedAll) GTEST_SKIP() << "soffice could not start (status " << status << "): " << log.substr(0, 400);
+        FAIL() << "LibreOffice could not load " << samples.front().name << Extension(format) << ":\n" << log;
+    }
+    Soffice(soffice, dir, "txt:Text (encoded):UTF8", dir / "txt", inputs, &status);
+
+    for (const SampleDocument &s : samples) {
+        SCOPED_TRACE(s.name + Extension(format));
+        const fs::path saved = dir / "odt" / (s.name + ".odt");
+        ASSERT_TRUE(fs::exists(saved)) << "LibreOffice did not load it:\n" << log;
+        const ExpectedDocument want = Expect(s.bytes);
+        CompareDocument(want, ReadOdt(saved.string()));
+        EXPECT_EQ(ReadFile(dir / "txt" / (s.name + ".txt")), ExpectedText(want));
+    }
+    if (format == Format::kOdt) {
+        EXPECT_FALSE(fs::exists(dir / "odt" / "broken-manifest.odt"))
+            << "LibreOffice took a package whose manifest lacks content.xml";
+        EXPECT_NE(log.find("could not be loaded"), std::string::npos) << log;
+    }
+    fs::remove_all(dir, ignored);
+}
+
+TEST(LibreOfficeTest, OpensEverySampleAsRtfAsTheDocumentSays) { CheckInLibreOffice(Format::kRtf); }
+
+TEST(LibreOfficeTest, OpensEverySampleAsOdtAsTheDocumentSays) { CheckInLibreOffice(Format::kOdt); }
+
+}  // namespace
+}  // namespace mwp1::test
