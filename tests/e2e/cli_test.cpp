@@ -563,3 +563,59 @@ TEST(ManyFiles, SeveralInputsNeedAnOutputFolder) {
 }
 
 }  // namespace
+
+// ---- Documents to edit: RTF and OpenDocument ----
+
+// The same options and exit statuses as text and HTML; an OpenDocument package is binary and
+// goes to a file or a pipe, never to a terminal.
+TEST(Office, RtfAndOdtGoToFilesFoldersAndPipesWithTheUsualStatuses) {
+    Scratch dir;
+    const std::string letter = kSamples + "/letter.wp", binary = kSamples + "/macbinary.wp";
+    const Result rtf = Mwp1({"rtf", letter});
+    EXPECT_EQ(rtf.status, 0) << rtf.err;
+    EXPECT_EQ(rtf.out.rfind("{\\rtf1", 0), 0u);
+    EXPECT_EQ(rtf.out.substr(rtf.out.size() - 2), "}\n");
+    const Result odt = Mwp1({"odt", letter});  // standard output is a file here, not a terminal
+    EXPECT_EQ(odt.status, 0) << odt.err;
+    EXPECT_EQ(odt.out.substr(0, 2), "PK");
+    EXPECT_EQ(odt.out.substr(30, 8), "mimetype");
+    // The same document whatever way it is read, and byte for byte the same on every run.
+    EXPECT_TRUE(Mwp1({"odt", "--stop-at-breaks", "--buffer-kb", "1", letter}).out == odt.out);
+    EXPECT_EQ(Mwp1({"rtf", "--stop-at-breaks", letter}).out, rtf.out);
+
+    ASSERT_EQ(Mwp1({"odt", "-j", "2", "-o", dir / "out/", letter, binary}).status, 0);
+    ASSERT_EQ(Mwp1({"rtf", "-o", dir / "out/", letter, binary}).status, 0);
+    EXPECT_TRUE(ReadFile(dir / "out/letter.odt") == odt.out);
+    EXPECT_EQ(ReadFile(dir / "out/letter.rtf"), rtf.out);
+    EXPECT_EQ(ReadFile(dir / "out/macbinary.odt").substr(0, 2), "PK");
+
+    const Result several = Mwp1({"rtf", letter, binary});
+    EXPECT_EQ(several.status, 2);
+    EXPECT_TRUE(Contains(several.err, "several files make several RTF documents")) << several.err;
+    WriteFile(dir / "notes.txt", "Plain text, not a document of this format.\n");
+    const Result refused = Mwp1({"odt", "-o", dir / "notes.odt", dir / "notes.txt"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(Contains(refused.err, "not a Mac WordPerfect 1.0 document")) << refused.err;
+    struct stat st;
+    EXPECT_NE(stat((dir / "notes.odt").c_str(), &st), 0);
+    EXPECT_EQ(Mwp1({"odt", "--force", "-o", dir / "notes.odt", dir / "notes.txt"}).status, 0);
+    EXPECT_EQ(ReadFile(dir / "notes.odt").substr(0, 2), "PK");
+
+    // A terminal on standard output: refused before anything is written.
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execl(MWP1_EXE, MWP1_EXE, "odt", letter.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    std::string seen;
+    char buffer[256];
+    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(terminal);
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_TRUE(Contains(seen, "is binary and standard output is a terminal")) << seen;
+    EXPECT_FALSE(Contains(seen, "PK")) << seen;
+}

@@ -21,7 +21,11 @@ void ExpectedDocument::Add(char32_t c) {
     started_ = true;
 }
 
-void ExpectedDocument::OnChar(uint8_t c) { Add(host::MacRomanToUnicode(c)); }
+// Control bytes (through the character code) are shown as their Control Pictures: neither
+// format can hold them as text.
+void ExpectedDocument::OnChar(uint8_t c) {
+    Add(c < 0x20 ? 0x2400 + c : c == 0x7F ? 0x2421 : host::MacRomanToUnicode(c));
+}
 
 void ExpectedDocument::OnSpecial(uint32_t code) {
     switch (code) {

@@ -65,6 +65,18 @@ std::vector<SampleDocument> Samples() {
         samples.push_back({entry.path().stem().string(), Sample(entry.path().filename().string())});
     }
     std::sort(samples.begin(), samples.end(), [](const SampleDocument &a, const SampleDocument &b) { return a.name < b.name; });
+    // And what the samples do not show: white space that XML would collapse, the characters
+    // both formats must escape, characters without a Windows-1252 fallback, a control byte, an
+    // empty paragraph in a small size, a note of two paragraphs, a hard page at the very end.
+    DocumentBuilder note;
+    note.Text("First line of the note,").Paragraph().Text("  and its second.");
+    DocumentBuilder edge;
+    edge.Text("  Two spaces first,   three inside, {braces} \\ and <&> \"quotes\".").Paragraph();
+    edge.CharSize(9).Paragraph().CharSize(12);
+    edge.Text("Logo ").Char(0xF0).Text(" root ").Char(0xC3).Text(" bell ").Char(0x01).Text(" end ").Paragraph();
+    edge.Text("A note").Footnote(note.Build()).Text(" and after it.").Paragraph();
+    edge.HardPage();
+    samples.push_back({"edge-cases", edge.Build()});
     return samples;
 }
 

@@ -1,0 +1,148 @@
+// The RTF renderer and the OpenDocument writer on their own: the characters RTF must escape or
+// write as \u with a fallback, the package layout readers rely on, and well-formed output for any
+// bytes at all (noise through the real filter).
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+
+#include <cstring>
+#include <sstream>
+
+#include "host/odt_writer.h"
+#include "host/rtf_renderer.h"
+#include "tests/html/render.h"
+#include "tests/office/office_reader.h"
+
+namespace mwp1::test {
+namespace {
+
+std::string Rtf(const Bytes &doc) {
+    std::ostringstream out;
+    auto sink = host::MakeRtfRenderer(out, {"t.wp"});
+    host::MemoryHostFile file(doc);
+    host::ConvertDocument(Filter(), file, *sink);
+    return out.str();
+}
+
+std::string Odt(const Bytes &doc, const std::string &title = "t.wp") {
+    std::ostringstream out;
+    auto sink = host::MakeOdtWriter(out, {title});
+    host::MemoryHostFile file(doc);
+    host::ConvertDocument(Filter(), file, *sink);
+    return out.str();
+}
+
+TEST(RtfRendererTest, EscapesItsSpecialsAndWritesOtherCharactersAsUnicodeWithAFallback) {
+    struct Case {
+        uint8_t macRoman;
+        const char *rtf;
+    };
+    const Case cases[] = {
+        {'{', "\\{"},           {'}', "\\}"},          {'\\', "\\\\"},
+        {0x8E, "\\u233\\'e9"},  // é: Latin-1, the same byte in Windows-1252
+        {0xDB, "\\u8364\\'80"}, // €: Windows-1252 0x80
+        {0xD4, "\\u8216\\'91"}, // ‘
+        {0xC3, "\\u8730?"},     // √: none in Windows-1252
+        {0xF0, "\\u-1793?"},    // U+F8FF, beyond 32767: a signed 16-bit number
+        {0x01, "\\u9217?"},     // a control byte: its Control Picture
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << int(c.macRoman));
+        const std::string rtf = Rtf(DocumentBuilder().Text("<").Char(c.macRoman).Text(">").Paragraph().Build());
+        EXPECT_NE(rtf.find(std::string("<") + c.rtf + ">"), std::string::npos) << rtf;
+    }
+    EXPECT_EQ(host::Windows1252Of(0x2014), 0x97);
+    EXPECT_EQ(host::Windows1252Of(0x00FF), 0xFF);
+    EXPECT_EQ(host::Windows1252Of(0x0081), 0);
+}
+
+// Groups balance, counting escaped braces as text, for any bytes; the document is one group.
+void ExpectBalancedRtf(const std::string &rtf, int round) {
+    int depth = 0;
+    bool closedEarly = false;
+    for (size_t i = 0; i < rtf.size(); ++i) {
+        if (rtf[i] == '\\') {
+            ++i;
+            continue;
+        }
+        if (rtf[i] == '{') ++depth;
+        if (rtf[i] == '}' && --depth == 0 && rtf.find_first_not_of('\n', i + 1) != std::string::npos) {
+            closedEarly = true;
+        }
+        const auto c = static_cast<unsigned char>(rtf[i]);
+        EXPECT_TRUE(c >= 0x20 || c == '\n') << "round " << round << ": raw byte " << int(c);
+        if (c >= 0x80) ADD_FAILURE() << "round " << round << ": raw byte " << int(c);
+    }
+    EXPECT_EQ(depth, 0) << "round " << round;
+    EXPECT_FALSE(closedEarly) << "round " << round;
+}
+
+// The package as readers expect it: "mimetype" first, stored, without extra fields (so that its
+// content stands at byte 38), then the parts, each well-formed XML.
+void ExpectSoundPackage(const std::string &odt, int round) {
+    ASSERT_GT(odt.size(), 38u + 39u) << "round " << round;
+    EXPECT_EQ(odt.substr(0, 4), std::string("PK\x03\x04", 4));
+    EXPECT_EQ(odt[8], 0) << "stored";
+    EXPECT_EQ(odt[9], 0);
+    EXPECT_EQ(odt.substr(26, 4), std::string("\x08\0\0\0", 4)) << "name of 8 bytes, no extra field";
+    EXPECT_EQ(odt.substr(30, 47), "mimetypeapplication/vnd.oasis.opendocument.text");
+    char path[] = "/tmp/mwp1-odt-test-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, odt.data(), odt.size()), static_cast<ssize_t>(odt.size()));
+    close(fd);
+    for (const char *part : {"content.xml", "styles.xml", "meta.xml", "META-INF/manifest.xml"}) {
+        bool found = false;
+        const std::string xml = ZipEntry(path, part, &found);
+        EXPECT_TRUE(found) << part;
+        xmlDoc *doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), part, nullptr,
+                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        EXPECT_NE(doc, nullptr) << "round " << round << ": " << part << " is not well-formed";
+        xmlFreeDoc(doc);
+    }
+    std::remove(path);
+}
+
+TEST(OfficeWritersTest, WellFormedOutputForAnyBytes) {
+    uint32_t state = 17;
+    for (int round = 0; round < 200; ++round) {
+        Bytes doc(static_cast<size_t>(round * 11 % 700 + 1));
+        for (uint8_t &b : doc) {
+            state = state * 1664525u + 1013904223u;
+            b = static_cast<uint8_t>(state >> 24);
+            // Half the rounds lean on the codes that make structure, and on the characters each
+            // format must escape.
+            if (round % 2 && (state & 0x300) == 0) {
+                static const uint8_t kStructure[] = {0x09, 0x0A, 0x0C, 0x9D, 0x9C, 0x94, 0x95, 0xB2,
+                                                     0xB3, 0xD1, 0xE2, 0xAC, 0xA0, '<', '&', '{',
+                                                     '}', '\\', ' ', ' '};
+                b = kStructure[(state >> 12) % sizeof kStructure];
+            }
+        }
+        ExpectBalancedRtf(Rtf(doc), round);
+        ExpectSoundPackage(Odt(doc), round);
+        if (HasFailure()) break;
+    }
+}
+
+TEST(OfficeWritersTest, XmlEscapingKeepsTextAndReplacesWhatXmlCannotHold) {
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"a<b>&\"c'", "a&lt;b&gt;&amp;&quot;c&apos;"},
+        {"Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xC3\xA9 \xE2\x82\xAC"},  // UTF-8 stays
+        {"bell\x07", "bell\xEF\xBF\xBD"},                          // a control byte
+        {"latin1 \xE9t\xE9", "latin1 \xEF\xBF\xBDt\xEF\xBF\xBD"},  // not UTF-8
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // an overlong form
+    };
+    for (const Case &c : cases) {
+        std::string out;
+        host::AppendXmlEscaped(out, c.in);
+        EXPECT_EQ(out, c.out) << c.in;
+    }
+    // A title that is not UTF-8 still makes a well-formed meta.xml.
+    ExpectSoundPackage(Odt(DocumentBuilder().Text("x").Paragraph().Build(), "r\xE9sum\xE9 <1>.wp"), 0);
+}
+
+}  // namespace
+}  // namespace mwp1::test
