@@ -481,6 +481,12 @@ private:
              Attr("style:font-name", faces_.at(0)) +
              " fo:font-size=\"12pt\"/></style:default-style>"
              "<style:style style:name=\"Standard\" style:family=\"paragraph\" style:class=\"text\"/>"
+             // Notes numbered 1, 2, 3 through the document; endnotes at its end.
+             "<text:notes-configuration text:note-class=\"footnote\" style:num-format=\"1\" "
+             "text:start-value=\"0\" text:footnotes-position=\"page\" "
+             "text:start-numbering-at=\"document\"/>"
+             "<text:notes-configuration text:note-class=\"endnote\" style:num-format=\"1\" "
+             "text:start-value=\"0\"/>"
              "</office:styles><office:automatic-styles>" +
              styles_.Xml() + PageLayout() + "</office:automatic-styles><office:master-styles>";
         const auto &sections = sections_.Sections();

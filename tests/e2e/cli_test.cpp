@@ -566,38 +566,54 @@ TEST(ManyFiles, SeveralInputsNeedAnOutputFolder) {
 
 // ---- Documents to edit: RTF and OpenDocument ----
 
-// The same options and exit statuses as text and HTML; an OpenDocument package is binary and
-// goes to a file or a pipe, never to a terminal.
-TEST(Office, RtfAndOdtGoToFilesFoldersAndPipesWithTheUsualStatuses) {
+// The same options and exit statuses as text and HTML.
+TEST(Office, RtfGoesToFilesAndFoldersWithTheUsualStatuses) {
     Scratch dir;
     const std::string letter = kSamples + "/letter.wp", binary = kSamples + "/macbinary.wp";
     const Result rtf = Mwp1({"rtf", letter});
     EXPECT_EQ(rtf.status, 0) << rtf.err;
     EXPECT_EQ(rtf.out.rfind("{\\rtf1", 0), 0u);
     EXPECT_EQ(rtf.out.substr(rtf.out.size() - 2), "}\n");
-    const Result odt = Mwp1({"odt", letter});  // standard output is a file here, not a terminal
-    EXPECT_EQ(odt.status, 0) << odt.err;
-    EXPECT_EQ(odt.out.substr(0, 2), "PK");
-    EXPECT_EQ(odt.out.substr(30, 8), "mimetype");
-    // The same document whatever way it is read, and byte for byte the same on every run.
-    EXPECT_TRUE(Mwp1({"odt", "--stop-at-breaks", "--buffer-kb", "1", letter}).out == odt.out);
-    EXPECT_EQ(Mwp1({"rtf", "--stop-at-breaks", letter}).out, rtf.out);
-
-    ASSERT_EQ(Mwp1({"odt", "-j", "2", "-o", dir / "out/", letter, binary}).status, 0);
-    ASSERT_EQ(Mwp1({"rtf", "-o", dir / "out/", letter, binary}).status, 0);
-    EXPECT_TRUE(ReadFile(dir / "out/letter.odt") == odt.out);
+    // The same document whatever way it is read.
+    EXPECT_EQ(Mwp1({"rtf", "--stop-at-breaks", "--buffer-kb", "1", letter}).out, rtf.out);
+    ASSERT_EQ(Mwp1({"rtf", "-j", "2", "-o", dir / "out/", letter, binary}).status, 0);
     EXPECT_EQ(ReadFile(dir / "out/letter.rtf"), rtf.out);
-    EXPECT_EQ(ReadFile(dir / "out/macbinary.odt").substr(0, 2), "PK");
+    EXPECT_EQ(ReadFile(dir / "out/macbinary.rtf").rfind("{\\rtf1", 0), 0u);
 
     const Result several = Mwp1({"rtf", letter, binary});
     EXPECT_EQ(several.status, 2);
     EXPECT_TRUE(Contains(several.err, "several files make several RTF documents")) << several.err;
     WriteFile(dir / "notes.txt", "Plain text, not a document of this format.\n");
-    const Result refused = Mwp1({"odt", "-o", dir / "notes.odt", dir / "notes.txt"});
+    const Result refused = Mwp1({"rtf", "-o", dir / "notes.rtf", dir / "notes.txt"});
     EXPECT_EQ(refused.status, 1);
     EXPECT_TRUE(Contains(refused.err, "not a Mac WordPerfect 1.0 document")) << refused.err;
     struct stat st;
-    EXPECT_NE(stat((dir / "notes.odt").c_str(), &st), 0);
+    EXPECT_NE(stat((dir / "notes.rtf").c_str(), &st), 0);
+    EXPECT_EQ(Mwp1({"rtf", "--force", "-o", dir / "notes.rtf", dir / "notes.txt"}).status, 0);
+}
+
+// An OpenDocument package is binary: it goes to a file or a pipe, never to a terminal.
+TEST(Office, OdtGoesToFilesFoldersAndPipesButNotToATerminal) {
+    const std::string letter = kSamples + "/letter.wp", binary = kSamples + "/macbinary.wp";
+    if (!MWP1_ODT_BUILT) {
+        // A build without libzip (the 32-bit one) says so.
+        const Result r = Mwp1({"odt", "-o", "/tmp/never.odt", letter});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(Contains(r.err, "cannot write OpenDocument")) << r.err;
+        GTEST_SKIP() << "this build writes no OpenDocument (no libzip for its target)";
+    }
+    Scratch dir;
+    const Result odt = Mwp1({"odt", letter});  // standard output is a file here, not a terminal
+    EXPECT_EQ(odt.status, 0) << odt.err;
+    EXPECT_EQ(odt.out.substr(0, 2), "PK");
+    EXPECT_EQ(odt.out.substr(30, 8), "mimetype");
+    // The same document whatever way it is read, byte for byte the same on every run.
+    EXPECT_TRUE(Mwp1({"odt", "--stop-at-breaks", "--buffer-kb", "1", letter}).out == odt.out);
+    ASSERT_EQ(Mwp1({"odt", "-j", "2", "-o", dir / "out/", letter, binary}).status, 0);
+    EXPECT_TRUE(ReadFile(dir / "out/letter.odt") == odt.out);
+    EXPECT_EQ(ReadFile(dir / "out/macbinary.odt").substr(0, 2), "PK");
+    WriteFile(dir / "notes.txt", "Plain text, not a document of this format.\n");
+    EXPECT_EQ(Mwp1({"odt", "-o", dir / "notes.odt", dir / "notes.txt"}).status, 1);
     EXPECT_EQ(Mwp1({"odt", "--force", "-o", dir / "notes.odt", dir / "notes.txt"}).status, 0);
     EXPECT_EQ(ReadFile(dir / "notes.odt").substr(0, 2), "PK");
 
