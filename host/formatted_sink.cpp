@@ -41,7 +41,18 @@ int32_t KnownTabType(int32_t type) {
 
 Part PartOf(const SubdocInfo &info) {
     Part part;
-    if (info.kind == SubdocKind::kHeaderOrFooter) part.kind = PartKind::kHeader;
+    switch (info.kind) {
+    case SubdocKind::kHeader: part.kind = PartKind::kHeader; break;
+    case SubdocKind::kFooter: part.kind = PartKind::kFooter; break;
+    case SubdocKind::kEndnote: part.kind = PartKind::kEndnote; break;
+    default: return part;  // a footnote, or what the host could not place: a note keeps its text
+    }
+    part.letter = info.letter == 'B' ? 1 : 0;
+    const bool odd = (info.pages & kPagesOdd) != 0, even = (info.pages & kPagesEven) != 0;
+    if ((info.pages & kPagesEvery) || (odd && even)) part.pages = PageSide::kEvery;
+    else if (odd) part.pages = PageSide::kRight;  // the first page is odd, a right-hand page
+    else if (even) part.pages = PageSide::kLeft;
+    else part.discontinued = true;
     return part;
 }
 
@@ -58,45 +69,69 @@ void FormattedSink::OnTabStops(const std::vector<TabStop> &stops) {
 
 // ---- Page sections ---------------------------------------------------------------------------
 
-size_t PageSections::Slot(PartKind kind, PageSide pages) {
-    return (kind == PartKind::kFooter ? 3 : 0) + static_cast<size_t>(pages);
+size_t PageSections::Slot(PartKind kind, int letter, PageSide pages) {
+    return (kind == PartKind::kFooter ? 6 : 0) + static_cast<size_t>(letter) * 3 + static_cast<size_t>(pages);
 }
 
-void PageSections::Define(const Part &part, const std::string &text, bool textOnPage,
-                          const std::string &separator) {
-    std::string &slot = (textOnPage ? pending_ : sections_.back())[Slot(part.kind, part.pages)];
-    slot += (slot.empty() ? "" : separator) + text;
-    if (textOnPage) anyPending_ = true;
+void PageSections::Define(const Part &part, const std::string &text, bool textOnPage) {
+    // A definition replaces what its kind and letter printed on any pages.
+    Slots &target = textOnPage ? pending_ : sections_.back();
+    for (PageSide side : {PageSide::kEvery, PageSide::kLeft, PageSide::kRight}) {
+        const size_t slot = Slot(part.kind, part.letter, side);
+        target[slot] = !part.discontinued && side == part.pages ? text : "";
+        if (textOnPage) pendingSet_[slot] = true;
+    }
 }
 
 bool PageSections::PageBreak() {
-    if (!anyPending_) return false;
+    bool any = false;
+    for (bool set : pendingSet_) any = any || set;
+    if (!any) return false;
     Slots next = sections_.back();
     for (size_t i = 0; i < kSlots; ++i) {
-        if (!pending_[i].empty()) next[i] = std::move(pending_[i]);
+        if (pendingSet_[i]) next[i] = std::move(pending_[i]);
         pending_[i].clear();
+        pendingSet_[i] = false;
     }
     sections_.push_back(std::move(next));
-    anyPending_ = false;
     return true;
 }
 
 void PageSections::Finish() {
-    if (!anyPending_) return;
     for (size_t i = 0; i < kSlots; ++i) {
-        if (sections_.back()[i].empty()) sections_.back()[i] = std::move(pending_[i]);
+        if (pendingSet_[i] && sections_.back()[i].empty()) sections_.back()[i] = std::move(pending_[i]);
         pending_[i].clear();
+        pendingSet_[i] = false;
     }
-    anyPending_ = false;
+}
+
+std::string PageSections::Text(const Slots &slots, PartKind kind, PageSide side,
+                               const std::string &separator) {
+    std::string out;
+    for (int letter = 0; letter < 2; ++letter) {
+        const std::string &own = slots[Slot(kind, letter, side)];
+        const std::string &text = own.empty() ? slots[Slot(kind, letter, PageSide::kEvery)] : own;
+        if (text.empty()) continue;
+        out += (out.empty() ? "" : separator) + text;
+    }
+    return out;
+}
+
+bool PageSections::HasSides(const Slots &slots) {
+    for (PartKind kind : {PartKind::kHeader, PartKind::kFooter}) {
+        for (int letter = 0; letter < 2; ++letter) {
+            if (!slots[Slot(kind, letter, PageSide::kLeft)].empty() ||
+                !slots[Slot(kind, letter, PageSide::kRight)].empty()) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 bool PageSections::FacingPages() const {
     for (const Slots &s : sections_) {
-        for (PartKind kind : {PartKind::kHeader, PartKind::kFooter}) {
-            if (!s[Slot(kind, PageSide::kLeft)].empty() || !s[Slot(kind, PageSide::kRight)].empty()) {
-                return true;
-            }
-        }
+        if (HasSides(s)) return true;
     }
     return false;
 }

@@ -64,7 +64,9 @@ enum class PartKind { kFootnote, kEndnote, kHeader, kFooter };
 enum class PageSide { kEvery, kLeft, kRight };  // left pages are the even ones
 struct Part {
     PartKind kind = PartKind::kFootnote;
+    int letter = 0;                  // headers and footers: 0 for A, 1 for B
     PageSide pages = PageSide::kEvery;
+    bool discontinued = false;       // the header or footer of this kind and letter stops here
 };
 Part PartOf(const SubdocInfo &info);
 
@@ -73,19 +75,16 @@ Part PartOf(const SubdocInfo &info);
 // page starts, so a definition before any body text of the document or of a hard page's page
 // belongs to that page on, and a later one takes effect from the next hard page. Definitions
 // that no hard page follows fill the slots that the last pages left empty (in RTF only when
-// those are the first pages: a later section's parts are written where it starts).
+// those are the first pages: a later section's parts are written where it starts). Headers A
+// and B (and footers A and B) can be in force at once: a page shows both, A first.
 class PageSections {
 public:
-    static constexpr size_t kSlots = 6;  // header, footer x every, left, right page
+    static constexpr size_t kSlots = 12;  // header, footer x A, B x every, left, right page
     using Slots = std::array<std::string, kSlots>;
-    static size_t Slot(PartKind kind, PageSide pages);
 
     // A header or footer's finished text (in the output's own markup); `textOnPage`: body text
-    // has been written since the document's start or the last hard page. Two definitions for
-    // the same pages at once (headers A and B) are both printed, one after the other, joined by
-    // `separator`.
-    void Define(const Part &part, const std::string &text, bool textOnPage,
-                const std::string &separator);
+    // has been written since the document's start or the last hard page.
+    void Define(const Part &part, const std::string &text, bool textOnPage);
     // At a hard page: true when the page starts a new section, with its slots in Current().
     bool PageBreak();
     // At the end of the document.
@@ -93,13 +92,20 @@ public:
 
     const std::vector<Slots> &Sections() const { return sections_; }
     const Slots &Current() const { return sections_.back(); }
-    // Any section holds a header or footer for left or right pages only.
+
+    // What pages of `side` show of `kind`: A's text then B's, joined by `separator`; a page of
+    // one side falls back to the text for every page.
+    static std::string Text(const Slots &slots, PartKind kind, PageSide side,
+                            const std::string &separator);
+    // These slots hold a header or footer for left or right pages only.
+    static bool HasSides(const Slots &slots);
     bool FacingPages() const;
 
 private:
+    static size_t Slot(PartKind kind, int letter, PageSide pages);
     std::vector<Slots> sections_ = std::vector<Slots>(1);
     Slots pending_;
-    bool anyPending_ = false;
+    std::array<bool, kSlots> pendingSet_{};
 };
 
 // Tracks the character and paragraph formatting in force; renderers read chars_ and para_.

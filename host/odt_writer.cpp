@@ -31,6 +31,20 @@ constexpr const char *kNamespaces =
 // bytes on every run.
 constexpr time_t kEntryTime = 946684800;
 
+// The code points of UTF-8 text that the host wrote itself (a damage message).
+std::u32string Utf32Of(const std::string &utf8) {
+    std::u32string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<uint8_t>(utf8[i]);
+        const size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : 4;
+        char32_t cp = len == 1 ? b : b & (0x7F >> len);
+        for (size_t k = 1; k < len && i + k < utf8.size(); ++k) cp = (cp << 6) | (static_cast<uint8_t>(utf8[i + k]) & 0x3F);
+        out.push_back(cp);
+        i += len;
+    }
+    return out;
+}
+
 std::string Pt(double twips) { return ShortNumber(twips / kTwipsPerPoint) + "pt"; }
 
 std::string Attr(const char *name, const std::string &value) {
@@ -263,6 +277,7 @@ private:
 
 struct Subdoc {
     Part part;
+    int number = 0;  // a note's number as the document gives it
     std::string xml;
 };
 
@@ -356,7 +371,7 @@ public:
 
     void OnSubdocBegin(const SubdocInfo &info) override {
         if (subdoc_) OnSubdocEnd();
-        subdoc_ = Subdoc{PartOf(info), {}};
+        subdoc_ = Subdoc{PartOf(info), info.noteNumber, {}};
     }
 
     void OnSubdocEnd() override {
@@ -366,31 +381,35 @@ public:
         subdoc_.reset();
         if (done.part.kind == PartKind::kFootnote || done.part.kind == PartKind::kEndnote) {
             const bool endnote = done.part.kind == PartKind::kEndnote;
-            const int number = endnote ? ++endnotes_ : ++footnotes_;
-            const std::string id = (endnote ? "edn" : "ftn") + std::to_string(number);
-            body_.Inline("<text:note" + Attr("text:id", id) +
+            const int id = endnote ? ++endnotes_ : ++footnotes_;
+            const int number = done.number > 0 ? done.number : id;
+            body_.Inline("<text:note" + Attr("text:id", (endnote ? "edn" : "ftn") + std::to_string(id)) +
                          Attr("text:note-class", endnote ? "endnote" : "footnote") +
                          "><text:note-citation>" + std::to_string(number) +
                          "</text:note-citation><text:note-body>" + done.xml +
                          "</text:note-body></text:note>");
         } else {
-            sections_.Define(done.part, done.xml, textOnPage_, "");
+            sections_.Define(done.part, done.xml, textOnPage_);
         }
     }
 
-    void OnAbort(uint32_t) override { aborted_ = true; }
+    void OnPageMargins(const PageMargins &margins) override {
+        margins_.left = margins.leftTwips;
+        margins_.right = margins.rightTwips;
+    }
+
+    void OnDamage(const Damage &damage) override { damage_ = damage.reason; }
 
     void OnDocumentEnd() override {
         if (subdoc_) OnSubdocEnd();
         if (!body_.empty() || para_.pageBreakBefore || !wroteParagraph_) WriteBodyParagraph();
-        if (aborted_) {
+        if (damage_) {
+            // Where the document is damaged, in italics: the text before it is complete.
             CharFormat italic;
             italic.attributes = AttributeBit(kAttrItalic);
-            for (char c : std::string("[The document is damaged here: the filter stopped at a "
-                                      "code it could not read. The text before this point is "
-                                      "complete.]")) {
-                body_.Char(static_cast<unsigned char>(c), italic);
-            }
+            const std::string text = "[The document is damaged here: " + *damage_ +
+                                     ". The text before this point is complete.]";
+            for (char32_t c : Utf32Of(text)) body_.Char(c, italic);
             spool_.Append(body_.Finish(styles_.Paragraph(ParaFormat{}, "")) + "\n");
         }
         sections_.Finish();
@@ -455,11 +474,8 @@ private:
     static std::string MasterPageParts(const PageSections::Slots &slots) {
         std::string out;
         for (PartKind kind : {PartKind::kHeader, PartKind::kFooter}) {
-            const std::string &every = slots[PageSections::Slot(kind, PageSide::kEvery)];
-            const std::string &left = slots[PageSections::Slot(kind, PageSide::kLeft)];
-            const std::string &right = slots[PageSections::Slot(kind, PageSide::kRight)];
-            const std::string &onRight = right.empty() ? every : right;
-            const std::string &onLeft = left.empty() ? every : left;
+            const std::string onRight = PageSections::Text(slots, kind, PageSide::kRight, "");
+            const std::string onLeft = PageSections::Text(slots, kind, PageSide::kLeft, "");
             const char *name = kind == PartKind::kHeader ? "header" : "footer";
             if (onRight.empty() && onLeft.empty()) continue;
             out += std::string("<style:") + name + ">" + (onRight.empty() ? "<text:p/>" : onRight) +
@@ -591,7 +607,7 @@ private:
     int footnotes_ = 0, endnotes_ = 0;
     bool textOnPage_ = false;
     bool wroteParagraph_ = false;
-    bool aborted_ = false;
+    std::optional<std::string> damage_;
 };
 
 }  // namespace

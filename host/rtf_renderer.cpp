@@ -277,26 +277,29 @@ public:
             const char *kind = done.part.kind == PartKind::kEndnote ? "\\ftnalt" : "";
             body_.Group(NoteMark(chars_, fonts_) + "{\\footnote" + kind + done.text + "}");
         } else {
-            sections_.Define(done.part, done.text, textOnPage_, "\\par\n");
+            sections_.Define(done.part, done.text, textOnPage_);
         }
     }
 
-    void OnAbort(uint32_t) override { aborted_ = true; }
+    void OnPageMargins(const PageMargins &margins) override {
+        margins_.left = margins.leftTwips;
+        margins_.right = margins.rightTwips;
+    }
+
+    void OnDamage(const Damage &damage) override { damage_ = damage.reason; }
 
     void OnDocumentEnd() override {
         if (subdoc_) OnSubdocEnd();
         if (!body_.empty() || para_.pageBreakBefore) WriteBodyParagraph();
-        if (aborted_) {
-            ParaFormat plain;
+        if (damage_) {
+            // Where the document is damaged, in italics: the text before it is complete.
             Paragraph note(fonts_);
             CharFormat italic;
             italic.attributes = AttributeBit(kAttrItalic);
-            for (char c : std::string("[The document is damaged here: the filter stopped at a "
-                                      "code it could not read. The text before this point is "
-                                      "complete.]")) {
-                note.Char(static_cast<unsigned char>(c), italic);
-            }
-            spool_.Append(note.Finish(plain, italic) + "\\par\n");
+            const std::string text = "[The document is damaged here: " + *damage_ +
+                                     ". The text before this point is complete.]";
+            for (char c : text) note.Char(static_cast<unsigned char>(c), italic);
+            spool_.Append(note.Finish(ParaFormat{}, italic) + "\\par\n");
         }
         sections_.Finish();
         WriteDocument();
@@ -343,37 +346,27 @@ private:
             PageSide side;
             const char *name;
         };
-        static const Destination kDestinations[] = {
+        static const Destination kEvery[] = {
+            {PartKind::kHeader, PageSide::kEvery, "header"},
+            {PartKind::kFooter, PageSide::kEvery, "footer"},
+        };
+        static const Destination kFacing[] = {
             {PartKind::kHeader, PageSide::kLeft, "headerl"},
             {PartKind::kHeader, PageSide::kRight, "headerr"},
             {PartKind::kFooter, PageSide::kLeft, "footerl"},
             {PartKind::kFooter, PageSide::kRight, "footerr"},
         };
         std::string out;
-        if (!facing_ && !FacingSlots(slots)) {
-            for (PartKind kind : {PartKind::kHeader, PartKind::kFooter}) {
-                const std::string &text = slots[PageSections::Slot(kind, PageSide::kEvery)];
-                if (text.empty()) continue;
-                out += std::string("{\\") + (kind == PartKind::kHeader ? "header" : "footer") + text + "}\n";
-            }
-            return out;
-        }
-        for (const Destination &d : kDestinations) {
-            const std::string &own = slots[PageSections::Slot(d.kind, d.side)];
-            const std::string &text = own.empty() ? slots[PageSections::Slot(d.kind, PageSide::kEvery)] : own;
+        const auto write = [&](const Destination &d) {
+            const std::string text = PageSections::Text(slots, d.kind, d.side, "\\par\n");
             if (!text.empty()) out += std::string("{\\") + d.name + text + "}\n";
+        };
+        if (facing_ || PageSections::HasSides(slots)) {
+            for (const Destination &d : kFacing) write(d);
+        } else {
+            for (const Destination &d : kEvery) write(d);
         }
         return out;
-    }
-
-    static bool FacingSlots(const PageSections::Slots &slots) {
-        for (PartKind kind : {PartKind::kHeader, PartKind::kFooter}) {
-            if (!slots[PageSections::Slot(kind, PageSide::kLeft)].empty() ||
-                !slots[PageSections::Slot(kind, PageSide::kRight)].empty()) {
-                return true;
-            }
-        }
-        return false;
     }
 
     void WriteDocument() {
@@ -410,7 +403,7 @@ private:
     Margins margins_;
     bool textOnPage_ = false;
     bool facing_ = false;
-    bool aborted_ = false;
+    std::optional<std::string> damage_;
 };
 
 }  // namespace

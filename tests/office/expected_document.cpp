@@ -93,16 +93,28 @@ void ExpectedDocument::OnSubdocEnd() {
     inSubdoc_ = false;
     current_ = std::move(saved_);
     started_ = savedStarted_;
-    if (subdoc_.kind == host::SubdocKind::kHeaderOrFooter) {
-        // Headers and footers defined before the body text run from the first page.
-        if (!bodyText_) {
-            std::u32string &slot = running["header"];
-            slot += (slot.empty() ? U"" : U"\n") + text;
+    const host::SubdocKind kind = subdoc_.kind;
+    if (kind == host::SubdocKind::kHeader || kind == host::SubdocKind::kFooter) {
+        // Headers and footers defined before the body text run from the first page: "header"
+        // on every page (or the odd, right-hand ones), "header-left" on the even ones; A then B.
+        if (bodyText_) return;
+        const bool even = (subdoc_.pages & host::kPagesEven) && !(subdoc_.pages & (host::kPagesEvery | host::kPagesOdd));
+        const std::string slot = std::string(kind == host::SubdocKind::kHeader ? "header" : "footer") +
+                                 (even ? "-left" : "");
+        auto &letters = byLetter_[slot];
+        letters[subdoc_.letter == 'B' ? 1 : 0] = subdoc_.pages ? text : U"";
+        std::u32string joined;
+        for (const std::u32string &t : letters) {
+            if (!t.empty()) joined += (joined.empty() ? U"" : U"\n") + t;
         }
-    } else {
-        notes.push_back({false, text});
-        for (char c : std::to_string(notes.size())) current_.marked.push_back(static_cast<unsigned char>(c));
+        if (joined.empty()) running.erase(slot);
+        else running[slot] = joined;
+        return;
     }
+    const bool endnote = kind == host::SubdocKind::kEndnote;
+    notes.push_back({endnote, text});
+    const int number = endnote ? ++endnotes_ : ++footnotes_;
+    for (char c : std::to_string(number)) current_.marked.push_back(static_cast<unsigned char>(c));
 }
 
 void ExpectedDocument::OnDocumentEnd() {

@@ -4,6 +4,7 @@
 // RTF and OpenDocument writers, so that it can tell when they lose something.
 #pragma once
 
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,7 +44,13 @@ public:
     std::map<std::string, std::u32string> running;  // "header", "footer" -> paragraphs by \n
     std::map<uint32_t, std::string> fontNames;
 
+    int32_t marginLeft = 1440, marginRight = 1440;
+
     void OnFontTable(const std::vector<host::FontEntry> &fonts) override;
+    void OnPageMargins(const host::PageMargins &m) override {
+        marginLeft = m.leftTwips;
+        marginRight = m.rightTwips;
+    }
     void OnChar(uint8_t c) override;
     void OnSpecial(uint32_t code) override;
     void OnParagraphBreak() override;
@@ -81,6 +88,8 @@ private:
     std::vector<ExpectedParagraph> subdocParagraphs_;
     ExpectedParagraph saved_;   // the body paragraph the sub-document stands in
     bool savedStarted_ = false;
+    std::map<std::string, std::array<std::u32string, 2>> byLetter_;  // slot -> A, B
+    int footnotes_ = 0, endnotes_ = 0;
 };
 
 }  // namespace mwp1::test

@@ -77,6 +77,19 @@ std::vector<SampleDocument> Samples() {
     edge.Text("A note").Footnote(note.Build()).Text(" and after it.").Paragraph();
     edge.HardPage();
     samples.push_back({"edge-cases", edge.Build()});
+    // Pages: the document's own margins (tab stops then stand elsewhere from the paper's edge),
+    // headers for odd and for even pages, a footer on every page, a footnote and an endnote.
+    constexpr uint8_t kHeaderA = 0, kHeaderB = 1, kFooterA = 2, kOdd = 2 << 2, kEven = 4 << 2, kEvery = 1 << 2;
+    DocumentBuilder pages;
+    pages.Margins(90, 54);
+    pages.Header(DocumentBuilder().Text("Odd pages").Build(), kHeaderA | kOdd);
+    pages.Header(DocumentBuilder().Text("Even pages").Build(), kHeaderB | kEven);
+    pages.Header(DocumentBuilder().Text("Every foot").Build(), kFooterA | kEvery);
+    pages.TabSet({TabStop{1, 234}, TabStop{3, 378}});
+    pages.Text("Name").Tab().Text("Value").Paragraph();
+    pages.Text("A footnote").Footnote(DocumentBuilder().Text("Its text.").Build());
+    pages.Text(" and an endnote").Endnote(DocumentBuilder().Text("At the end.").Build()).Paragraph();
+    samples.push_back({"pages-and-notes", pages.Build()});
     return samples;
 }
 
@@ -169,8 +182,8 @@ void CompareDocument(const ExpectedDocument &want, const OfficeDocument &got) {
     ASSERT_TRUE(got.error.empty()) << got.error;
     EXPECT_NEAR(got.pageWidth, 12240, 2);
     EXPECT_NEAR(got.pageHeight, 15840, 2);
-    EXPECT_NEAR(got.marginLeft, 1440, 2);
-    EXPECT_NEAR(got.marginRight, 1440, 2);
+    EXPECT_NEAR(got.marginLeft, want.marginLeft, 2);
+    EXPECT_NEAR(got.marginRight, want.marginRight, 2);
     ASSERT_EQ(got.paragraphs.size(), want.paragraphs.size());
     for (size_t i = 0; i < want.paragraphs.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "paragraph " << i << ": " << Utf8(want.paragraphs[i].text));
@@ -187,7 +200,12 @@ void CompareDocument(const ExpectedDocument &want, const OfficeDocument &got) {
         EXPECT_EQ(Utf8(it->second), Utf8(text)) << slot;
     }
     for (const auto &[slot, text] : got.running) {
-        if (!want.running.count(slot)) ADD_FAILURE() << "an unexpected " << slot << ": " << Utf8(text);
+        if (want.running.count(slot) || text.empty()) continue;
+        // A reader may keep the same text for left pages apart.
+        const auto same = want.running.find(slot.substr(0, slot.find('-')));
+        if (same == want.running.end() || same->second != text) {
+            ADD_FAILURE() << "an unexpected " << slot << ": " << Utf8(text);
+        }
     }
 }
 
