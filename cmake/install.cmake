@@ -57,7 +57,7 @@ install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 set(CPACK_PACKAGE_NAME mwp1)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-  "Mac WordPerfect 1.0 import filter and the mwp1 command (text, HTML, call trace)")
+  "Mac WordPerfect 1.0 import filter and the mwp1 command (text, HTML, RTF, ODT, call trace)")
 set(CPACK_PACKAGE_CONTACT "mwp1 developers" CACHE STRING "The .deb's Maintainer field")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -73,6 +73,10 @@ if(MWP1_DPKG_SHLIBDEPS AND NOT MWP1_SANITIZE)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12), libssl3 (>= 3.0.0)")
+  if(MWP1_ZIP_LIBRARY)
+    # mwp1 odt writes its packages with libzip.
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libzip4 (>= 1.7)")
+  endif()
 endif()
 if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND NOT WIN32)
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)  # the -m32 build on an amd64 machine
