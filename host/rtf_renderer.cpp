@@ -338,7 +338,12 @@ private:
         textOnPage_ = false;
     }
 
-    std::string SectionProps() const { return "\\sbkpage"; }
+    // Headers and footers stand at the margins, the body inside them, as the document's word
+    // processor printed them (RTF's default puts them half an inch from the paper's edge).
+    std::string SectionProps() const {
+        return "\\sbkpage\\headery" + std::to_string(margins_.top) + "\\footery" +
+               std::to_string(margins_.bottom);
+    }
 
     std::string SectionParts(const PageSections::Slots &slots) const {
         struct Destination {
