@@ -56,6 +56,18 @@ Part PartOf(const SubdocInfo &info) {
     return part;
 }
 
+void FormattedSink::NoteFaces(const std::vector<FontEntry> &fonts) {
+    for (const FontEntry &f : fonts) {
+        const FaceEncoding e = EncodingOfFace(f.name);
+        if (e != FaceEncoding::kMacRoman) encodings_[f.number] = e;
+    }
+}
+
+char32_t FormattedSink::Character(uint8_t byte) const {
+    const auto it = encodings_.find(chars_.font);
+    return DocumentCharacter(byte, it == encodings_.end() ? FaceEncoding::kMacRoman : it->second);
+}
+
 void FormattedSink::OnAttribute(uint32_t attribute, bool on) {
     if (on) chars_.attributes |= AttributeBit(attribute);
     else chars_.attributes &= ~AttributeBit(attribute);
@@ -200,10 +212,10 @@ std::string ShortNumber(double value) {
     return out;
 }
 
-char32_t DocumentCharacter(uint8_t c) {
+char32_t DocumentCharacter(uint8_t c, FaceEncoding encoding) {
     if (c < 0x20) return 0x2400 + c;
-    if (c == 0x7F) return 0x2421;
-    return MacRomanToUnicode(c);
+    const char32_t cp = FaceToUnicode(c, encoding);
+    return cp == 0x7F ? 0x2421 : cp;
 }
 
 }  // namespace mwp1::host

@@ -6,12 +6,14 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "host/document_events.h"
 #include "host/meanings.h"
+#include "host/symbol_faces.h"
 
 namespace mwp1::host {
 
@@ -127,8 +129,16 @@ public:
     void OnTabStops(const std::vector<TabStop> &stops) override;
 
 protected:
+    // Keeps which faces of the font table have encodings of their own (Symbol, Zapf Dingbats).
+    void NoteFaces(const std::vector<FontEntry> &fonts);
+    // A byte of the text in the face in force, as the character it stands for.
+    char32_t Character(uint8_t byte) const;
+
     CharFormat chars_;
     ParaFormat para_;
+
+private:
+    std::map<uint32_t, FaceEncoding> encodings_;  // by font number; the rest are Mac Roman
 };
 
 // Text that waits for the end of the document: in memory up to 64 KB, then in a temporary file,
@@ -155,9 +165,9 @@ private:
 // "12", "12.5", "-0.25": a number with at most two decimals and no trailing zeros.
 std::string ShortNumber(double value);
 
-// The Unicode character a Mac Roman byte of the text stands for in a document to edit: control
-// bytes (reachable through the character code) become their Control Pictures (U+2400...), since
-// neither format can hold them as text.
-char32_t DocumentCharacter(uint8_t macRoman);
+// The Unicode character a byte of the text in `encoding` stands for in a document to edit:
+// control bytes (reachable through the character code) become their Control Pictures
+// (U+2400...), since neither format can hold them as text.
+char32_t DocumentCharacter(uint8_t byte, FaceEncoding encoding = FaceEncoding::kMacRoman);
 
 }  // namespace mwp1::host

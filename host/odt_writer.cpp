@@ -345,20 +345,21 @@ public:
     }
 
     void OnFontTable(const std::vector<FontEntry> &fonts) override {
+        NoteFaces(fonts);
         for (const FontEntry &f : fonts) {
             faces_[f.number] = f.name;
             if (faceDecls_.emplace(f.name, FontFace(f.name, f.family)).second) continue;
         }
     }
 
-    void OnChar(uint8_t c) override { Current().Char(DocumentCharacter(c), chars_); }
+    void OnChar(uint8_t c) override { Current().Char(Character(c), chars_); }
 
     void OnSpecial(uint32_t code) override {
         switch (code) {
         case kSpecialTab: Current().Element("<text:tab/>", chars_); break;
         case kSpecialSoftHyphen: Current().Char(0x00AD, chars_); break;
         case kSpecialHardSpace: Current().Char(0x00A0, chars_); break;
-        case kSpecialHyphen: Current().Char('-', chars_); break;
+        case kSpecialHyphen: Current().Char(Character('-'), chars_); break;
         case kSpecialHardPage: HardPage(); break;
         default: break;  // hyphenation cancel and field markers show nothing
         }

@@ -231,6 +231,7 @@ public:
         : out_(out), options_(std::move(options)), body_(fonts_), subdocPara_(fonts_) {}
 
     void OnFontTable(const std::vector<FontEntry> &fonts) override {
+        NoteFaces(fonts);
         for (const FontEntry &f : fonts) {
             if (fonts_.count(f.number)) continue;
             fonts_[f.number] = true;
@@ -238,14 +239,14 @@ public:
         }
     }
 
-    void OnChar(uint8_t c) override { Current().Char(DocumentCharacter(c), chars_); }
+    void OnChar(uint8_t c) override { Current().Char(Character(c), chars_); }
 
     void OnSpecial(uint32_t code) override {
         switch (code) {
         case kSpecialTab: Current().Control("\\tab ", chars_); break;
         case kSpecialSoftHyphen: Current().Control("\\-", chars_); break;
         case kSpecialHardSpace: Current().Control("\\~", chars_); break;
-        case kSpecialHyphen: Current().Char('-', chars_); break;
+        case kSpecialHyphen: Current().Char(Character('-'), chars_); break;
         case kSpecialHardPage: HardPage(); break;
         default: break;  // hyphenation cancel and field markers show nothing
         }

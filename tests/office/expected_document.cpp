@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/mac_roman.h"
+#include "host/symbol_faces.h"
 
 namespace mwp1::test {
 
@@ -23,8 +24,13 @@ void ExpectedDocument::Add(char32_t c) {
 
 // Control bytes (through the character code) are shown as their Control Pictures: neither
 // format can hold them as text.
+// Text in Symbol and Zapf Dingbats is read in those faces' own encodings.
 void ExpectedDocument::OnChar(uint8_t c) {
-    Add(c < 0x20 ? 0x2400 + c : c == 0x7F ? 0x2421 : host::MacRomanToUnicode(c));
+    const auto face = fontNames.find(chars_.font);
+    const host::FaceEncoding encoding =
+        face == fontNames.end() ? host::FaceEncoding::kMacRoman : host::EncodingOfFace(face->second);
+    const char32_t cp = c < 0x20 ? 0x2400 + c : host::FaceToUnicode(c, encoding);
+    Add(cp == 0x7F ? 0x2421 : cp);
 }
 
 void ExpectedDocument::OnSpecial(uint32_t code) {
@@ -32,7 +38,7 @@ void ExpectedDocument::OnSpecial(uint32_t code) {
     case host::kSpecialTab: Add('\t'); break;
     case host::kSpecialSoftHyphen: Add(0x00AD); break;
     case host::kSpecialHardSpace: Add(0x00A0); break;
-    case host::kSpecialHyphen: Add('-'); break;
+    case host::kSpecialHyphen: OnChar('-'); break;
     case host::kSpecialHardPage:
         // A hard page ends the text before it; the paragraph after it starts the new page.
         if (!current_.text.empty()) EndParagraph();
