@@ -125,8 +125,12 @@ std::map<std::string, std::string> RecordsByPath(const std::string &report) {
     return records;
 }
 
+// Run in a folder of its own: Shell keeps the output beside the command, and tests run at once.
 std::string Sha256sum(const std::string &path) {
-    const Result r = Shell("/", "sha256sum " + Quote(path));
+    char dir[] = "/tmp/mwp1-sha256-XXXXXX";
+    if (!mkdtemp(dir)) return "";
+    const Result r = Shell(dir, "sha256sum " + Quote(path));
+    rmdir(dir);
     return r.out.substr(0, 64);
 }
 
