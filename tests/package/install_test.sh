@@ -122,11 +122,16 @@ for pattern in "${expected[@]}"; do
 done
 dpkg-deb -x "$deb" "$work/unpacked"
 # Depends names the package of every library outside the package that its binaries need
-# (a sanitizer build's .deb, which needs the compiler's runtime, is not checked).
+# themselves (their NEEDED entries; what those libraries need in turn is their packages' own
+# Depends, as Debian's policy has it). A sanitizer build's .deb, which needs the compiler's
+# runtime, is not checked.
 if [ -z "${SANITIZE:-}" ]; then
   depends=$(dpkg-deb -f "$deb" Depends)
   needed=$(for binary in "$work/unpacked/usr/bin/mwp1" "$work/unpacked/usr/$LIBDIR"/lib*.so.1; do
-             ldd "$binary" | awk '$2 == "=>" && $3 ~ /^\// {print $3}'
+             direct=$(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+             ldd "$binary" | awk -v direct="$direct" '
+               BEGIN { n = split(direct, names, "\n"); for (i = 1; i <= n; i++) want[names[i]] = 1 }
+               $2 == "=>" && $3 ~ /^\// && ($1 in want) {print $3}'
            done | sort -u)
   while read -r library; do
     [[ $library == "$work/unpacked"/* ]] && continue  # the package's own
