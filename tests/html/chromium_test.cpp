@@ -308,5 +308,53 @@ TEST(HtmlInChromiumTest, MarginsHeadersFootersNotesAndStopsFromThePapersEdge) {
     EXPECT_NEAR(Px(m, "laterStop"), 432 * kPxPerPt, 1.0);
 }
 
+// Printed, each sheet is a page: the letter prints on two, each with its running header at the
+// top and its footer at the foot, and the first page's footnotes just above its footer.
+TEST(HtmlInChromiumTest, PrintedPagesCarryTheirHeadersFootnotesAndFooters) {
+    const std::string chromium = FindProgram({"chromium", "chromium-browser"});
+    const std::string pdftotext = FindProgram({"pdftotext"});
+    if (chromium.empty() || pdftotext.empty()) {
+        GTEST_SKIP() << "chromium or pdftotext is not installed: scripts/install-deps.sh installs "
+                        "them (listed in scripts/packages-test.txt)";
+    }
+    char dirTemplate[] = "/tmp/mwp1-print-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    const fs::path dir = dirTemplate;
+    std::ofstream(dir / "letter.html") << Html(Sample("letter.wp"), "letter.wp");
+    int status = 0;
+    RunCommand("timeout 30 '" + chromium + "' --headless --disable-gpu --no-first-run "
+               "--disable-background-networking --disable-component-update --disable-sync "
+               "--user-data-dir='" + (dir / "profile").string() + "' " +
+               (geteuid() == 0 ? "--no-sandbox " : "") + "--no-pdf-header-footer --print-to-pdf='" +
+               (dir / "letter.pdf").string() + "' 'file://" + (dir / "letter.html").string() +
+               "' 2>/dev/null", &status);
+    const std::string text = RunCommand("'" + pdftotext + "' -layout '" + (dir / "letter.pdf").string() +
+                                        "' - 2>/dev/null", &status);
+    fs::remove_all(dir);
+    if (text.empty()) GTEST_SKIP() << "chromium could not print the page (status " << status << ")";
+
+    // The pages (pdftotext ends each with a form feed), each as its lines with text.
+    std::vector<std::vector<std::string>> pages;
+    std::istringstream byPage(text);
+    for (std::string page; std::getline(byPage, page, '\f');) {
+        pages.emplace_back();
+        std::istringstream byLine(page);
+        for (std::string line; std::getline(byLine, line);) {
+            if (line.find_first_not_of(' ') != std::string::npos) pages.back().push_back(line);
+        }
+    }
+    while (!pages.empty() && pages.back().empty()) pages.pop_back();
+    ASSERT_EQ(pages.size(), 2u) << text;
+    for (const std::vector<std::string> &page : pages) {
+        ASSERT_GE(page.size(), 3u);
+        EXPECT_NE(page.front().find("Ann Lee \xE2\x80\xA2 12 Harbour Road"), std::string::npos) << page.front();
+        EXPECT_NE(page.back().find("Page footer \xE2\x80\x94 confidential"), std::string::npos) << page.back();
+    }
+    const std::vector<std::string> &first = pages[0];
+    EXPECT_NE(first[first.size() - 3].find("The 1987 price list, page 4."), std::string::npos);
+    EXPECT_NE(first[first.size() - 2].find("Quoted from the Harbour Gazette"), std::string::npos);
+    EXPECT_NE(pages[1][1].find("Ann Lee"), std::string::npos);  // the second page's text
+}
+
 }  // namespace
 }  // namespace mwp1::test
