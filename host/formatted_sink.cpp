@@ -56,6 +56,15 @@ Part PartOf(const SubdocInfo &info) {
     return part;
 }
 
+ParaFormat FormattedSink::BodyFormat() const {
+    ParaFormat p = para_;
+    p.left += shiftLeft_;
+    p.firstLine += shiftLeft_;
+    p.right += shiftRight_;
+    for (TabStop &t : p.tabs) t.position += shiftLeft_;
+    return p;
+}
+
 void FormattedSink::NoteFaces(const std::vector<FontEntry> &fonts) {
     for (const FontEntry &f : fonts) {
         const FaceEncoding e = EncodingOfFace(f.name);

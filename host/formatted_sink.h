@@ -127,8 +127,27 @@ public:
         para_.firstLine = firstLine;
     }
     void OnTabStops(const std::vector<TabStop> &stops) override;
+    void OnPageMargins(const PageMargins &margins) override {
+        page_.left = margins.leftTwips;
+        page_.right = margins.rightTwips;
+        shiftLeft_ = shiftRight_ = 0;
+    }
+    void OnMargins(int32_t left, int32_t right) override {
+        shiftLeft_ = left - page_.left;
+        shiftRight_ = right - page_.right;
+    }
 
 protected:
+    struct Margins {
+        int32_t left = kDefaultMarginTwips, right = kDefaultMarginTwips;
+        int32_t top = kDefaultMarginTwips, bottom = kDefaultMarginTwips;
+    };
+
+    // A body paragraph's formatting: a later margin code moves the margins from the page's, and
+    // the paragraph takes the difference as indents of its own, its tab stops (measured from the
+    // margin in force) moving with it.
+    ParaFormat BodyFormat() const;
+
     // Keeps which faces of the font table have encodings of their own (Symbol, Zapf Dingbats).
     void NoteFaces(const std::vector<FontEntry> &fonts);
     // A byte of the text in the face in force, as the character it stands for.
@@ -136,8 +155,10 @@ protected:
 
     CharFormat chars_;
     ParaFormat para_;
+    Margins page_;  // the page's margins, from the paper's edges
 
 private:
+    int32_t shiftLeft_ = 0, shiftRight_ = 0;
     std::map<uint32_t, FaceEncoding> encodings_;  // by font number; the rest are Mac Roman
 };
 

@@ -394,11 +394,6 @@ public:
         }
     }
 
-    void OnPageMargins(const PageMargins &margins) override {
-        margins_.left = margins.leftTwips;
-        margins_.right = margins.rightTwips;
-    }
-
     void OnDamage(const Damage &damage) override { damage_ = damage.reason; }
 
     void OnDocumentEnd() override {
@@ -426,7 +421,7 @@ private:
     }
 
     void WriteBodyParagraph() {
-        spool_.Append(body_.Finish(styles_.Paragraph(para_, masterPage_)) + "\n");
+        spool_.Append(body_.Finish(styles_.Paragraph(BodyFormat(), masterPage_)) + "\n");
         para_.pageBreakBefore = false;
         masterPage_.clear();
         textOnPage_ = true;
@@ -463,9 +458,9 @@ private:
     std::string PageLayout() const {
         return "<style:page-layout style:name=\"pm1\"><style:page-layout-properties" +
                Attr("fo:page-width", Pt(kPaperWidthTwips)) + Attr("fo:page-height", Pt(kPaperHeightTwips)) +
-               Attr("style:print-orientation", "portrait") + Attr("fo:margin-top", Pt(margins_.top)) +
-               Attr("fo:margin-bottom", Pt(margins_.bottom)) + Attr("fo:margin-left", Pt(margins_.left)) +
-               Attr("fo:margin-right", Pt(margins_.right)) +
+               Attr("style:print-orientation", "portrait") + Attr("fo:margin-top", Pt(page_.top)) +
+               Attr("fo:margin-bottom", Pt(page_.bottom)) + Attr("fo:margin-left", Pt(page_.left)) +
+               Attr("fo:margin-right", Pt(page_.right)) +
                "/><style:header-style><style:header-footer-properties fo:min-height=\"0pt\" "
                "fo:margin-bottom=\"12pt\"/></style:header-style><style:footer-style>"
                "<style:header-footer-properties fo:min-height=\"0pt\" fo:margin-top=\"12pt\"/>"
@@ -589,11 +584,6 @@ private:
         return ok;
     }
 
-    struct Margins {
-        int32_t left = kDefaultMarginTwips, right = kDefaultMarginTwips;
-        int32_t top = kDefaultMarginTwips, bottom = kDefaultMarginTwips;
-    };
-
     std::ostream &out_;
     OdtOptions options_;
     std::map<uint32_t, std::string> faces_;           // font number -> face name
@@ -603,7 +593,6 @@ private:
     std::optional<Subdoc> subdoc_;
     Spool spool_;
     PageSections sections_;
-    Margins margins_;
     std::string masterPage_;
     int footnotes_ = 0, endnotes_ = 0;
     bool textOnPage_ = false;

@@ -282,11 +282,6 @@ public:
         }
     }
 
-    void OnPageMargins(const PageMargins &margins) override {
-        margins_.left = margins.leftTwips;
-        margins_.right = margins.rightTwips;
-    }
-
     void OnDamage(const Damage &damage) override { damage_ = damage.reason; }
 
     void OnDocumentEnd() override {
@@ -317,7 +312,7 @@ private:
     }
 
     void WriteBodyParagraph() {
-        spool_.Append(body_.Finish(para_, chars_) + "\\par\n");
+        spool_.Append(body_.Finish(BodyFormat(), chars_) + "\\par\n");
         para_.pageBreakBefore = false;
         textOnPage_ = true;
     }
@@ -342,8 +337,8 @@ private:
     // Headers and footers stand at the margins, the body inside them, as the document's word
     // processor printed them (RTF's default puts them half an inch from the paper's edge).
     std::string SectionProps() const {
-        return "\\sbkpage\\headery" + std::to_string(margins_.top) + "\\footery" +
-               std::to_string(margins_.bottom);
+        return "\\sbkpage\\headery" + std::to_string(page_.top) + "\\footery" +
+               std::to_string(page_.bottom);
     }
 
     std::string SectionParts(const PageSections::Slots &slots) const {
@@ -382,9 +377,9 @@ private:
         head += fontTable_ + "}\n{\\*\\generator mwp1;}";
         if (!options_.title.empty()) head += "{\\info{\\title " + RtfText(options_.title) + "}}";
         head += "\n\\paperw" + std::to_string(kPaperWidthTwips) + "\\paperh" +
-                std::to_string(kPaperHeightTwips) + "\\margl" + std::to_string(margins_.left) +
-                "\\margr" + std::to_string(margins_.right) + "\\margt" + std::to_string(margins_.top) +
-                "\\margb" + std::to_string(margins_.bottom) + (facing_ ? "\\facingp" : "") +
+                std::to_string(kPaperHeightTwips) + "\\margl" + std::to_string(page_.left) +
+                "\\margr" + std::to_string(page_.right) + "\\margt" + std::to_string(page_.top) +
+                "\\margb" + std::to_string(page_.bottom) + (facing_ ? "\\facingp" : "") +
                 "\\ftnbj\\aenddoc\\aftnnar\\deftab720\n\\sectd" + SectionProps() +
                 SectionParts(sections_.Sections().front()) + "\n";
         out_ << head;
@@ -392,11 +387,6 @@ private:
         out_ << "}\n";
         out_.flush();
     }
-
-    struct Margins {
-        int32_t left = kDefaultMarginTwips, right = kDefaultMarginTwips;
-        int32_t top = kDefaultMarginTwips, bottom = kDefaultMarginTwips;
-    };
 
     std::ostream &out_;
     RtfOptions options_;
@@ -406,7 +396,6 @@ private:
     std::optional<Subdoc> subdoc_;
     Spool spool_;
     PageSections sections_;
-    Margins margins_;
     bool textOnPage_ = false;
     bool facing_ = false;
     std::optional<std::string> damage_;

@@ -73,6 +73,10 @@ void ExpectedDocument::EndParagraph() {
         return;
     }
     p.pageBreakBefore = pageBreak_;
+    p.left += shiftLeft_;
+    p.firstLine += shiftLeft_;
+    p.right += shiftRight_;
+    for (host::TabStop &t : p.tabs) t.position += shiftLeft_;
     pageBreak_ = false;
     paragraphs.push_back(std::move(p));
     bodyText_ = true;

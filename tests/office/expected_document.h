@@ -51,6 +51,12 @@ public:
         marginLeft = m.leftTwips;
         marginRight = m.rightTwips;
     }
+    // A later margin code: body paragraphs from here on stand that much further in, measured
+    // from the page's margins, and so do their tab stops.
+    void OnMargins(int32_t left, int32_t right) override {
+        shiftLeft_ = left - marginLeft;
+        shiftRight_ = right - marginRight;
+    }
     void OnChar(uint8_t c) override;
     void OnSpecial(uint32_t code) override;
     void OnParagraphBreak() override;
@@ -90,6 +96,7 @@ private:
     bool savedStarted_ = false;
     std::map<std::string, std::array<std::u32string, 2>> byLetter_;  // slot -> A, B
     int footnotes_ = 0, endnotes_ = 0;
+    int32_t shiftLeft_ = 0, shiftRight_ = 0;
 };
 
 }  // namespace mwp1::test

@@ -77,7 +77,8 @@ std::vector<SampleDocument> Samples() {
     edge.Text("A note").Footnote(note.Build()).Text(" and after it.").Paragraph();
     edge.HardPage();
     samples.push_back({"edge-cases", edge.Build()});
-    // Pages: the document's own margins (tab stops then stand elsewhere from the paper's edge),
+    // Pages: the document's own margins (tab stops then stand elsewhere from the paper's edge)
+    // and a later margin code,
     // headers for odd and for even pages, a footer on every page, a footnote and an endnote.
     constexpr uint8_t kHeaderA = 0, kHeaderB = 1, kFooterA = 2, kOdd = 2 << 2, kEven = 4 << 2, kEvery = 1 << 2;
     DocumentBuilder pages;
@@ -89,6 +90,8 @@ std::vector<SampleDocument> Samples() {
     pages.Text("Name").Tab().Text("Value").Paragraph();
     pages.Text("A footnote").Footnote(DocumentBuilder().Text("Its text.").Build());
     pages.Text(" and an endnote").Endnote(DocumentBuilder().Text("At the end.").Build()).Paragraph();
+    // A later margin code: the paragraphs after it stand further in, their stops with them.
+    pages.Margins(144, 108).Text("Moved").Tab().Text("in").Paragraph();
     samples.push_back({"pages-and-notes", pages.Build()});
     return samples;
 }
