@@ -89,16 +89,19 @@ std::string DisplayName(const std::string &path) { return path == "-" ? "<stdin>
 
 namespace {
 
-// The page's metadata: where the document came from, when a Mac wrapper said so.
-void AddMacMetadata(const host::OpenedDocument &document, host::HtmlOptions &html) {
+// Where the document came from, when a Mac wrapper said so: name and value pairs for the HTML
+// head and OpenDocument's meta.xml (each escapes them as it writes them).
+std::vector<std::pair<std::string, std::string>> MacMetadata(const host::OpenedDocument &document) {
+    std::vector<std::pair<std::string, std::string>> meta;
     const host::MacFileInfo &mac = document.mac;
-    if (document.wrapper == host::Wrapper::kNone || !mac.present) return;
-    html.meta.emplace_back("mac-wrapper", host::WrapperName(document.wrapper));
-    if (!mac.name.empty()) html.meta.emplace_back("mac-name", host::MacTextToUtf8(mac.name));
-    if (!mac.type.empty()) html.meta.emplace_back("mac-type", host::MacTextToUtf8(mac.type));
-    if (!mac.creator.empty()) html.meta.emplace_back("mac-creator", host::MacTextToUtf8(mac.creator));
-    if (!mac.created.empty()) html.meta.emplace_back("mac-created", mac.created);
-    if (!mac.modified.empty()) html.meta.emplace_back("mac-modified", mac.modified);
+    if (document.wrapper == host::Wrapper::kNone || !mac.present) return meta;
+    meta.emplace_back("mac-wrapper", host::WrapperName(document.wrapper));
+    if (!mac.name.empty()) meta.emplace_back("mac-name", host::MacTextToUtf8(mac.name));
+    if (!mac.type.empty()) meta.emplace_back("mac-type", host::MacTextToUtf8(mac.type));
+    if (!mac.creator.empty()) meta.emplace_back("mac-creator", host::MacTextToUtf8(mac.creator));
+    if (!mac.created.empty()) meta.emplace_back("mac-created", mac.created);
+    if (!mac.modified.empty()) meta.emplace_back("mac-modified", mac.modified);
+    return meta;
 }
 
 JobOutcome Refuse(DocumentDetails &d, DocumentStatus status, const std::string &name,
@@ -182,6 +185,7 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
 #if MWP1_HAVE_ODT
         host::OdtOptions odt;
         odt.title = DocumentTitle(path);
+        odt.meta = MacMetadata(document);
         sink = host::MakeOdtWriter(out, odt);
         break;
 #else
@@ -192,7 +196,7 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
         host::HtmlOptions html;
         // The title is the input's own name, never a name from inside a wrapper.
         html.title = path == "-" ? "Document" : DocumentTitle(path);
-        AddMacMetadata(document, html);
+        html.meta = MacMetadata(document);
         sink = host::MakeHtmlRenderer(out, html);
         break;
     }

@@ -518,6 +518,13 @@ private:
             AppendXmlEscaped(s, options_.title);
             s += "</dc:title>";
         }
+        for (const auto &[name, value] : options_.meta) {
+            s += "<meta:user-defined meta:name=\"";
+            AppendXmlEscaped(s, name);
+            s += "\">";
+            AppendXmlEscaped(s, value);
+            s += "</meta:user-defined>";
+        }
         return s + "</office:meta></office:document-meta>\n";
     }
 

@@ -27,6 +27,8 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host/document_events.h"
 
@@ -34,6 +36,9 @@ namespace mwp1::host {
 
 struct OdtOptions {
     std::string title;  // dc:title of meta.xml, UTF-8; none when empty
+    // meta:user-defined fields of meta.xml (name, value; UTF-8, escaped when written): the Mac
+    // file information of a wrapped document.
+    std::vector<std::pair<std::string, std::string>> meta;
 };
 
 // The output stream receives the package when the document ends; a failure to make it sets the

@@ -309,7 +309,7 @@ TEST(Batch, ATreeOfEveryCaseGivesItsOutputsAndReportRecords) {
 TEST(Batch, ParallelRunsEqualASerialOneInEveryMode) {
     Scratch s;
     BuildTree(s);
-    for (const char *mode : {"text", "html", "trace"}) {
+    for (const char *mode : {"text", "html", "trace", "rtf", "odt"}) {
         SCOPED_TRACE(mode);
         const std::string m = mode;
         Shell(s.path(), Quote(kMwp1) + " " + m + " -r tree -o serial-" + m + " --report serial-" + m + ".jsonl");

@@ -40,7 +40,7 @@ std::string Render(const Bytes &doc, Format format, const std::string &title) {
     std::ostringstream out;
     std::unique_ptr<host::DocumentSink> sink;
     if (format == Format::kRtf) sink = host::MakeRtfRenderer(out, {title});
-    else sink = host::MakeOdtWriter(out, {title});
+    else sink = host::MakeOdtWriter(out, {title, {}});
     host::MemoryHostFile file(doc);
     host::ConvertDocument(Filter(), file, *sink);
     return out.str();

@@ -25,7 +25,7 @@ std::string Rtf(const Bytes &doc) {
 
 std::string Odt(const Bytes &doc, const std::string &title = "t.wp") {
     std::ostringstream out;
-    auto sink = host::MakeOdtWriter(out, {title});
+    auto sink = host::MakeOdtWriter(out, {title, {}});
     host::MemoryHostFile file(doc);
     host::ConvertDocument(Filter(), file, *sink);
     return out.str();
@@ -142,6 +142,29 @@ TEST(OfficeWritersTest, XmlEscapingKeepsTextAndReplacesWhatXmlCannotHold) {
     }
     // A title that is not UTF-8 still makes a well-formed meta.xml.
     ExpectSoundPackage(Odt(DocumentBuilder().Text("x").Paragraph().Build(), "r\xE9sum\xE9 <1>.wp"), 0);
+}
+
+TEST(OdtWriterTest, MacFileInformationGoesIntoMetaXmlEscaped) {
+    std::ostringstream out;
+    auto sink = host::MakeOdtWriter(out, {"t.wp", {{"mac-name", "a/../<b> & \"c\""}, {"mac-type", "WPD1"}}});
+    host::MemoryHostFile file(DocumentBuilder().Text("x").Paragraph().Build());
+    host::ConvertDocument(Filter(), file, *sink);
+    char path[] = "/tmp/mwp1-odt-meta-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const std::string odt = out.str();
+    ASSERT_EQ(write(fd, odt.data(), odt.size()), static_cast<ssize_t>(odt.size()));
+    close(fd);
+    bool found = false;
+    const std::string meta = ZipEntry(path, "meta.xml", &found);
+    unlink(path);
+    ASSERT_TRUE(found);
+    EXPECT_NE(meta.find("<meta:user-defined meta:name=\"mac-name\">a/../&lt;b&gt; &amp; &quot;c&quot;"
+                        "</meta:user-defined><meta:user-defined meta:name=\"mac-type\">WPD1"
+                        "</meta:user-defined>"),
+              std::string::npos)
+        << meta;
+    ExpectSoundPackage(odt, 0);
 }
 
 }  // namespace
