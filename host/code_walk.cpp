@@ -499,7 +499,8 @@ CodeWalk::Met CodeWalk::StepInStep() {
 std::pair<int32_t, int32_t> CodeWalk::MarginsAfterNext(Anchor anchor) {
     const Met target = anchor == Anchor::kParagraphBreak ? Met::kBreak : Met::kTabSet;
     while (!stepDone_) {
-        if (anchor == Anchor::kParagraphBreak) SkipOneByteRun(step_, UINT64_MAX, true);
+        // One-byte codes are never a tab set; before a break, the breaks themselves stop the run.
+        SkipOneByteRun(step_, UINT64_MAX, anchor == Anchor::kParagraphBreak);
         if (StepInStep() == target) break;
     }
     return inForce_;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace mwp1::host {
@@ -22,21 +23,35 @@ struct Utf8Bytes {
 };
 extern const std::array<Utf8Bytes, 256> kMacRomanUtf8;
 
-// Appends the UTF-8 encoding of `count` Mac Roman bytes to `out`: room for the longest
-// encoding is made once, each byte's encoding is copied from the table, and the string is cut
-// to what was written.
+// Appends the UTF-8 encoding of `count` Mac Roman bytes to `out`, from the table, a chunk at a
+// time through a buffer on the stack: three bytes are copied for every byte whatever its
+// length, so there is no branch per byte on the encoding.
 inline void AppendMacRomanRun(std::string &out, const uint8_t *bytes, size_t count) {
-    const size_t start = out.size();
-    out.resize(start + 3 * count);
-    char *p = &out[start];
-    for (size_t i = 0; i < count; ++i) {
-        const Utf8Bytes &u = kMacRomanUtf8[bytes[i]];
-        p[0] = u.bytes[0];  // three bytes copied whatever the length: no branch per byte
-        p[1] = u.bytes[1];
-        p[2] = u.bytes[2];
-        p += u.length;
+    constexpr size_t kChunk = 1024;
+    char buffer[3 * kChunk];
+    while (count > 0) {
+        const size_t n = count < kChunk ? count : kChunk;
+        char *p = buffer;
+        size_t i = 0;
+        while (i < n) {
+            // Eight ASCII bytes (most text) are their own encoding: copied as they are.
+            uint64_t eight = 0;
+            if (n - i >= 8 && (std::memcpy(&eight, bytes + i, 8), (eight & 0x8080808080808080u) == 0)) {
+                std::memcpy(p, bytes + i, 8);
+                p += 8;
+                i += 8;
+                continue;
+            }
+            const Utf8Bytes &u = kMacRomanUtf8[bytes[i++]];
+            p[0] = u.bytes[0];
+            p[1] = u.bytes[1];
+            p[2] = u.bytes[2];
+            p += u.length;
+        }
+        out.append(buffer, static_cast<size_t>(p - buffer));
+        bytes += n;
+        count -= n;
     }
-    out.resize(static_cast<size_t>(p - out.data()));
 }
 
 // Appends the UTF-8 encoding of a Mac Roman byte to `out`.
