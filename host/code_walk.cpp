@@ -351,10 +351,18 @@ CodeWalk::Met CodeWalk::PassOverNested(Cursor &c, uint64_t at, uint32_t *steps) 
 CodeWalk::Met CodeWalk::EnterHeaderOrFooter(Cursor &c, uint64_t at) {
     const uint32_t length = Be32(at + 1);
     if (length <= kHeaderFooterHeadBytes) {
-        // Too short to hold text: the filter skips it whole and reports nothing.
+        // Too short to hold text: the filter skips it whole and reports nothing. It still
+        // replaces, or with no pages discontinues, the header or footer of its kind.
         const uint64_t next = at + 5 + uint64_t{length} + kSubdocClosingBytes;
         if (next > end_) {
             Silent(at, Printf("the data ends inside the header or footer at offset %llu", U(at)));
+        } else if (&c == &step_ && length >= 1) {
+            SubdocFacts facts;
+            facts.codeOffset = static_cast<uint32_t>(at);
+            facts.code = kHeaderFooterCode;
+            facts.textStart = static_cast<uint32_t>(next);
+            Byte(at + 5, &facts.typeByte);
+            textless_.push_back(facts);
         }
         c.pos = std::min(next, end_);
         return Met::kCode;
@@ -504,6 +512,12 @@ std::pair<int32_t, int32_t> CodeWalk::MarginsAfterNext(Anchor anchor) {
         if (StepInStep() == target) break;
     }
     return inForce_;
+}
+
+std::vector<SubdocFacts> CodeWalk::TakeTextless() {
+    std::vector<SubdocFacts> passed;
+    passed.swap(textless_);
+    return passed;
 }
 
 std::optional<Damage> CodeWalk::Finish(bool filterAbandoned) {

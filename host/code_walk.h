@@ -64,6 +64,11 @@ public:
     enum class Anchor { kParagraphBreak, kTabSet };
     std::pair<int32_t, int32_t> MarginsAfterNext(Anchor anchor);
 
+    // The headers and footers too short to hold text (length 19 or less) that the walk in step
+    // has passed since the last call, in order. The filter skips them without a word, yet each
+    // replaces the header or footer of its kind, or with no pages discontinues it.
+    std::vector<SubdocFacts> TakeTextless();
+
 private:
     struct Cursor {
         uint64_t pos = 0;
@@ -105,6 +110,7 @@ private:
     Cursor step_;                      // the walk in step with the conversation
     bool stepDone_ = false;
     std::pair<int32_t, int32_t> inForce_{1440, 1440};  // left and right, twips
+    std::vector<SubdocFacts> textless_;                 // passed, not yet taken
     SubdocFacts last_;                 // the sub-document Step entered last
     bool lastComplete_ = true;         // its code's head lies inside the data
 

@@ -102,6 +102,8 @@ private:
     void SetHeight(uint32_t h);
     void RestoreTo(const Reported &saved);
     SubdocInfo DescribeSubdoc(uint32_t position);
+    static void DescribeHeaderOrFooter(uint8_t type, SubdocInfo &info);
+    void ReportTextless();
     void FollowMargins(CodeWalk::Anchor anchor);
     bool IsIndentAfterText(int32_t l, int32_t r, int32_t f) const;
     void TextOnLine() {
@@ -381,17 +383,15 @@ bool Conversation::IsIndentAfterText(int32_t l, int32_t r, int32_t f) const {
 }
 
 SubdocInfo Conversation::DescribeSubdoc(uint32_t position) {
+    const std::optional<SubdocFacts> facts = walk_.SubdocAt(position);
+    ReportTextless();  // those the walk passed on its way come first
     SubdocInfo info;
     info.number = ++subdocCount_;
     info.position = position;
-    const std::optional<SubdocFacts> facts = walk_.SubdocAt(position);
     if (!facts) return info;  // kUnknown: the walk found no code there
     info.codeOffset = facts->codeOffset;
     if (facts->code == kHeaderFooterCode) {
-        const uint8_t type = facts->typeByte;
-        info.kind = (type & kHeaderFooterFooterBit) ? SubdocKind::kFooter : SubdocKind::kHeader;
-        info.letter = (type & kHeaderFooterSecondBit) ? 'B' : 'A';
-        info.pages = static_cast<uint8_t>((type >> kHeaderFooterPagesShift) & 7);
+        DescribeHeaderOrFooter(facts->typeByte, info);
         return info;
     }
     const bool endnote = (facts->typeByte & kNoteEndnoteBit) != 0;
@@ -403,10 +403,33 @@ SubdocInfo Conversation::DescribeSubdoc(uint32_t position) {
     return info;
 }
 
+void Conversation::DescribeHeaderOrFooter(uint8_t type, SubdocInfo &info) {
+    info.kind = (type & kHeaderFooterFooterBit) ? SubdocKind::kFooter : SubdocKind::kHeader;
+    info.letter = (type & kHeaderFooterSecondBit) ? 'B' : 'A';
+    info.pages = static_cast<uint8_t>((type >> kHeaderFooterPagesShift) & 7);
+}
+
+// A header or footer code with no text is skipped by the filter without a call, yet it
+// discontinues (no pages) or empties the header or footer of its kind: the sink hears of it as a
+// sub-document with no text, once the walk in step has passed it, in the main text only.
+void Conversation::ReportTextless() {
+    if (beforeSubdoc_) return;  // after this sub-document
+    for (const SubdocFacts &facts : walk_.TakeTextless()) {
+        SubdocInfo info;
+        info.number = ++subdocCount_;
+        info.position = facts.textStart;
+        info.codeOffset = facts.codeOffset;
+        DescribeHeaderOrFooter(facts.typeByte, info);
+        Sink().OnSubdocBegin(info);
+        Sink().OnSubdocEnd();
+    }
+}
+
 // A margin code after the first text: the walk in step finds it by the break or tab set the
 // filter has just reported, and the stops in force are laid out again from the new margin.
 void Conversation::FollowMargins(CodeWalk::Anchor anchor) {
     const std::pair<int32_t, int32_t> margins = walk_.MarginsAfterNext(anchor);
+    ReportTextless();
     if (margins == inForce_) return;
     inForce_ = margins;
     Sink().OnMargins(margins.first, margins.second);

@@ -221,6 +221,7 @@ TEST(Dispatcher, TellsHeadersFootersFootnotesAndEndnotesApartAndNumbersEachSerie
     b.Header(t, 0x04).Header(t, 0x09).Header(t, 0x06).Header(t, 0x13).Header(t, 0x00);
     b.Text("a").Footnote(t).Text("b").Note(t, DocumentBuilder::kEndnoteFlag, 0).Footnote(t);
     b.Note(t, 0, 7).Note(t, DocumentBuilder::kEndnoteFlag, 0).Note(t, 0, 0);
+    b.Header(Bytes{}, 0x02).Text("c").Paragraph();  // no text: the filter skips it, the host does not
     for (bool stop : {false, true}) {
         ConvertOptions options;
         options.stopAtBreaks = stop;
@@ -234,7 +235,8 @@ TEST(Dispatcher, TellsHeadersFootersFootnotesAndEndnotesApartAndNumbersEachSerie
                                "subdoc 3 Footer A, every page", "subdoc 4 Footer B, even pages",
                                "subdoc 5 Header A, discontinued", "subdoc 6 Footnote 1",
                                "subdoc 7 Endnote 1", "subdoc 8 Footnote 2", "subdoc 9 Footnote 7",
-                               "subdoc 10 Endnote 2", "subdoc 11 Footnote 8"}));
+                               "subdoc 10 Endnote 2", "subdoc 11 Footnote 8",
+                               "subdoc 12 Footer A, discontinued"}));
     }
 }
 

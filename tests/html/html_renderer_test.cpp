@@ -192,6 +192,8 @@ TEST(HtmlRendererTest, HeadersFootersAndNotesTakeTheirPlacesOnThePage) {
     b.HardPage().Text("Two").Footnote(B("Second page.")).Paragraph();
     b.Header(B("x"), 0x01);  // header B discontinued: not on page 3
     b.HardPage().Text("Three").Paragraph();
+    b.Header(Bytes{}, 0x00);  // header A discontinued by a code with no text, which the filter skips
+    b.HardPage().Text("Four").Paragraph();
     const std::string html = Html(b.Build());
     const HtmlPage page = WellFormed(html);  // also: every link lands on an id
     EXPECT_NE(Paragraph(html, 0).find(
@@ -201,7 +203,7 @@ TEST(HtmlRendererTest, HeadersFootersAndNotesTakeTheirPlacesOnThePage) {
               std::string::npos)
         << Paragraph(html, 0);
     const auto pages = page.All("div", "page");
-    ASSERT_EQ(pages.size(), 3u);
+    ASSERT_EQ(pages.size(), 4u);
     // What each page holds, in the order it shows it.
     std::vector<std::string> seen;
     const auto text = [](const HtmlElement &e) {
@@ -220,8 +222,8 @@ TEST(HtmlRendererTest, HeadersFootersAndNotesTakeTheirPlacesOnThePage) {
         "note-4 in aside: 1See &lt;this&gt;.", "Footer A, every page: Foot A",
         "page-2", "Header A, every page: Head A", "note-6 in aside: 2Second page.",
         "Footer A, every page: Foot A",
-        "page-3", "Header A, every page: Head A", "note-5 in section: 1Later.",
-        "Footer A, every page: Foot A"};
+        "page-3", "Header A, every page: Head A", "Footer A, every page: Foot A",
+        "page-4", "note-5 in section: 1Later.", "Footer A, every page: Foot A"};
     EXPECT_EQ(seen, expected) << html;
     for (const HtmlElement *a : page.All("a")) {
         const std::string href = a->Attribute("href");
