@@ -176,7 +176,7 @@ public:
     Paragraph(AutomaticStyles &styles, const std::map<uint32_t, std::string> &faces)
         : styles_(styles), faces_(faces) {}
 
-    bool empty() const { return xml_.empty(); }
+    bool empty() const { return xml_.empty() && spaces_ == 0; }
 
     void Char(char32_t cp, const CharFormat &f) {
         if (cp == ' ') {
@@ -227,10 +227,6 @@ private:
         if (spaces_ && spaceFormat_ != f) FlushSpaces();
         if (!spaces_) spaceFormat_ = f;
         ++spaces_;
-        if (xml_.empty() && !open_) {
-            // Make the paragraph non-empty at once, so that an all-space paragraph keeps them.
-            Run(f);
-        }
     }
 
     void FlushSpaces() {

@@ -169,3 +169,31 @@ TEST(OdtWriterTest, MacFileInformationGoesIntoMetaXmlEscaped) {
 
 }  // namespace
 }  // namespace mwp1::test
+
+namespace mwp1::test {
+namespace {
+
+// OpenDocument collapses white space; every space the document holds must come back, also in a
+// text of spaces alone that ends the document without a paragraph break.
+TEST(OdtWriterTest, EverySpaceComesBack) {
+    const std::string odt = Odt(DocumentBuilder()
+                                    .Text("a  b ").Paragraph()
+                                    .Text("  lead").Tab().Text(" after tab").Paragraph()
+                                    .Text("   ")
+                                    .Build());
+    char path[] = "/tmp/mwp1-odt-spaces-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, odt.data(), odt.size()), static_cast<ssize_t>(odt.size()));
+    close(fd);
+    const OfficeDocument doc = ReadOdt(path);
+    std::remove(path);
+    ASSERT_TRUE(doc.error.empty()) << doc.error;
+    ASSERT_EQ(doc.paragraphs.size(), 3u);
+    EXPECT_EQ(Utf8(doc.paragraphs[0].text), "a  b ");
+    EXPECT_EQ(Utf8(doc.paragraphs[1].text), "  lead\t after tab");
+    EXPECT_EQ(Utf8(doc.paragraphs[2].text), "   ");
+}
+
+}  // namespace
+}  // namespace mwp1::test
