@@ -1,7 +1,8 @@
 // The host's own walk of the byte-code stream, code by code in the order the filter reads them,
 // for what the filter does not pass on: what each sub-document is (the bytes of its code), the
-// page margins set before the first text, and where the data ends inside a code or where the
-// filter abandons one.
+// headers and footers it skips for holding no text, the page margins set before the first text
+// and the margin codes after it, and where the data ends inside a code or where the filter
+// abandons one.
 //
 // It follows the filter's reading: the MacBinary header and its data fork bound the data as the
 // filter bounds it; every function code has the frame of host/code_lengths.h; a header, footer
@@ -41,9 +42,9 @@ public:
     CodeWalk(const CodeWalk &) = delete;
     CodeWalk &operator=(const CodeWalk &) = delete;
 
-    // The margins the last margin code (0xC0) of the main text sets before its first character
-    // or tab; one inch each when none does. Walks from the start on its own; the walk in step is
-    // not moved.
+    // The margins the main text's margin codes (0xC0 left and right, 0xCE top, 0xD0 bottom; the
+    // last of each) set before its first character or tab; one inch each where none does. Walks
+    // from the start on its own; the walk in step is not moved.
     PageMargins MarginsBeforeText();
 
     // Walks on to the sub-document whose text starts at `textStart` and tells what its code
