@@ -373,8 +373,12 @@ public:
 
     void OnSubdocEnd() override {
         if (!subdoc_) return;
+        // A header or footer without text (its code alone) empties its kind on those pages.
+        const bool blank = subdoc_->xml.empty() && subdocPara_.empty();
         if (!subdocPara_.empty() || subdoc_->xml.empty()) EndSubdocParagraph();
         Subdoc done = std::move(*subdoc_);
+        const bool note = done.part.kind == PartKind::kFootnote || done.part.kind == PartKind::kEndnote;
+        if (blank && !note) done.xml.clear();
         subdoc_.reset();
         if (done.part.kind == PartKind::kFootnote || done.part.kind == PartKind::kEndnote) {
             const bool endnote = done.part.kind == PartKind::kEndnote;

@@ -271,8 +271,11 @@ public:
 
     void OnSubdocEnd() override {
         if (!subdoc_) return;
+        // A header or footer without text (its code alone) empties its kind on those pages.
+        const bool blank = !subdoc_->any && subdocPara_.empty();
         if (!subdocPara_.empty() || !subdoc_->any) EndSubdocParagraph();
         Subdoc done = std::move(*subdoc_);
+        if (blank) done.text.clear();
         subdoc_.reset();
         if (done.part.kind == PartKind::kFootnote || done.part.kind == PartKind::kEndnote) {
             const char *kind = done.part.kind == PartKind::kEndnote ? "\\ftnalt" : "";

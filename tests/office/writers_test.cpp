@@ -197,3 +197,35 @@ TEST(OdtWriterTest, EverySpaceComesBack) {
 
 }  // namespace
 }  // namespace mwp1::test
+
+namespace mwp1::test {
+namespace {
+
+// A header code without text empties the header it replaces; one with text stays.
+TEST(OfficeWritersTest, AHeaderWithoutTextEmptiesItsKind) {
+    constexpr uint8_t kHeaderAEvery = 0 | 1 << 2, kFooterAEvery = 2 | 1 << 2;
+    const Bytes doc = DocumentBuilder()
+                          .Header(DocumentBuilder().Text("Gone").Build(), kHeaderAEvery)
+                          .Header(Bytes{}, kHeaderAEvery)
+                          .Header(DocumentBuilder().Text("Kept").Build(), kFooterAEvery)
+                          .Text("Body").Paragraph()
+                          .Build();
+    const std::string rtf = Rtf(doc);
+    EXPECT_EQ(rtf.find("{\\header"), std::string::npos) << rtf;
+    EXPECT_EQ(rtf.find("Gone"), std::string::npos);
+    EXPECT_NE(rtf.find("{\\footer"), std::string::npos) << rtf;
+    const std::string odt = Odt(doc);
+    char path[] = "/tmp/mwp1-odt-header-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, odt.data(), odt.size()), static_cast<ssize_t>(odt.size()));
+    close(fd);
+    const std::string styles = ZipEntry(path, "styles.xml");
+    std::remove(path);
+    EXPECT_EQ(styles.find("<style:header>"), std::string::npos) << styles;
+    EXPECT_EQ(styles.find("Gone"), std::string::npos);
+    EXPECT_NE(styles.find("Kept"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace mwp1::test
