@@ -40,6 +40,13 @@ public:
     // Up to `count` bytes from `offset` into `out`, without moving the filter's position: the
     // number delivered (0 past the end or on a read error). The host's own walk reads so.
     virtual size_t PeekBytes(uint64_t offset, uint8_t *out, size_t count) = 0;
+    // Up to `count` bytes at `offset`, for a file object layered over this one (which then
+    // owns it: the position the filter would read from moves). False on a read error.
+    bool ReadRange(uint64_t offset, void *buffer, uint32_t count, uint32_t *delivered) {
+        position_ = offset;
+        *delivered = 0;
+        return ReadAt(buffer, count, delivered);
+    }
 
     bool use64 = true;  // the answer to query 24: true -> 64-bit entries
     Counters counters;
