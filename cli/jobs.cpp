@@ -18,6 +18,7 @@
 #include "host/identify.h"
 #include "host/odt_writer.h"
 #include "host/rtf_renderer.h"
+#include "host/locked_document.h"
 #include "host/open_document.h"
 #include "host/sha256.h"
 #include "host/text_renderer.h"
@@ -87,6 +88,12 @@ std::string DocumentTitle(const std::string &path) {
 
 std::string DisplayName(const std::string &path) { return path == "-" ? "<stdin>" : path; }
 
+bool SameFile(const std::string &a, const std::string &b) {
+    struct stat sa, sb;
+    return a != "-" && stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 namespace {
 
 // Where the document came from, when a Mac wrapper said so: name and value pairs for the HTML
@@ -145,14 +152,27 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
                       document.damage + " (at offset " + std::to_string(document.damageOffset) +
                           "); nothing could be converted");
     }
-    host::HostFileObject &file = *document.dataFork;
-    file.use64 = !options.use32BitFile;
-    if (file.size() == 0 && !options.force) {
+    document.dataFork->use64 = !options.use32BitFile;
+    if (document.dataFork->size() == 0 && !options.force) {
         return Refuse(d, DocumentStatus::kRefused, name,
                       std::string(document.wrapper == host::Wrapper::kNone ? "file" : "the data fork") +
                           " is empty (use --force to convert it anyway)");
     }
-    if ((options.mode != Mode::kTrace && !options.force) || details) {
+    // A locked document is read through a file object that unlocks it; the filter never sees
+    // the lock. A password whose check value matches is the proof that it is the word
+    // processor's document, so the bid is asked only for a report.
+    const host::DocumentLock lock = host::FindLock(*document.dataFork);
+    if (lock.locked) {
+        const std::string *password = options.hasPassword ? &options.password : nullptr;
+        if (details) {
+            d.bid = host::IdentifyDocument(document, kBidBytes, password);
+            d.identified = true;
+        }
+        if (!password) return Refuse(d, DocumentStatus::kRefused, name, host::LockedRefusal(lock));
+        document.dataFork = host::OpenLocked(std::move(document.dataFork), lock, *password, &error);
+        if (!document.dataFork) return Refuse(d, DocumentStatus::kRefused, name, error);
+        document.dataFork->use64 = !options.use32BitFile;
+    } else if ((options.mode != Mode::kTrace && !options.force) || details) {
         d.bid = host::IdentifyDocument(document, kBidBytes);
         d.identified = true;
         if (!d.bid.isMacWordPerfect1 && options.mode != Mode::kTrace && !options.force) {
@@ -201,7 +221,8 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
         break;
     }
     }
-    const host::ConvertResult result = host::ConvertDocument(filter, file, *sink, convert);
+    const host::ConvertResult result =
+        host::ConvertDocument(filter, *document.dataFork, *sink, convert);
     out.flush();
     JobOutcome outcome;
     outcome.converted = result.status != host::ConvertStatus::kFailed;

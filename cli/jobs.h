@@ -24,6 +24,10 @@ struct JobOptions {
     bool regularOnly = false;  // a batch's input: pipes and devices are refused, not read
     bool noFollow = false;     // a walk's entry: a symbolic link is refused (the walk resolved
                                // the links it follows)
+    // The password of locked documents, normalized (host::PasswordFromCommandLine); documents
+    // that are not locked do not need it.
+    bool hasPassword = false;
+    std::string password;
 };
 
 enum ExitCode { kExitOk = 0, kExitBadDocument = 1, kExitUsage = 2 };
@@ -70,6 +74,9 @@ std::unique_ptr<host::HostFileObject> OpenInput(const std::string &path, std::st
 
 // The name a file is shown by in messages.
 std::string DisplayName(const std::string &path);
+
+// Both paths name the same file (never for "-").
+bool SameFile(const std::string &a, const std::string &b);
 
 // Runs `count` jobs on up to `threads` threads; job(i) runs once for each i. `done(i)` is called
 // on the calling thread in order of i, as soon as jobs 0..i have all finished.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/binhex.h"
+#include "host/locked_document.h"
 #include "host/slice_host_file.h"
 
 namespace mwp1::host {
@@ -233,7 +234,7 @@ OpenedDocument OpenDocument(std::shared_ptr<ByteSource> input, const std::string
     return d;
 }
 
-Bid IdentifyDocument(OpenedDocument &d, size_t headBytes) {
+Bid IdentifyDocument(OpenedDocument &d, size_t headBytes, const std::string *password) {
     if (!d.refusal.empty() || !d.dataFork) {
         Bid bid;
         bid.verdict = !d.refusal.empty() ? d.refusal
@@ -245,8 +246,14 @@ Bid IdentifyDocument(OpenedDocument &d, size_t headBytes) {
         if (!d.damage.empty()) bid.reasons.push_back(d.damage);
         return bid;
     }
-    const std::vector<uint8_t> head = d.dataFork->Head(headBytes);
-    Bid bid = IdentifyBytes(head.data(), head.size(), d.dataFork->size());
+    Bid bid;
+    const DocumentLock lock = FindLock(*d.dataFork);
+    if (lock.locked) {
+        bid = IdentifyLocked(*d.dataFork, lock, password, headBytes);
+    } else {
+        const std::vector<uint8_t> head = d.dataFork->Head(headBytes);
+        bid = IdentifyBytes(head.data(), head.size(), d.dataFork->size());
+    }
     if (d.wrapper == Wrapper::kBinHex || d.wrapper == Wrapper::kAppleSingle) {
         bid.verdict += std::string(", in ") + (d.wrapper == Wrapper::kBinHex ? "a BinHex 4.0" : "an AppleSingle") +
                        " wrapper";

@@ -45,7 +45,9 @@ OpenedDocument OpenDocument(std::shared_ptr<ByteSource> input, const std::string
 
 // The format bid on what the filter would read, looking at `headBytes` at most; for a wrapper
 // the bid says so and its first reason describes the wrapper. An AppleDouble header file is
-// named as such, with its companion data file.
-Bid IdentifyDocument(OpenedDocument &document, size_t headBytes);
+// named as such, with its companion data file. A password-locked document is judged by its
+// unlocked bytes (host/locked_document.h), with `password` (normalized) when one is given.
+Bid IdentifyDocument(OpenedDocument &document, size_t headBytes,
+                     const std::string *password = nullptr);
 
 }  // namespace mwp1::host

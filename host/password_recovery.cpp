@@ -302,8 +302,10 @@ private:
     std::vector<Position> positions_;
 };
 
-PasswordCandidate MakeCandidate(const std::string &password, const uint8_t *locked, size_t size,
-                                double share) {
+}  // namespace
+
+PasswordCandidate JudgeCandidate(const uint8_t *locked, size_t size, const std::string &password,
+                                 double share, uint64_t documentSize) {
     PasswordCandidate c;
     c.password = password;
     c.share = share;
@@ -313,7 +315,9 @@ PasswordCandidate MakeCandidate(const std::string &password, const uint8_t *lock
     c.bitsPerByte = DocumentFit(unlocked.data(), unlocked.size());
     // The frames of the function codes, which the byte model cannot see: a wrong password
     // leaves codes that do not close. Text without codes is a document of this format too.
-    const Bid bid = IdentifyBytes(unlocked.data(), unlocked.size());
+    // A prefix of a longer document: a code that runs past it is the rest of the document.
+    const Bid bid = documentSize > size ? IdentifyBytes(unlocked.data(), size, documentSize)
+                                        : IdentifyBytes(unlocked.data(), size);
     c.formatScore = bid.score;
     c.readsAsDocument = bid.isMacWordPerfect1 || bid.otherFormat.rfind("plain text (", 0) == 0;
     return c;
@@ -325,8 +329,6 @@ bool LooksLikeDocument(const PasswordCandidate &c) {
     return c.readsAsDocument && (c.bitsPerByte >= kLeastFit || c.formatScore >= kBidThreshold);
 }
 
-}  // namespace
-
 double DocumentFit(const uint8_t *unlocked, size_t size) {
     if (size == 0) return 0;
     const ByteModel &model = Model();
@@ -335,8 +337,10 @@ double DocumentFit(const uint8_t *unlocked, size_t size) {
     return bits / double(size);
 }
 
-PasswordRecovery RecoverPassword(const uint8_t *locked, size_t size, uint16_t checkValue) {
+PasswordRecovery RecoverPassword(const uint8_t *locked, size_t size, uint16_t checkValue,
+                                 uint64_t documentSize) {
     PasswordRecovery result;
+    documentSize = std::max<uint64_t>(documentSize, size);
     size = std::min(size, kRecoveryWindow);
     result.bytesUsed = size;
     if (size < kLongestRecoveredPassword) result.uncoveredFromLength = size + 1;
@@ -357,7 +361,8 @@ PasswordRecovery RecoverPassword(const uint8_t *locked, size_t size, uint16_t ch
         if (free.score > bestFree.score) bestFree = std::move(free);
     }
     result.bestIgnoringCheck =
-        MakeCandidate(bestFree.password, locked, size, std::exp2(bestFree.score - totalFree));
+        JudgeCandidate(locked, size, bestFree.password, std::exp2(bestFree.score - totalFree),
+                       documentSize);
 
     std::vector<Found> found;
     for (size_t n = 1; n <= kLongestRecoveredPassword && n <= size; ++n) {
@@ -371,7 +376,7 @@ PasswordRecovery RecoverPassword(const uint8_t *locked, size_t size, uint16_t ch
     if (found.size() > kListed) found.resize(kListed);
     for (const Found &f : found) {
         result.candidates.push_back(
-            MakeCandidate(f.password, locked, size, std::exp2(f.score - total)));
+            JudgeCandidate(locked, size, f.password, std::exp2(f.score - total), documentSize));
     }
 
     const bool forced = found.empty() || bestFree.score - found.front().score > kCheckForcedGap;

@@ -47,8 +47,18 @@ struct PasswordRecovery {
 };
 
 // Solves for passwords of 1 to 32 bytes from `size` locked bytes (the document from its byte 0;
-// a prefix of a long document does as well) and the stored check value.
-PasswordRecovery RecoverPassword(const uint8_t *locked, size_t size, uint16_t checkValue);
+// a prefix of a long document does as well: `documentSize` is then the whole document's size)
+// and the stored check value.
+PasswordRecovery RecoverPassword(const uint8_t *locked, size_t size, uint16_t checkValue,
+                                 uint64_t documentSize = 0);
+
+// Judges `password` (normalized) on `size` locked bytes as the solver judges its candidates.
+PasswordCandidate JudgeCandidate(const uint8_t *locked, size_t size, const std::string &password,
+                                 double share = 0, uint64_t documentSize = 0);
+
+// The unlocked bytes read as a document of this format: the frames of its function codes say
+// so (text without codes is one too), and the bytes fit the model or the frames are many.
+bool LooksLikeDocument(const PasswordCandidate &candidate);
 
 // How many locked bytes the solver needs at most: beyond this, more bytes decide nothing new.
 constexpr size_t kRecoveryWindow = 256u << 10;

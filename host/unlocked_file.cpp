@@ -32,7 +32,13 @@ uint32_t Be32(const uint8_t *p) {
 
 UnlockedHostFile::UnlockedHostFile(std::unique_ptr<HostFileObject> file, const DocumentLock &lock,
                                    std::string password)
-    : file_(std::move(file)), password_(std::move(password)), contentStart_(lock.contentStart) {
+    : UnlockedHostFile(*file, lock, std::move(password)) {
+    owned_ = std::move(file);
+}
+
+UnlockedHostFile::UnlockedHostFile(HostFileObject &file, const DocumentLock &lock,
+                                   std::string password)
+    : file_(&file), password_(std::move(password)), contentStart_(lock.contentStart) {
     if (lock.macBinary) {
         LayOutMacBinary(lock);
     } else {

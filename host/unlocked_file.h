@@ -23,6 +23,8 @@ public:
     // non-empty. The caller has checked it against the check value, or chosen not to.
     UnlockedHostFile(std::unique_ptr<HostFileObject> file, const DocumentLock &lock,
                      std::string password);
+    // The same over a file that the caller keeps (and does not read while this one lives).
+    UnlockedHostFile(HostFileObject &file, const DocumentLock &lock, std::string password);
 
     uint64_t size() const override { return size_; }
     bool PeekByte(uint64_t offset, uint8_t *out) override;
@@ -44,7 +46,8 @@ private:
     // file), or -1 on a read error of the locked file.
     int64_t Fill(uint64_t offset, uint8_t *out, uint64_t count);
 
-    std::unique_ptr<HostFileObject> file_;
+    std::unique_ptr<HostFileObject> owned_;
+    HostFileObject *file_;
     std::string password_;
     uint64_t contentStart_;
     std::vector<Segment> segments_;
