@@ -1,6 +1,7 @@
 #include "tests/support/document_builder.h"
 
 #include <cstring>
+#include <string>
 
 namespace mwp1::test {
 
@@ -184,6 +185,26 @@ Bytes WithMacBinaryHeader(const Bytes &dataFork, std::string_view name, const By
     out.insert(out.end(), dataFork.begin(), dataFork.end());
     out.resize(128 + paddedFork, 0);
     out.insert(out.end(), resourceFork.begin(), resourceFork.end());
+    return out;
+}
+
+Bytes Locked(const Bytes &document, std::string_view password, int checkValue) {
+    std::string upper(password);
+    for (char &c : upper) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    uint16_t check = 0;
+    for (char c : upper) {
+        check = static_cast<uint16_t>((check >> 1 | check << 15) ^ static_cast<uint8_t>(c) << 8);
+    }
+    if (checkValue >= 0) check = static_cast<uint16_t>(checkValue);
+    Bytes out = {0xFE, 0xFF, 0x61, 0x61, static_cast<uint8_t>(check >> 8),
+                 static_cast<uint8_t>(check)};
+    const size_t n = upper.size();
+    for (size_t i = 0; i < document.size(); ++i) {
+        const auto key = static_cast<uint8_t>(static_cast<uint8_t>(upper[i % n]) ^ ((n + 1 + i) & 0xFF));
+        out.push_back(static_cast<uint8_t>(document[i] ^ key));
+    }
     return out;
 }
 

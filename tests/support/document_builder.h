@@ -96,4 +96,10 @@ Bytes WithMacBinaryHeader(const Bytes &dataFork, std::string_view name = "Docume
                           const Bytes &resourceFork = {}, std::string_view type = "WPD1",
                           std::string_view creator = "MWP1");
 
+// `document` as the word processor saves it under `password`: FE FF 61 61, the password's
+// 16-bit check value (big-endian), then every byte of the document XORed with the key byte
+// password[i mod n] ^ ((n + 1 + i) mod 256), the password taken in upper case. `checkValue`
+// replaces the right check value when given (a damaged lock).
+Bytes Locked(const Bytes &document, std::string_view password, int checkValue = -1);
+
 }  // namespace mwp1::test

@@ -1,0 +1,20 @@
+// Runs a program as a test would from a shell: arguments, standard input, and what it wrote to
+// standard output and standard error, each through a file so that neither can block the other.
+// POSIX only, like the end-to-end tests that use it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace mwp1::test {
+
+struct ProgramResult {
+    int status = -1;  // the exit status, or 128 + the signal that ended it
+    std::string out, err;
+};
+
+// `program` is looked up on PATH when it has no slash; exit status 127 when it cannot be run.
+ProgramResult RunProgram(const std::string &program, const std::vector<std::string> &args,
+                         const std::string &input = "");
+
+}  // namespace mwp1::test
