@@ -17,6 +17,7 @@
 #include "host/password_lock.h"
 #include "host/unlocked_file.h"
 #include "tests/support/document_builder.h"
+#include "tests/support/mac_wrapper_writer.h"
 #include "tests/e2e/run_program.h"
 
 namespace mwp1::test {
@@ -272,6 +273,13 @@ std::vector<LockedCase> LockedCases() {
          WithMacBinaryHeader(Locked(prose, "Harbour"), "Letter", resources),
          WithMacBinaryHeader(prose, "Letter", resources), "harbour", true},
         {"a Mac Roman password", Locked(prose, "caf\x8E"), prose, "caf\xC3\xA9", true},
+        // The host unwraps these before the filter reads; the lock is in the data fork, and
+        // unlock writes the unlocked data fork.
+        {"BinHex", ToBinHex(MacFile{"Letter", "WPD1", "MWP1", Locked(prose, "Quay"), resources}),
+         prose, "quay", true},
+        {"AppleSingle",
+         ToAppleSingle(MacFile{"Letter", "WPD1", "MWP1", Locked(prose, "Quay"), resources}), prose,
+         "quay", true},
         {"a short document", Locked(ShortDocument(), "key"), {}, "key", false},
     };
 }
@@ -299,12 +307,13 @@ TEST_P(LockedTable, ConvertsLikeTheUnlockedDocumentInEveryModeAndSaysWhatUnlockF
         const Result opened = Mwp1({mode, "--password", c.password, "--stop-at-breaks",
                                     "--buffer-kb", "1", locked});
         EXPECT_EQ(opened.status, 0) << opened.err;
-        std::string page = expected.out;
-        if (std::string(mode) == "html") {  // the page's title is the file's name
-            const size_t title = page.find("<title>plain.wp</title>");
-            if (title != std::string::npos) page.replace(title, 23, "<title>locked.wp</title>");
-        }
-        EXPECT_TRUE(opened.out == page) << "differs from the unlocked document's " << mode;
+        // The page's head holds the file's name and what a wrapper says of it: the body counts.
+        const auto body = [mode](const std::string &out) {
+            return std::string(mode) == "html" ? out.substr(std::min(out.find("</head>"), out.size()))
+                                               : out;
+        };
+        EXPECT_TRUE(body(opened.out) == body(expected.out))
+            << "differs from the unlocked document's " << mode;
     }
 
     // The password from a file (and from standard input) instead of the command line.
