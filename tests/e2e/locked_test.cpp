@@ -9,12 +9,14 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/host_file.h"
 #include "host/password_lock.h"
+#include "host/password_recovery.h"
 #include "host/unlocked_file.h"
 #include "tests/support/document_builder.h"
 #include "tests/support/mac_wrapper_writer.h"
@@ -207,6 +209,44 @@ TEST(UnlockedFile, FindsTheLockOnlyWhereTheFilterWouldReadTheDocument) {
         EXPECT_EQ(lock.macBinary, c.macBinary);
         EXPECT_EQ(lock.checkCutShort, c.cutShort);
     }
+}
+
+// ---- How sure the solver is ------------------------------------------------------------------
+
+// Seeded passwords of every kind of length over slices of the sample letter: whenever the solver
+// is sure, it is right; with a few hundred bytes it is sure of most; with a dozen it is sure of
+// none, and says that no byte covers the longer passwords.
+TEST(PasswordRecovery, IsNeverSureOfAWrongPasswordAndSureOfMostWithEnoughBytes) {
+    std::ifstream in(std::string(MWP1_SAMPLES_DIR) + "/letter.wp", std::ios::binary);
+    const Bytes letter{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(letter.size(), 900u);
+    std::mt19937 random(1988);
+    const char *alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (size_t size : {12u, 150u, 900u}) {
+        size_t sure = 0;
+        const size_t tries = 8;
+        for (size_t t = 0; t < tries; ++t) {
+            std::string password(1 + random() % 32, ' ');
+            for (char &c : password) c = alphabet[random() % 36];
+            const size_t at = random() % (letter.size() - size + 1);
+            Bytes slice(letter.begin() + static_cast<ptrdiff_t>(at),
+                        letter.begin() + static_cast<ptrdiff_t>(at + size));
+            host::ApplyLockKey(password, 0, slice.data(), slice.size());
+            const host::PasswordRecovery r =
+                host::RecoverPassword(slice.data(), slice.size(), host::LockCheckValue(password));
+            if (!r.decided) continue;
+            ++sure;
+            EXPECT_EQ(r.candidates.front().password, password) << size << " bytes";
+        }
+        if (size == 12) {
+            EXPECT_EQ(sure, 0u);
+        }
+        if (size == 900) {
+            EXPECT_GE(sure, tries - 1);
+        }
+    }
+    const Bytes twelve(letter.begin(), letter.begin() + 12);
+    EXPECT_EQ(host::RecoverPassword(twelve.data(), twelve.size(), 0x1234).uncoveredFromLength, 13u);
 }
 
 // ---- The command on every password length --------------------------------------------------
