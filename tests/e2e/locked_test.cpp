@@ -295,9 +295,10 @@ INSTANTIATE_TEST_SUITE_P(Lengths1To32, EveryLength, ::testing::Range<size_t>(1, 
 struct LockedCase {
     const char *name;
     Bytes file;               // what is on disk
-    Bytes unlocked;           // what unlock -o writes (empty: writes nothing)
+    Bytes plain;              // the same file as it was saved without a password
+    Bytes unlocked;           // what unlock -o writes
     std::string password;     // as typed
-    bool recoverable;         // unlock finds the password alone
+    bool recoverable;         // unlock finds the password alone (else it writes nothing)
 };
 
 std::vector<LockedCase> LockedCases() {
@@ -307,20 +308,21 @@ std::vector<LockedCase> LockedCases() {
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }();
     const Bytes resources(200, 0x33);
+    const Bytes macBinary = WithMacBinaryHeader(prose, "Letter", resources);
+    const MacFile plainMac{"Letter", "WPD1", "MWP1", prose, resources};
+    const MacFile lockedMac{"Letter", "WPD1", "MWP1", Locked(prose, "Quay"), resources};
     return {
-        {"the sample letter", Locked(letter, "Sesame"), letter, "sesame", true},
+        {"the sample letter", Locked(letter, "Sesame"), letter, letter, "sesame", true},
         {"MacBinary with a resource fork",
-         WithMacBinaryHeader(Locked(prose, "Harbour"), "Letter", resources),
-         WithMacBinaryHeader(prose, "Letter", resources), "harbour", true},
-        {"a Mac Roman password", Locked(prose, "caf\x8E"), prose, "caf\xC3\xA9", true},
+         WithMacBinaryHeader(Locked(prose, "Harbour"), "Letter", resources), macBinary, macBinary,
+         "harbour", true},
+        {"a Mac Roman password", Locked(prose, "caf\x8E"), prose, prose, "caf\xC3\xA9", true},
         // The host unwraps these before the filter reads; the lock is in the data fork, and
         // unlock writes the unlocked data fork.
-        {"BinHex", ToBinHex(MacFile{"Letter", "WPD1", "MWP1", Locked(prose, "Quay"), resources}),
-         prose, "quay", true},
-        {"AppleSingle",
-         ToAppleSingle(MacFile{"Letter", "WPD1", "MWP1", Locked(prose, "Quay"), resources}), prose,
-         "quay", true},
-        {"a short document", Locked(ShortDocument(), "key"), {}, "key", false},
+        {"BinHex", ToBinHex(lockedMac), ToBinHex(plainMac), prose, "quay", true},
+        {"AppleSingle", ToAppleSingle(lockedMac), ToAppleSingle(plainMac), prose, "quay", true},
+        {"a short document", Locked(ShortDocument(), "key"), ShortDocument(), ShortDocument(),
+         "key", false},
     };
 }
 
@@ -330,12 +332,12 @@ class LockedTable : public ::testing::TestWithParam<LockedCase> {};
 
 TEST_P(LockedTable, ConvertsLikeTheUnlockedDocumentInEveryModeAndSaysWhatUnlockFinds) {
     const LockedCase &c = GetParam();
-    Scratch scratch;
-    const std::string locked = scratch.Write("locked.wp", c.file);
-    const Bytes original = c.unlocked.empty() ? ShortDocument() : c.unlocked;
-    const std::string plain = scratch.Write("plain.wp", original);
+    // Of one name in two folders: the outputs carry the file's name.
+    Scratch scratch, other;
+    const std::string locked = scratch.Write("doc.wp", c.file);
+    const std::string plain = other.Write("doc.wp", c.plain);
 
-    for (const char *mode : {"text", "html", "trace"}) {
+    for (const char *mode : {"text", "html", "rtf", "odt", "trace"}) {
         SCOPED_TRACE(mode);
         // Read in small blocks, stopped at every break and resumed: the unlocking file object
         // is read and repositioned as the filter reads any file.
@@ -347,13 +349,8 @@ TEST_P(LockedTable, ConvertsLikeTheUnlockedDocumentInEveryModeAndSaysWhatUnlockF
         const Result opened = Mwp1({mode, "--password", c.password, "--stop-at-breaks",
                                     "--buffer-kb", "1", locked});
         EXPECT_EQ(opened.status, 0) << opened.err;
-        // The page's head holds the file's name and what a wrapper says of it: the body counts.
-        const auto body = [mode](const std::string &out) {
-            return std::string(mode) == "html" ? out.substr(std::min(out.find("</head>"), out.size()))
-                                               : out;
-        };
-        EXPECT_TRUE(body(opened.out) == body(expected.out))
-            << "differs from the unlocked document's " << mode;
+        EXPECT_FALSE(expected.out.empty());
+        EXPECT_TRUE(opened.out == expected.out) << "differs from the unlocked document's " << mode;
     }
 
     // The password from a file (and from standard input) instead of the command line.
@@ -387,7 +384,7 @@ TEST_P(LockedTable, ConvertsLikeTheUnlockedDocumentInEveryModeAndSaysWhatUnlockF
         EXPECT_TRUE(ReadFile(out).empty());
         // With the password it knows, unlock writes the document all the same.
         EXPECT_EQ(Mwp1({"unlock", "--password", c.password, locked, "-o", out}).status, 0);
-        EXPECT_EQ(ReadFile(out), AsString(original));
+        EXPECT_EQ(ReadFile(out), AsString(c.unlocked));
     }
 }
 
