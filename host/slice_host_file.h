@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "host/byte_source.h"
 #include "host/host_file.h"
@@ -23,8 +24,17 @@ protected:
     bool ReadAt(void *buffer, uint32_t count, uint32_t *delivered) override;
 
 private:
+    // Fills the read-ahead with the bytes from `offset`; false on a read error.
+    bool ReadAhead(uint64_t offset);
+
     std::shared_ptr<ByteSource> source_;
     uint64_t start_, length_;
+    // The filter reads 2 KB at a time by default: its reads are served from 64 KB read from the
+    // source at once, one system call where there would be 32.
+    static constexpr size_t kReadAheadBytes = 64 * 1024;
+    std::vector<uint8_t> ahead_;
+    uint64_t aheadStart_ = 0;  // offset in the slice
+    size_t aheadLength_ = 0;
 };
 
 }  // namespace mwp1::host
