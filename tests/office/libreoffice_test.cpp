@@ -1,5 +1,6 @@
 // The RTF and OpenDocument outputs as a real reader sees them: LibreOffice (Debian's
-// libreoffice-writer-nogui) opens every sample in both formats headless and saves it as
+// libreoffice-writer-nogui) opens every sample (and the real document of tests/data/real) in
+// both formats headless and saves it as
 // OpenDocument and as text, in one run of soffice per format; the test reads back what
 // LibreOffice saved (content.xml, styles.xml, settings.xml) and compares it, in a table over the
 // samples, with what the document says according to the filter's own events: the text letter
@@ -65,6 +66,13 @@ std::vector<SampleDocument> Samples() {
         samples.push_back({entry.path().stem().string(), Sample(entry.path().filename().string())});
     }
     std::sort(samples.begin(), samples.end(), [](const SampleDocument &a, const SampleDocument &b) { return a.name < b.name; });
+    // The real document of this format the project has (tests/data/real: its origin there).
+    for (const auto &entry : fs::directory_iterator(MWP1_REAL_DIR)) {
+        if (entry.path().extension() != ".wpd") continue;
+        samples.push_back({"real-" + entry.path().stem().string(), Bytes()});
+        std::ifstream in(entry.path(), std::ios::binary);
+        samples.back().bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     // And what the samples do not show: white space that XML would collapse, the characters
     // both formats must escape, characters without a Windows-1252 fallback, a control byte, an
     // empty paragraph in a small size, a note of two paragraphs, a hard page at the very end.
