@@ -307,6 +307,15 @@ TEST(Damage, EveryCutOfTheSamplesIsWholeOnlyBetweenCodesAndNeverSilent) {
     ASSERT_EQ(letter, ReadFile(MWP1_SAMPLES_DIR "/letter.wp"));
     ASSERT_GT(between.size(), 100u);
 
+    // The real document too, whose codes, read from its bytes, begin at: 0 top margin (0xCE, 6
+    // bytes), 6 bottom margin (0xD0, 6), 12 margins (0xC0, 10), 22 font (0xCB, 6), 28 size (0xF4,
+    // 4), 32..40 "Fridrich ", 41 size, 45 font, 51 character (0xE1, 3), 54..57 "trba", 58 font;
+    // it ends at 64.
+    const Bytes real = ReadFile(MWP1_TEST_DATA_DIR "/real/WP1.wpd");
+    ASSERT_EQ(real.size(), 64u);
+    std::set<size_t> realBetween = {0, 6, 12, 22, 28, 41, 45, 51, 54, 55, 56, 57, 58, 64};
+    for (size_t at = 32; at <= 40; ++at) realBetween.insert(at);
+
     // The MacBinary sample is whole once its data fork is; cut inside its first 75 bytes it is no
     // MacBinary file (byte 74 is missing) but a stream of one-byte codes.
     const size_t forkEnd = 128 + (size_t{macbinary[85]} << 8 | macbinary[86]);
@@ -318,6 +327,7 @@ TEST(Damage, EveryCutOfTheSamplesIsWholeOnlyBetweenCodesAndNeverSilent) {
     const Sample samples[] = {
         {"letter.wp", letter, [&](size_t cut) { return between.count(cut) != 0; }},
         {"macbinary.wp", macbinary, [&](size_t cut) { return cut <= 74 || cut >= forkEnd; }},
+        {"WP1.wpd", real, [&](size_t cut) { return realBetween.count(cut) != 0; }},
     };
     for (const Sample &sample : samples) {
         const std::vector<std::string> fullTrace = Lines(ConvertAs("trace", sample.bytes).text);
