@@ -13,7 +13,7 @@
 
 #include "mwp1/filter_abi.h"
 #include "mwp1/hostutil.h"
-#include "reader/parse_state.h"
+#include "instance/parse_state.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 // The stream entries live in reader/.
 #include <cstring>
 
-#include "filter/filter_proc.h"
+#include "instance/filter_proc.h"
 #include "filter/noop_routine.h"
-#include "filter/selectors.h"
+#include "instance/selectors.h"
 #include "input/buffered_input.h"
 #include "mwp1/filter_abi.h"
 #include "platform/heap.h"

@@ -52,6 +52,25 @@ inline int16_t InputSkip(BufferedInput *input, uint16_t count) {
     }
     return InputSkipAcrossFills(input, count);
 }
+// ---- A run of buffered bytes, for a caller that decodes them in place ----
+//
+// InputBufferedCount is the number of buffered bytes not yet handed out (0 at the end of the
+// data, or when the next byte needs a fill), InputBufferedBytes the first of them. InputEndRun
+// hands out those of the `count` before `next` (a byte of them or their end), exactly as as many
+// InputGetByte calls would. No other input operation may come between the three: they read and
+// move the buffer's position as it stood.
+inline uint32_t InputBufferedCount(const BufferedInput *input) {
+    const int32_t left = input->bytesLeft;
+    return left > 0 ? static_cast<uint32_t>(left) : 0u;
+}
+inline const uint8_t *InputBufferedBytes(const BufferedInput *input) { return input->nextByte; }
+inline void InputEndRun(BufferedInput *input, const uint8_t *start, uint32_t count,
+                        const uint8_t *next) {
+    input->nextByte = next;
+    // In 32-bit signed arithmetic, as the field is: both terms are at most the buffered count.
+    input->bytesLeft = static_cast<int32_t>(count) - static_cast<int32_t>(next - start);
+}
+
 uint32_t InputTell(const BufferedInput *input);
 int16_t InputSeek(BufferedInput *input, uint32_t position);
 

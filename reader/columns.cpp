@@ -5,18 +5,7 @@
 
 namespace mwp1 {
 
-namespace {
-constexpr uint32_t kColumnDefinitionLength = 196;
-}
-
 void NextColumn(ParseState &state) { state.leftIndent = 0; }
-
-Outcome PassOverColumnDefinition(Decoder &d) {
-    // The column table is not reported; the closing byte is passed over, not compared.
-    InputSeek(d.input, InputTell(d.input) + (kColumnDefinitionLength - 1));
-    d.steps = kColumnDefinitionLength;
-    return Outcome::kContinue;
-}
 
 Outcome ColumnsOn(Decoder &d) {
     d.state.columnsOn = 1;

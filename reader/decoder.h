@@ -8,10 +8,10 @@
 #include <array>
 #include <cstdint>
 
-#include "filter/filter_proc.h"
-#include "filter/output_routines.h"
+#include "instance/filter_proc.h"
+#include "instance/output_routines.h"
 #include "input/buffered_input.h"
-#include "reader/parse_state.h"
+#include "instance/parse_state.h"
 
 namespace mwp1 {
 
@@ -55,8 +55,8 @@ inline constexpr RunCharacters kRunCharacters = MakeRunCharacters();
 
 // The single-byte codes that make at most one host call and change nothing but the attribute
 // bits (specials and attribute switches): the text fast path decodes them in its run, so that
-// formatted text does not leave the run at every attribute code. Built in dispatch.cpp from the
-// same handlers the byte loop dispatches to, and checked against them there.
+// formatted text does not leave the run at every attribute code. Derived in dispatch.cpp from
+// the handler the byte loop dispatches each code to, so the two cannot disagree.
 struct RunCode {
     enum Kind : uint8_t { kNone, kSpecial, kAttributeOn, kAttributeOff };
     Kind kind;
@@ -75,21 +75,6 @@ inline int32_t WrapAdd(int32_t a, int32_t b) {
 inline int32_t WrapSub(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
-
-// ---- Shared operations (defined in the file of the family that owns them) ----
-
-// read_loop.cpp
-void ResendCharacterFormat(const Decoder &d);
-void ResetParagraphFormat(Decoder &d);
-void ReportIndents(const Decoder &d);
-void ReportLineSpacing(const Decoder &d);
-Outcome CheckClosingByte(Decoder &d);
-// tab_stops.cpp
-void ReportTabStops(const Decoder &d);
-// columns.cpp
-void NextColumn(ParseState &state);
-// subdocuments.cpp
-void LeaveSubdoc(Decoder &d);
 
 // The handler of each byte value that is not text and not the end marker (dispatch.cpp). The
 // table is visible here so that the byte loop's lookup is one load, not a call.

@@ -2,6 +2,7 @@
 // format's own code tables so that the eye can check it row by row. Text bytes never reach it
 // (the loop sends them to OutChar after one range test); every value not listed is ignored.
 #include <array>
+#include <utility>
 
 #include "reader/columns.h"
 #include "reader/function_codes.h"
@@ -19,39 +20,39 @@ struct Row {
 
 constexpr Row kRows[] = {
     // ---- Single-byte codes ----
-    {0x09, Tab},
+    {0x09, SendSpecial<kSpecialTab>},
     {0x0A, EndParagraph},
     {0x0B, ColumnSpace},
     {0x0C, HardPage},
     {0x0D, SoftReturnSpace},
-    {0x2D, HyphenCode},
-    {0x89, Tab},
+    {0x2D, SendSpecial<kSpecialHyphen>},
+    {0x89, SendSpecial<kSpecialTab>},
     {0x8C, EndParagraphNextColumn},
-    {0x8F, SpecialEight},
-    {0x92, AttributeOn<0x08, 12>},
-    {0x93, AttributeOff<0x08, 12>},
-    {0x94, UnderlineOn},
-    {0x95, UnderlineOff},
-    {0x9C, AttributeOff<0x01, 2>},
-    {0x9D, AttributeOn<0x01, 2>},
-    {0xA0, HardSpace},
+    {0x8F, SendSpecial<kSpecialCancelHyphenation>},
+    {0x92, AttributeOn<kStrikeOut>},
+    {0x93, AttributeOff<kStrikeOut>},
+    {0x94, AttributeOn<kUnderline>},
+    {0x95, AttributeOff<kUnderline>},
+    {0x9C, AttributeOff<kBold>},
+    {0x9D, AttributeOn<kBold>},
+    {0xA0, SendSpecial<kSpecialHardSpace>},
     {0xA9, HyphenChar},
     {0xAA, HyphenChar},
     {0xAB, HyphenCharNextColumn},
-    {0xAC, SoftHyphen},
-    {0xAD, SoftHyphen},
+    {0xAC, SendSpecial<kSpecialSoftHyphen>},
+    {0xAD, SendSpecial<kSpecialSoftHyphen>},
     {0xAE, SoftHyphenNextColumn},
     {0xB0, EndColumnsAndParagraph},
-    {0xB2, AttributeOn<0x04, 3>},
-    {0xB3, AttributeOff<0x04, 3>},
-    {0xB4, AttributeOn<0x10, 8>},
-    {0xB5, AttributeOff<0x10, 8>},
-    {0xB6, AttributeOn<0x20, 7>},
-    {0xB7, AttributeOff<0x20, 7>},
-    {0xB8, AttributeOff<0x40, 10>},
-    {0xB9, AttributeOff<0x80, 11>},
-    {0xBC, AttributeOn<0x80, 11>},
-    {0xBD, AttributeOn<0x40, 10>},
+    {0xB2, AttributeOn<kItalic>},
+    {0xB3, AttributeOff<kItalic>},
+    {0xB4, AttributeOn<kShadow>},
+    {0xB5, AttributeOff<kShadow>},
+    {0xB6, AttributeOn<kOutline>},
+    {0xB7, AttributeOff<kOutline>},
+    {0xB8, AttributeOff<kSubscript>},
+    {0xB9, AttributeOff<kSuperscript>},
+    {0xBC, AttributeOn<kSuperscript>},
+    {0xBD, AttributeOn<kSubscript>},
 
     // ---- Column codes, one byte each ----
     {0x87, ColumnsOn},
@@ -72,6 +73,7 @@ constexpr Row kRows[] = {
     {0xE4, PassOverByReading<7>},
     {0xE9, PassOverByReading<8>},  {0xF9, PassOverByReading<8>},
     {0xC8, PassOverByRepositioning<8>},
+    {0xF3, PassOverByRepositioning<196>},  // the column definition
     {0xC5, PassOverByReading<10>},
     {0xE6, PassOverByReading<11>},
     {0xE5, PassOverByRepositioning<23>},
@@ -105,7 +107,6 @@ constexpr Row kRows[] = {
 
     // ---- Codes with handlers of their own ----
     {0xC9, SetTabStops},               // tab set
-    {0xF3, PassOverColumnDefinition},  // column definition, 196 bytes
     {0xD1, HeaderOrFooter},
     {0xE2, Footnote},
 
@@ -133,81 +134,60 @@ static_assert(AllFunctionCodesHandled());
 
 // ---- The single-byte codes the text run decodes itself (see RunCode) ----
 
-struct RunRow {
-    uint8_t code;
-    RunCode run;
-};
+// What the text run does for a code whose handler is `h`: the special it sends or the attribute
+// it switches, read off the handler itself; kNone for every other handler.
+template <uint32_t... Specials>
+constexpr RunCode SpecialRunCode(Handler h, std::integer_sequence<uint32_t, Specials...>) {
+    RunCode run{};
+    ((h == Handler{SendSpecial<Specials>} ? void(run = {RunCode::kSpecial,
+                                                        static_cast<uint8_t>(Specials), 0})
+                                          : void()),
+     ...);
+    return run;
+}
 
-constexpr RunRow kRunRows[] = {
-    {0x09, {RunCode::kSpecial, 1, 0}},  {0x89, {RunCode::kSpecial, 1, 0}},     // tab
-    {0x2D, {RunCode::kSpecial, 7, 0}},                                          // hyphen code
-    {0x8F, {RunCode::kSpecial, 8, 0}},                                          // special eight
-    {0xA0, {RunCode::kSpecial, 6, 0}},                                          // hard space
-    {0xAC, {RunCode::kSpecial, 3, 0}},  {0xAD, {RunCode::kSpecial, 3, 0}},     // soft hyphen
-    {0x92, {RunCode::kAttributeOn, 12, 0x08}}, {0x93, {RunCode::kAttributeOff, 12, 0x08}},
-    {0x94, {RunCode::kAttributeOn, 0, 0x02}},  {0x95, {RunCode::kAttributeOff, 0, 0x02}},
-    {0x9D, {RunCode::kAttributeOn, 2, 0x01}},  {0x9C, {RunCode::kAttributeOff, 2, 0x01}},
-    {0xB2, {RunCode::kAttributeOn, 3, 0x04}},  {0xB3, {RunCode::kAttributeOff, 3, 0x04}},
-    {0xB4, {RunCode::kAttributeOn, 8, 0x10}},  {0xB5, {RunCode::kAttributeOff, 8, 0x10}},
-    {0xB6, {RunCode::kAttributeOn, 7, 0x20}},  {0xB7, {RunCode::kAttributeOff, 7, 0x20}},
-    {0xBD, {RunCode::kAttributeOn, 10, 0x40}}, {0xB8, {RunCode::kAttributeOff, 10, 0x40}},
-    {0xBC, {RunCode::kAttributeOn, 11, 0x80}}, {0xB9, {RunCode::kAttributeOff, 11, 0x80}},
-};
+template <uint8_t... As>
+constexpr RunCode AttributeRunCode(Handler h, std::integer_sequence<uint8_t, As...>) {
+    RunCode run{};
+    const auto row = [](RunCode::Kind kind, Attribute a) {
+        return RunCode{kind, kAttributes[a].number, kAttributes[a].bit};
+    };
+    ((h == Handler{AttributeOn<Attribute{As}>}
+          ? void(run = row(RunCode::kAttributeOn, Attribute{As}))
+          : h == Handler{AttributeOff<Attribute{As}>}
+                ? void(run = row(RunCode::kAttributeOff, Attribute{As}))
+                : void()),
+     ...);
+    return run;
+}
 
 constexpr std::array<RunCode, 256> MakeRunCodes() {
     std::array<RunCode, 256> table{};
-    for (const RunRow &row : kRunRows) table[row.code] = row.run;
+    for (int code = 0; code < 256; ++code) {
+        const Handler h = kDispatch[code];
+        // Every special the filter sends is at most kSpecialFieldMarkB.
+        const RunCode special =
+            SpecialRunCode(h, std::make_integer_sequence<uint32_t, kSpecialFieldMarkB + 1>{});
+        table[code] = special.kind != RunCode::kNone
+                          ? special
+                          : AttributeRunCode(h, std::make_integer_sequence<uint8_t, kAttributeCount>{});
+    }
     return table;
 }
 
-// The attribute handler of the byte loop for this bit and number, if `run` names them.
-template <uint8_t Bit, uint8_t Number>
-constexpr Handler AttributeHandlerIf(const RunCode &run, Handler otherwise) {
-    if (run.bit != Bit || run.argument != Number) return otherwise;
-    return run.kind == RunCode::kAttributeOn ? Handler{AttributeOn<Bit, Number>}
-                                             : Handler{AttributeOff<Bit, Number>};
-}
+constexpr std::array<RunCode, 256> kRunCodeTable = MakeRunCodes();
 
-// The handler that does what `run` does, for the check below.
-constexpr Handler SameHandler(const RunCode &run) {
-    if (run.kind == RunCode::kSpecial) {
-        switch (run.argument) {
-        case 1: return Tab;
-        case 3: return SoftHyphen;
-        case 6: return HardSpace;
-        case 7: return HyphenCode;
-        case 8: return SpecialEight;
-        default: return nullptr;
-        }
-    }
-    if (run.bit == kUnderlineBit && run.argument == 0) {
-        return run.kind == RunCode::kAttributeOn ? UnderlineOn : UnderlineOff;
-    }
-    Handler h = nullptr;
-    h = AttributeHandlerIf<0x01, 2>(run, h);
-    h = AttributeHandlerIf<0x04, 3>(run, h);
-    h = AttributeHandlerIf<0x08, 12>(run, h);
-    h = AttributeHandlerIf<0x10, 8>(run, h);
-    h = AttributeHandlerIf<0x20, 7>(run, h);
-    h = AttributeHandlerIf<0x40, 10>(run, h);
-    h = AttributeHandlerIf<0x80, 11>(run, h);
-    return h;
-}
-
-constexpr bool RunRowsMatchHandlers() {
-    for (const RunRow &row : kRunRows) {
-        const Handler same = SameHandler(row.run);
-        if (same == nullptr || kDispatch[row.code] != same) {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(RunRowsMatchHandlers());
+// The run takes every special and attribute code of the byte loop's, and nothing else.
+static_assert(kRunCodeTable[0x09].kind == RunCode::kSpecial && kRunCodeTable[0x09].argument == kSpecialTab);
+static_assert(kRunCodeTable[0x8F].argument == kSpecialCancelHyphenation);
+static_assert(kRunCodeTable[0x94].kind == RunCode::kAttributeOn && kRunCodeTable[0x94].argument == 0 &&
+              kRunCodeTable[0x94].bit == kAttributes[kUnderline].bit);
+static_assert(kRunCodeTable[0xB8].kind == RunCode::kAttributeOff && kRunCodeTable[0xB8].argument == 10);
+static_assert(kRunCodeTable[0x0A].kind == RunCode::kNone && kRunCodeTable[0xAE].kind == RunCode::kNone);
 
 }  // namespace
 
 const std::array<Handler, 256> kHandlers = kDispatch;
-const std::array<RunCode, 256> kRunCodes = MakeRunCodes();
+const std::array<RunCode, 256> kRunCodes = kRunCodeTable;
 
 }  // namespace mwp1

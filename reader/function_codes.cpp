@@ -4,7 +4,8 @@
 // are templates in function_codes.h. Every handler leaves `steps` at the code's full length.
 #include "reader/function_codes.h"
 
-#include "reader/attributes.h"
+#include "instance/host_values.h"
+#include "reader/reports.h"
 
 namespace mwp1 {
 namespace {
@@ -27,30 +28,19 @@ Outcome FinishChecked(Decoder &d, uint32_t length) {
     return Finish(d, length);
 }
 
-constexpr int32_t kAutomaticLineHeight = 240;
-constexpr uint8_t kAutomaticSpacingMode = 2;
-constexpr uint8_t kFixedSpacingMode = 3;
+// The alignment byte of 0xFB, 0 left, 1 centre, 2 right, 3 justified, as the host's value; any
+// other byte is left.
+constexpr uint8_t kAlignmentOfByte[4] = {kAlignLeft, kAlignCentre, kAlignRight, kAlignJustified};
 
-// Alignment byte of 0xFB to the host's alignment value: 0 left, 1 centre, 2 right, 3 justified
-// become 1, 3, 2, 4.
 uint8_t AlignmentFromDocument(uint8_t byte) {
-    switch (byte) {
-    case 1: return 3;
-    case 2: return 2;
-    case 3: return 4;
-    default: return 1;
-    }
+    return byte < 4 ? kAlignmentOfByte[byte] : kAlignLeft;
 }
 
 }  // namespace
 
 Outcome ClearIndentsForMargins(Decoder &d) {
     Skip(d, 8);  // 4 bytes, then the left and right page margins, which no routine receives
-    ParseState &s = d.state;
-    if (s.leftIndent != 0 || s.rightIndent != 0 || s.firstLineIndent != 0) {
-        s.leftIndent = s.rightIndent = s.firstLineIndent = 0;
-        OutFormat(d.proc, VW_FORMAT_INDENTS, 0, 0, 0);
-    }
+    ClearIndents(d);
     return FinishChecked(d, 10);
 }
 
@@ -69,23 +59,24 @@ Outcome MoveFirstLineLeft(Decoder &d) {
     return FinishChecked(d, 4);
 }
 
-// One paragraph centred; the host reads alignment 3 as centre.
+// One paragraph centred, when the first byte is 0.
 Outcome CentreParagraphOnce(Decoder &d) {
     if (InputGetByte(d.input) == 0) {
-        OutFormat(d.proc, VW_FORMAT_ALIGNMENT, 3, 0, 0);
+        OutFormat(d.proc, VW_FORMAT_ALIGNMENT, kAlignCentre, 0, 0);
         d.state.temporaryAlignment = 1;
     }
     Skip(d, 5);
     return Finish(d, 7);
 }
 
-// One paragraph flush right (alignment 2); any other first byte makes the code a tab.
+// One paragraph flush right, when the first byte is 0x0A; any other first byte makes the code
+// a tab.
 Outcome FlushRightParagraphOnceOrTab(Decoder &d) {
     if (InputGetByte(d.input) == 0x0A) {
-        OutFormat(d.proc, VW_FORMAT_ALIGNMENT, 2, 0, 0);
+        OutFormat(d.proc, VW_FORMAT_ALIGNMENT, kAlignRight, 0, 0);
         d.state.temporaryAlignment = 1;
     } else {
-        OutSpecial(d.proc, 1);  // what the tab byte 0x09 reports
+        OutSpecial(d.proc, kSpecialTab);
     }
     Skip(d, 5);
     return Finish(d, 7);
@@ -113,10 +104,10 @@ Outcome SetLineHeight(Decoder &d) {
     const uint8_t points = BodyByte(d);
     if (points != 0) {
         d.state.lineHeight = 20 * points;
-        d.state.lineSpacingMode = kFixedSpacingMode;
+        d.state.lineSpacingMode = kSpacingFixed;
     } else {
         d.state.lineHeight = kAutomaticLineHeight;
-        d.state.lineSpacingMode = kAutomaticSpacingMode;
+        d.state.lineSpacingMode = kSpacingAutomatic;
     }
     Skip(d, 1);
     ReportLineSpacing(d);
@@ -134,7 +125,7 @@ Outcome SetUnderlineStyle(Decoder &d) {
     const uint8_t style = BodyByte(d) & 3;
     const uint8_t oldStyle = d.state.underlineStyle & 3;
     // Styles are compared, not numbers: 1 to 3 sends the pair with number 5 both times.
-    if ((d.state.attributeBits & kUnderlineBit) != 0 && style != oldStyle) {
+    if ((d.state.attributeBits & kAttributes[kUnderline].bit) != 0 && style != oldStyle) {
         OutFormat(d.proc, VW_FORMAT_ATTRIBUTE, UnderlineNumber(oldStyle), 0, 0);
         OutFormat(d.proc, VW_FORMAT_ATTRIBUTE, UnderlineNumber(style), 1, 0);
     }
@@ -223,15 +214,15 @@ Outcome ScanToClosingByte(Decoder &d) {
 
 Outcome ScanReportingSpecials(Decoder &d) {
     // Each group is reported once, when its first byte comes in the body.
-    bool sentTen = false;
-    bool sentNine = false;
+    bool sentMarkB = false;
+    bool sentMarkA = false;
     return ScanBody(d, [&](uint8_t byte) {
-        if (!sentTen && (byte == 0xE0 || byte == 0xE7 || byte == 0xE8 || byte == 0xE9)) {
-            sentTen = true;
-            OutSpecial(d.proc, 10);
-        } else if (!sentNine && byte >= 0xE1 && byte <= 0xE6) {
-            sentNine = true;
-            OutSpecial(d.proc, 9);
+        if (!sentMarkB && (byte == 0xE0 || byte == 0xE7 || byte == 0xE8 || byte == 0xE9)) {
+            sentMarkB = true;
+            OutSpecial(d.proc, kSpecialFieldMarkB);
+        } else if (!sentMarkA && byte >= 0xE1 && byte <= 0xE6) {
+            sentMarkA = true;
+            OutSpecial(d.proc, kSpecialFieldMarkA);
         }
     });
 }

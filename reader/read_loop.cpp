@@ -1,60 +1,14 @@
 // VwStreamRead: the state replay, the byte loop, the end-of-code accounting and the three exits
 // (stopped at a break, abandoned, end of data). Code handlers live in the family files.
 #include "mwp1/filter_abi.h"
-#include "reader/attributes.h"
 #include "reader/decoder.h"
+#include "reader/reports.h"
 #include "reader/single_byte_codes.h"
+#include "reader/subdocuments.h"
 
 namespace mwp1 {
 
-void ReportIndents(const Decoder &d) {
-    OutFormat(d.proc, VW_FORMAT_INDENTS, d.state.leftIndent, d.state.rightIndent,
-              d.state.firstLineIndent);
-}
-
-void ReportLineSpacing(const Decoder &d) {
-    // An unsigned 32-bit product shifted right: defined for every field value.
-    const uint32_t pitch =
-        (static_cast<uint32_t>(d.state.lineSpacingHalves) * static_cast<uint32_t>(d.state.lineHeight)) >> 1;
-    OutLineSpacing(d.proc, d.state.lineSpacingMode, pitch);
-}
-
-void ResendCharacterFormat(const Decoder &d) {
-    for (const AttributeBit &attribute : kReplayOrder) {
-        if ((d.state.attributeBits & attribute.bit) != 0) {
-            OutFormat(d.proc, VW_FORMAT_ATTRIBUTE, AttributeNumber(d.state, attribute.bit), 1, 0);
-        }
-    }
-    OutFont(d.proc, d.state.fontNumber);
-    OutCharHeight(d.proc, d.state.charHeight);
-}
-
-void ResetParagraphFormat(Decoder &d) {
-    ParseState &s = d.state;
-    if (s.leftIndent != 0 || s.rightIndent != 0 || s.firstLineIndent != 0) {
-        s.leftIndent = s.rightIndent = s.firstLineIndent = 0;
-        OutFormat(d.proc, VW_FORMAT_INDENTS, 0, 0, 0);
-    }
-    if (s.temporaryAlignment != 0) {
-        s.temporaryAlignment = 0;
-        OutFormat(d.proc, VW_FORMAT_ALIGNMENT, s.paragraphAlignment, 0, 0);
-    }
-}
-
-Outcome CheckClosingByte(Decoder &d) {
-    // The end marker never equals a code byte, so data that ends inside the code fails here too.
-    return InputGetByte(d.input) == d.current ? Outcome::kContinue : Outcome::kAbandon;
-}
-
 namespace {
-
-void ReplayState(const Decoder &d) {
-    OutFormat(d.proc, VW_FORMAT_ALIGNMENT, d.state.paragraphAlignment, 0, 0);
-    ReportIndents(d);
-    ReportLineSpacing(d);
-    ReportTabStops(d);
-    ResendCharacterFormat(d);
-}
 
 int16_t EndOfData(const Decoder &d) {
     if (d.state.subdocKind != 0) {
@@ -82,7 +36,7 @@ inline void AccountForCode(Decoder &d) {
 }
 
 // A single-byte code inside the run: what its handler in the byte loop does (the table is
-// checked against those handlers in dispatch.cpp). False for every other code: the run ends.
+// derived from those handlers in dispatch.cpp). False for every other code: the run ends.
 inline bool SendRunCode(Decoder &d, const RunCode code) {
     switch (code.kind) {
     case RunCode::kSpecial:
@@ -141,13 +95,13 @@ __attribute__((noinline)) const uint8_t *SendCharacters(const uint8_t *next,
 // the user words or reposition) while VwStreamRead runs; hosts register between calls.
 inline void SendBufferedText(Decoder &d, const VwOutCharFn outChar, const VwUser user1,
                              const VwUser user2) {
-    BufferedInput *input = d.input;
-    const int32_t buffered = input->bytesLeft;
-    if (buffered <= 0) {
+    BufferedInput *const input = d.input;
+    const uint32_t buffered = InputBufferedCount(input);
+    if (buffered == 0) {
         return;
     }
     ParseState &s = d.state;
-    uint32_t room = static_cast<uint32_t>(buffered);
+    uint32_t room = buffered;
     if (s.subdocKind != 0) {
         // Unsigned distance to the declared end; 0 means it was passed (only a wrap of the
         // 32-bit count meets it again), which no buffer reaches.
@@ -156,7 +110,7 @@ inline void SendBufferedText(Decoder &d, const VwOutCharFn outChar, const VwUser
             room = toEnd;
         }
     }
-    const uint8_t *const start = input->nextByte;
+    const uint8_t *const start = InputBufferedBytes(input);
     const uint8_t *const end = start + room;
     const uint8_t *next = start;
     for (;;) {
@@ -167,8 +121,7 @@ inline void SendBufferedText(Decoder &d, const VwOutCharFn outChar, const VwUser
         ++next;
     }
     const auto sent = static_cast<uint32_t>(next - start);
-    input->nextByte = next;
-    input->bytesLeft = buffered - static_cast<int32_t>(sent);
+    InputEndRun(input, start, buffered, next);
     if (s.subdocKind != 0 && sent != 0) {
         s.subdocConsumed += sent;
         if (s.subdocConsumed == s.subdocLength) {

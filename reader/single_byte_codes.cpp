@@ -1,18 +1,14 @@
 // Single-byte codes: 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x2D, 0x89, 0x8C, 0x8F, 0x92..0x95, 0x9C,
 // 0x9D, 0xA0, 0xA9..0xAE, 0xB0, 0xB2..0xB9, 0xBC, 0xBD, and the ignored bytes. Each occupies one
-// byte. The column codes 0x87, 0x88 and 0xAF are in columns.cpp.
+// byte. The specials and attribute switches are templates in single_byte_codes.h; the column
+// codes 0x87, 0x88 and 0xAF are in columns.cpp.
 #include "reader/single_byte_codes.h"
+
+#include "reader/columns.h"
+#include "reader/reports.h"
 
 namespace mwp1 {
 namespace {
-
-// OutSpecial codes.
-constexpr uint32_t kSpecialTab = 1;
-constexpr uint32_t kSpecialSoftHyphen = 3;
-constexpr uint32_t kSpecialHardPage = 4;
-constexpr uint32_t kSpecialHardSpace = 6;
-constexpr uint32_t kSpecialHyphen = 7;
-constexpr uint32_t kSpecialEight = 8;
 
 void AdvanceColumnIfOn(Decoder &d) {
     if (d.state.columnsOn != 0) {
@@ -34,16 +30,9 @@ Outcome ParagraphBreak(Decoder &d, bool advanceColumn) {
                                                                      : Outcome::kContinue;
 }
 
-Outcome Special(Decoder &d, uint32_t code) {
-    OutSpecial(d.proc, code);
-    return Outcome::kContinue;
-}
-
 }  // namespace
 
 Outcome IgnoreByte(Decoder &) { return Outcome::kContinue; }
-
-Outcome Tab(Decoder &d) { return Special(d, kSpecialTab); }
 
 Outcome EndParagraph(Decoder &d) { return ParagraphBreak(d, false); }
 
@@ -64,13 +53,7 @@ Outcome SoftReturnSpace(Decoder &d) {
     return Outcome::kContinue;
 }
 
-Outcome HyphenCode(Decoder &d) { return Special(d, kSpecialHyphen); }
-
 Outcome EndParagraphNextColumn(Decoder &d) { return ParagraphBreak(d, true); }
-
-Outcome SpecialEight(Decoder &d) { return Special(d, kSpecialEight); }
-
-Outcome HardSpace(Decoder &d) { return Special(d, kSpecialHardSpace); }
 
 Outcome HyphenChar(Decoder &d) {
     OutChar(d.proc, 0x2D);
@@ -83,8 +66,6 @@ Outcome HyphenCharNextColumn(Decoder &d) {
     return Outcome::kContinue;
 }
 
-Outcome SoftHyphen(Decoder &d) { return Special(d, kSpecialSoftHyphen); }
-
 Outcome SoftHyphenNextColumn(Decoder &d) {
     OutSpecial(d.proc, kSpecialSoftHyphen);
     AdvanceColumnIfOn(d);
@@ -94,16 +75,6 @@ Outcome SoftHyphenNextColumn(Decoder &d) {
 Outcome EndColumnsAndParagraph(Decoder &d) {
     d.state.columnsOn = 0;  // the indents are left to ResetParagraphFormat
     return ParagraphBreak(d, false);
-}
-
-Outcome UnderlineOn(Decoder &d) {
-    SwitchAttribute(d, kUnderlineBit, UnderlineNumber(d.state.underlineStyle), true);
-    return Outcome::kContinue;
-}
-
-Outcome UnderlineOff(Decoder &d) {
-    SwitchAttribute(d, kUnderlineBit, UnderlineNumber(d.state.underlineStyle), false);
-    return Outcome::kContinue;
 }
 
 }  // namespace mwp1

@@ -1,26 +1,29 @@
 // Handlers of the single-byte codes below 0xC0: specials, breaks, attribute switches.
 #pragma once
 
-#include "reader/attributes.h"
+#include "instance/host_values.h"
 #include "reader/decoder.h"
 
 namespace mwp1 {
 
 Outcome IgnoreByte(Decoder &d);
-Outcome Tab(Decoder &d);                       // 0x09, 0x89
 Outcome EndParagraph(Decoder &d);              // 0x0A
 Outcome ColumnSpace(Decoder &d);               // 0x0B
 Outcome HardPage(Decoder &d);                  // 0x0C
 Outcome SoftReturnSpace(Decoder &d);           // 0x0D
-Outcome HyphenCode(Decoder &d);                // 0x2D
 Outcome EndParagraphNextColumn(Decoder &d);    // 0x8C
-Outcome SpecialEight(Decoder &d);              // 0x8F
-Outcome HardSpace(Decoder &d);                 // 0xA0
 Outcome HyphenChar(Decoder &d);                // 0xA9, 0xAA
 Outcome HyphenCharNextColumn(Decoder &d);      // 0xAB
-Outcome SoftHyphen(Decoder &d);                // 0xAC, 0xAD
 Outcome SoftHyphenNextColumn(Decoder &d);      // 0xAE
 Outcome EndColumnsAndParagraph(Decoder &d);    // 0xB0
+
+// The codes that send one special and do nothing else (0x09, 0x2D, 0x89, 0x8F, 0xA0, 0xAC,
+// 0xAD); the text run sends them within its run.
+template <uint32_t Special>
+Outcome SendSpecial(Decoder &d) {
+    OutSpecial(d.proc, Special);
+    return Outcome::kContinue;
+}
 
 // Inline, so that each attribute code's handler is one function: these are the most frequent
 // codes of formatted text.
@@ -33,19 +36,17 @@ inline void SwitchAttribute(Decoder &d, uint8_t bit, uint8_t number, bool on) {
     OutFormat(d.proc, VW_FORMAT_ATTRIBUTE, number, on ? 1 : 0, 0);
 }
 
-template <uint8_t Bit, uint8_t Number>
+// The attribute switches; bit and number come from the attribute table (instance/host_values.h).
+template <Attribute A>
 Outcome AttributeOn(Decoder &d) {
-    SwitchAttribute(d, Bit, Number, true);
+    SwitchAttribute(d, kAttributes[A].bit, AttributeNumber(d.state, A), true);
     return Outcome::kContinue;
 }
 
-template <uint8_t Bit, uint8_t Number>
+template <Attribute A>
 Outcome AttributeOff(Decoder &d) {
-    SwitchAttribute(d, Bit, Number, false);
+    SwitchAttribute(d, kAttributes[A].bit, AttributeNumber(d.state, A), false);
     return Outcome::kContinue;
 }
-
-Outcome UnderlineOn(Decoder &d);   // 0x94
-Outcome UnderlineOff(Decoder &d);  // 0x95
 
 }  // namespace mwp1

@@ -2,8 +2,8 @@
 // table, and the checkpoint position (VwStreamTell / VwStreamSeek).
 #include <cstring>
 
-#include "filter/filter_proc.h"
-#include "filter/output_routines.h"
+#include "instance/filter_proc.h"
+#include "instance/output_routines.h"
 #include "input/buffered_input.h"
 #include "mwp1/filter_abi.h"
 

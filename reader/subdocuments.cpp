@@ -17,8 +17,33 @@ namespace {
 
 constexpr uint8_t kHeaderCode = 0xD1;
 constexpr uint8_t kFootnoteCode = 0xE2;
-constexpr uint32_t kHeaderPartLength = 19;  // 0xD1: offsets 5 to 23
 constexpr uint16_t kClosingBytes = 5;
+
+// Both codes: the code byte, the 32-bit declared length at offset 1, and from offset 5 the bytes
+// the length counts: a header part, the text, the closing bytes. Offsets are from the code byte.
+constexpr uint32_t kLengthCountsFrom = 5;
+constexpr uint16_t kMarginBytes = 4;  // the sub-document's left and right margins, 16 bits each
+
+// A header or footer's header part: the type byte, 14 bytes not used, the margins; 19 bytes.
+constexpr uint32_t kHeaderTypeByte = 5;
+constexpr uint32_t kHeaderMargins = 20;
+constexpr uint32_t kHeaderText = 24;
+constexpr uint32_t kHeaderPartLength = kHeaderText - kLengthCountsFrom;
+static_assert(kHeaderPartLength == 19 && kHeaderMargins + kMarginBytes == kHeaderText);
+
+// A footnote's header part: the kind byte, the note's 16-bit number, 8 bytes not used, the
+// margins, 4 bytes not used, then two counted lists, a 16-bit count of 2-byte items at offset 24
+// and a 16-bit count of 4-byte items after them; the text follows the second list.
+constexpr uint32_t kNoteKindByte = 5;
+constexpr uint32_t kNoteNumber = 6;
+constexpr uint32_t kNoteUnused = 8;
+constexpr uint32_t kNoteMargins = 16;
+constexpr uint32_t kNoteAfterMargins = 20;
+constexpr uint32_t kNoteFirstCount = 24;
+constexpr uint32_t kCountBytes = 2;
+// The header part's bytes that do not depend on the counts.
+constexpr uint32_t kNoteFixedPartLength = kNoteFirstCount + 2 * kCountBytes - kLengthCountsFrom;
+static_assert(kNoteFixedPartLength == 23 && kNoteMargins + kMarginBytes == kNoteAfterMargins);
 
 void EnterSubdoc(Decoder &d, uint8_t code) {
     std::memcpy(&d.proc->parseStateBackup, &d.state, sizeof(ParseState));
@@ -27,7 +52,7 @@ void EnterSubdoc(Decoder &d, uint8_t code) {
 }
 
 void StartSubdocText(Decoder &d) {
-    InputSkip(d.input, 4);  // the sub-document's left and right margins, not reported
+    InputSkip(d.input, kMarginBytes);  // the sub-document's left and right margins, not reported
     d.state.leftIndent = 0;
     d.state.rightIndent = 0;
 }
@@ -46,13 +71,14 @@ uint32_t ReadCount16(Decoder &d) {
     return (high << 8) | (InputGetByte(d.input) & 0xFFu);
 }
 
-// A 0xD1 or 0xE2 inside a sub-document: one code of L + 10 bytes, not entered.
+// A 0xD1 or 0xE2 inside a sub-document: one code of L + 10 bytes (the code byte, the length,
+// L bytes, the closing bytes), not entered.
 Outcome PassOverNestedSubdoc(Decoder &d) {
     const uint32_t length = InputGetLong(d.input);
     if (!RepositionPastLength(d, length, kClosingBytes)) {
         return Outcome::kAbandon;
     }
-    d.steps = length + 10;
+    d.steps = length + kLengthCountsFrom + kClosingBytes;
     return Outcome::kContinue;
 }
 
@@ -82,7 +108,7 @@ Outcome HeaderOrFooter(Decoder &d) {
         return Outcome::kContinue;
     }
     InputGetByte(d.input);  // the type byte, not used
-    InputSeek(d.input, InputTell(d.input) + 14);
+    InputSeek(d.input, InputTell(d.input) + (kHeaderMargins - (kHeaderTypeByte + 1)));
     StartSubdocText(d);
     d.state.subdocConsumed = kHeaderPartLength;
     OutSubdocBegin(d.proc, InputTell(d.input));
@@ -95,18 +121,19 @@ Outcome Footnote(Decoder &d) {
         return PassOverNestedSubdoc(d);
     }
     EnterSubdoc(d, kFootnoteCode);
-    InputSkip(d.input, 1);
-    InputSkip(d.input, 2);  // a 16-bit number, not used
-    InputSeek(d.input, InputTell(d.input) + 8);
+    InputSkip(d.input, kNoteNumber - kNoteKindByte);  // the kind byte, the host's to read
+    InputSkip(d.input, kNoteUnused - kNoteNumber);    // the note's number, not used
+    InputSeek(d.input, InputTell(d.input) + (kNoteMargins - kNoteUnused));
     StartSubdocText(d);
-    InputSkip(d.input, 4);
+    InputSkip(d.input, kNoteFirstCount - kNoteAfterMargins);
     d.state.subdocConsumed = 0;
     // The item counts are skipped and counted exactly, in 32 bits: 2N and 4M can exceed 16 bits.
     const uint32_t shortItems = 2 * ReadCount16(d);
     SkipExactly(d, shortItems);
     const uint32_t longItems = 4 * ReadCount16(d);
     SkipExactly(d, longItems);
-    d.steps = 23 + shortItems + longItems;  // the accounting then holds the header part's size
+    // The accounting then holds the header part's size.
+    d.steps = kNoteFixedPartLength + shortItems + longItems;
     OutSubdocBegin(d.proc, InputTell(d.input));
     return Outcome::kContinue;
 }

@@ -1,4 +1,4 @@
-// The tab set code 0xC9 and the report of the tab stops held in ParseState.
+// The tab set code 0xC9. The report of the stops held in ParseState is in reports.h.
 #pragma once
 
 #include "reader/decoder.h"
@@ -6,8 +6,5 @@
 namespace mwp1 {
 
 Outcome SetTabStops(Decoder &d);  // 0xC9
-
-// The host's record for one stored stop; the alignment character is taken now, at report time.
-TabStopInfo TranslateTabStop(const ParseState &state, int index);
 
 }  // namespace mwp1

@@ -2,7 +2,7 @@
 // column. The host sees columns only through the indents.
 #include <gtest/gtest.h>
 
-#include "filter/filter_proc.h"
+#include "instance/filter_proc.h"
 #include "tests/support/document_builder.h"
 #include "tests/support/recording_host.h"
 

@@ -7,7 +7,7 @@
 #include "mwp1/hostutil.h"
 #include "platform/heap.h"
 #include "tests/support/document_builder.h"
-#include "filter/filter_proc.h"
+#include "instance/filter_proc.h"
 #include "tests/support/recording_host.h"
 
 namespace mwp1::test {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "filter/filter_proc.h"
+#include "instance/filter_proc.h"
 #include "mwp1/hostutil.h"
 #include "tests/support/document_builder.h"
 #include "tests/support/bytes_cases.h"

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "reader/parse_state.h"
+#include "instance/parse_state.h"
 #include "tests/support/document_builder.h"
-#include "filter/filter_proc.h"
+#include "instance/filter_proc.h"
 #include "tests/support/bytes_cases.h"
 
 namespace mwp1::test {

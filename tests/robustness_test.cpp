@@ -12,7 +12,7 @@
 
 #include "mwp1/hostutil.h"
 #include "platform/heap.h"
-#include "reader/parse_state.h"
+#include "instance/parse_state.h"
 #include "tests/support/document_builder.h"
 #include "tests/support/recording_host.h"
 

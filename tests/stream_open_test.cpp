@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "reader/parse_state.h"
+#include "instance/parse_state.h"
 #include "tests/support/document_builder.h"
-#include "filter/filter_proc.h"
+#include "instance/filter_proc.h"
 #include "tests/support/recording_host.h"
 
 namespace mwp1::test {

@@ -2,7 +2,7 @@
 // header, the end of data inside one, nesting, and exact 32-bit footnote item counts.
 #include <gtest/gtest.h>
 
-#include "filter/filter_proc.h"
+#include "instance/filter_proc.h"
 #include "tests/support/document_builder.h"
 #include "tests/support/recording_host.h"
 

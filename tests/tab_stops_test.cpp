@@ -1,7 +1,7 @@
 // The tab set code and the tab-stop report.
 #include <gtest/gtest.h>
 
-#include "filter/filter_proc.h"
+#include "instance/filter_proc.h"
 #include "tests/support/document_builder.h"
 #include "tests/support/recording_host.h"
 

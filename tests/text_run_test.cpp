@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "filter/filter_proc.h"
+#include "instance/filter_proc.h"
 #include "mwp1/hostutil.h"
 #include "tests/support/document_builder.h"
 #include "tests/support/recording_host.h"

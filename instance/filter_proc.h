@@ -1,14 +1,14 @@
 // FilterProc: the per-document instance record.
 #pragma once
 
-#include "filter/selectors.h"
+#include "instance/selectors.h"
 #include "mwp1/filter_abi.h"
-#include "reader/parse_state.h"
+#include "instance/parse_state.h"
 
 struct FilterProc {
     mwp1::ParseState parseState;        // the checkpoint block (VwGetData / VwSetData)
     mwp1::ParseState parseStateBackup;  // the main text's state while a sub-document is read
-    VwProc outputRoutines[mwp1::kOutputPositions];  // by position, see filter/selectors.h
+    VwProc outputRoutines[mwp1::kOutputPositions];  // by position, see instance/selectors.h
     VwUser userWord1;
     VwUser userWord2;
     void *allocation;                   // this record's own storage

@@ -5,8 +5,8 @@
 // register hold the no-op routine, so nothing is tested before a call.
 #pragma once
 
-#include "filter/filter_proc.h"
-#include "filter/selectors.h"
+#include "instance/filter_proc.h"
+#include "instance/selectors.h"
 
 namespace mwp1 {
 

@@ -1,5 +1,7 @@
 // ParseState defaults and normalisation.
-#include "reader/parse_state.h"
+#include "instance/parse_state.h"
+
+#include "instance/host_values.h"
 
 namespace mwp1 {
 
@@ -7,8 +9,8 @@ void SetOpenDefaults(ParseState &state) {
     state.leftIndent = 0;
     state.rightIndent = 0;
     state.firstLineIndent = 0;
-    state.lineSpacingMode = 2;
-    state.lineHeight = 240;
+    state.lineSpacingMode = kSpacingAutomatic;
+    state.lineHeight = kAutomaticLineHeight;
     state.lineSpacingHalves = 2;
     state.tabCount = 0;
     state.subdocLength = 0;
@@ -16,7 +18,7 @@ void SetOpenDefaults(ParseState &state) {
     state.columnsOn = 0;
     state.subdocKind = 0;
     state.alignChar = 0x2E;
-    state.paragraphAlignment = 1;
+    state.paragraphAlignment = kAlignLeft;
     state.underlineStyle = 0;
     state.temporaryAlignment = 0;
     state.fontNumber = 0;
@@ -26,11 +28,11 @@ void SetOpenDefaults(ParseState &state) {
 }
 
 void NormalizeParseState(ParseState &state) {
-    if (state.paragraphAlignment < 1 || state.paragraphAlignment > 4) {
-        state.paragraphAlignment = 1;
+    if (state.paragraphAlignment < kAlignLeft || state.paragraphAlignment > kAlignJustified) {
+        state.paragraphAlignment = kAlignLeft;
     }
-    if (state.lineSpacingMode != 2 && state.lineSpacingMode != 3) {
-        state.lineSpacingMode = 2;
+    if (state.lineSpacingMode != kSpacingAutomatic && state.lineSpacingMode != kSpacingFixed) {
+        state.lineSpacingMode = kSpacingAutomatic;
     }
     state.underlineStyle &= 3;
     if (state.tabCount > kMaxTabStops) {
