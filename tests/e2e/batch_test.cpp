@@ -312,7 +312,13 @@ TEST(Batch, ParallelRunsEqualASerialOneInEveryMode) {
     for (const char *mode : {"text", "html", "trace", "rtf", "odt"}) {
         SCOPED_TRACE(mode);
         const std::string m = mode;
-        Shell(s.path(), Quote(kMwp1) + " " + m + " -r tree -o serial-" + m + " --report serial-" + m + ".jsonl");
+        const Result first = Shell(s.path(), Quote(kMwp1) + " " + m + " -r tree -o serial-" + m +
+                                                 " --report serial-" + m + ".jsonl");
+        // A build without libzip (the 32-bit one) has no OpenDocument writer and says so.
+        if (m == "odt" && first.status == 2 && first.err.find("cannot write OpenDocument") != std::string::npos) {
+            continue;
+        }
+        EXPECT_EQ(first.status, 1) << first.err;  // the tree's damaged files and dangling link
         Shell(s.path(), Quote(kMwp1) + " " + m + " -j 4 -r tree -o parallel-" + m + " --report parallel-" + m + ".jsonl");
         std::string serial = WithoutSeconds(ReadFile(s / ("serial-" + m + ".jsonl")));
         std::string parallel = WithoutSeconds(ReadFile(s / ("parallel-" + m + ".jsonl")));
