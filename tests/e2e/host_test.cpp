@@ -200,6 +200,53 @@ TEST(Dispatcher, StopAtEveryBreakAndResumeInAFreshInstanceChangesNothing) {
 
 // The filter restores its state silently when a sub-document ends; the host must undo what the
 // sub-document changed, or bold, fonts and sizes leak into the text after a note.
+// What the host reads for itself (kinds, margins, indents after text, damage) comes from a walk
+// that keeps step with the filter: stopped and resumed at every break, the sink hears the same,
+// whatever the bytes (noise that leans on sub-documents, breaks, tab sets, margins and indents).
+TEST(Dispatcher, TheHostsOwnWalkKeepsStepWithStopsAndResumesWhateverTheBytes) {
+    static const uint8_t kBreaks[] = {0x0A, 0x0A, 0x09, 0x8C, 0x0C, 0x0D, 0xB0};
+    uint32_t state = 7;
+    const auto noise = [&state](size_t n) {
+        Bytes bytes(n);
+        for (uint8_t &b : bytes) {
+            state = state * 1664525u + 1013904223u;
+            b = (state & 0x700) != 0 ? static_cast<uint8_t>(0x20 + (state >> 24) % 0xA0)
+                                     : kBreaks[(state >> 12) % sizeof kBreaks];
+        }
+        return bytes;
+    };
+    int stops = 0, complete = 0;
+    for (int round = 0; round < 200; ++round) {
+        // Text and one-byte codes around the codes the walk follows, now and then one of them cut
+        // or damaged by the noise after it.
+        DocumentBuilder b;
+        b.Raw(noise(static_cast<size_t>(round % 40)));
+        if (round % 3 == 0) b.Header(B("h\x0A"), static_cast<uint8_t>(round & 0x1F));
+        if (round % 4 != 1) b.Margins(static_cast<uint16_t>(72 + round), 90);
+        b.Raw(noise(static_cast<size_t>(round * 7 % 90)));
+        if (round % 2 == 0) b.TabSet({{2, static_cast<uint16_t>(300 + round)}, {3, 250}});
+        b.Raw(noise(20)).Indent(36).Raw(noise(10)).IndentBoth(18);
+        if (round % 5 == 0) b.Note(B("n\x0An"), static_cast<uint8_t>(round & 2), static_cast<uint16_t>(round));
+        if (round % 7 == 0) b.Header(Bytes{}, 0);
+        b.Raw(noise(static_cast<size_t>(round * 11 % 120)));
+        if (round % 6 == 0) b.Margins(36, 36).Raw(noise(30));
+        Bytes doc = b.Build();
+        if (round % 9 == 0) doc.resize(doc.size() * 2 / 3);  // cut somewhere
+        const Conversion once = Convert(doc);
+        ConvertOptions stop;
+        stop.stopAtBreaks = true;
+        const Conversion resumed = Convert(doc, stop);
+        ASSERT_EQ(once.events, resumed.events) << "round " << round;
+        ASSERT_EQ(once.result.status, resumed.result.status) << "round " << round;
+        ASSERT_EQ(once.result.message, resumed.result.message) << "round " << round;
+        stops += resumed.result.stops;
+        complete += once.result.ok();
+    }
+    // The rounds read far, stopping often: most are whole.
+    EXPECT_GT(stops, 1000);
+    EXPECT_GT(complete, 150);
+}
+
 TEST(Dispatcher, UndoesTheFormattingOfASubdocumentWhenItEnds) {
     DocumentBuilder note;
     note.Byte(0x9D).Font(3).CharSize(9).Alignment(2).Text("n");  // bold on, never off
