@@ -10,11 +10,17 @@
 //                        classes of <u>, outline and shadow as classed <span>s
 //   tab stops            the text between tabs in boxes placed from the stop list (left, centre,
 //                        right and aligned stops; dot leaders); widths of text are estimated
-//   hard page            <hr class="page-break">: a page break when printed, a rule on screen
+//   page                 a sheet <div class="page"> with the document's margins; a hard page
+//                        starts the next (a page break when printed)
 //   soft hyphen          &shy;        hard space: &nbsp;
-//   header/footer/footnote  a numbered marker where it stands, linked to its text in
-//                        <section class="notes">, which links back
-// The body is written as it is read; only the notes wait for the end of the document.
+//   header, footer       the ones in force at the top (<header>) and foot (<footer>) of every
+//                        sheet whose pages they name; running elements of @page when printed
+//   footnote, endnote    its number where it stands, linked to its text at the foot of its
+//                        sheet (<aside class="footnotes">) or, for endnotes, on the last sheet
+//                        (<section class="endnotes">), which links back
+//   damage               a note at the end of the text that says where and what
+// The body is written as it is read; the headers and footers in force, the footnotes of the
+// sheet being written and the endnotes wait.
 #pragma once
 
 #include <memory>
