@@ -354,21 +354,29 @@ public:
         const RunTables &tables = Tables();
         Segment &s = segments_.back();
         Open(state, s);
-        const size_t htmlStart = s.html.size();
-        s.html.resize(htmlStart + n * sizeof(HtmlText::text));
-        char *out = &s.html[htmlStart];
-        for (size_t i = 0; i < n; ++i) {
-            const HtmlText &t = tables.html[c[i]];
-            std::memcpy(out, t.text, sizeof t.text);
-            out += t.length;
-        }
-        s.html.resize(static_cast<size_t>(out - s.html.data()));
         s.bytes.append(reinterpret_cast<const char *>(c), n);
         const double *em = tables.em[monospace ? 1 : 0];
-        const size_t advancesStart = s.advances.size();
-        s.advances.resize(advancesStart + n);
-        for (size_t i = 0; i < n; ++i) {
-            s.advances[advancesStart + i] = em[c[i]] * state.halfPoints * 10.0;  // as in Char
+        // A chunk at a time through buffers on the stack: nothing is zero-filled first.
+        constexpr size_t kChunk = 512;
+        char text[kChunk * sizeof(HtmlText::text)];
+        double advances[kChunk];
+        for (size_t done = 0; done < n;) {
+            const size_t count = n - done < kChunk ? n - done : kChunk;
+            char *out = text;
+            for (size_t i = 0; i < count; ++i) {
+                const uint8_t byte = c[done + i];
+                const HtmlText &t = tables.html[byte];
+                if (t.length == 1) {
+                    *out++ = t.text[0];  // most characters: themselves
+                } else {
+                    std::memcpy(out, t.text, sizeof t.text);
+                    out += t.length;
+                }
+                advances[i] = em[byte] * state.halfPoints * 10.0;  // as in Char
+            }
+            s.html.append(text, static_cast<size_t>(out - text));
+            s.advances.insert(s.advances.end(), advances, advances + count);
+            done += count;
         }
         s.hasContent = true;
     }
