@@ -340,7 +340,11 @@ TEST_P(LockedTable, ConvertsLikeTheUnlockedDocumentInEveryModeAndSaysWhatUnlockF
     const std::string locked = scratch.Write("doc.wp", c.file);
     const std::string plain = other.Write("doc.wp", c.plain);
 
-    for (const char *mode : {"text", "html", "rtf", "odt", "trace"}) {
+    std::vector<const char *> modes{"text", "html", "rtf", "trace"};
+#if MWP1_HAVE_ODT  // from the host library: a build without libzip (the 32-bit one) has no odt
+    modes.push_back("odt");
+#endif
+    for (const char *mode : modes) {
         SCOPED_TRACE(mode);
         // Read in small blocks, stopped at every break and resumed: the unlocking file object
         // is read and repositioned as the filter reads any file.
