@@ -351,11 +351,6 @@ TEST_P(LockedTable, ConvertsLikeTheUnlockedDocumentInEveryModeAndSaysWhatUnlockF
         const Result expected =
             Mwp1({mode, "--force", "--stop-at-breaks", "--buffer-kb", "1", plain});
         const Result refused = Mwp1({mode, locked});
-        // A build without libzip (the 32-bit one) has no OpenDocument writer and says so.
-        if (std::string(mode) == "odt" && refused.status == 2 &&
-            Contains(refused.err, "cannot write OpenDocument")) {
-            continue;
-        }
         EXPECT_EQ(refused.status, 1);
         EXPECT_TRUE(Contains(refused.err, "give its password with --password"));
         const Result opened = Mwp1({mode, "--password", c.password, "--stop-at-breaks",
