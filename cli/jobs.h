@@ -64,9 +64,9 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
                       DocumentDetails *details = nullptr);
 
 // The bid looks at this much of a file at most (its first bytes), so that its memory and time
-// are the same for any file past that size: a 1 MiB window holds thousands of codes of any
-// real document, and costs a few milliseconds.
-constexpr size_t kBidBytes = 1u << 20;
+// are the same for any file past that size: 256 KiB hold thousands of codes of any real
+// document, and cost about a millisecond.
+constexpr size_t kBidBytes = 256u << 10;
 
 // A file object over `path`, or over standard input (read whole) for "-"; null with *error set
 // (one line, without the name) when it cannot be read.

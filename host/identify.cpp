@@ -274,8 +274,13 @@ public:
             if (inSubdoc && !Spend(1)) return false;
             const uint8_t b = d_[i];
             if (b >= 0x20 && b <= 0x7F) {
-                ++c.textBytes;
-                ++i;
+                // The rest of the run of text at once; inside a sub-document each byte draws
+                // on the budget as it would one at a time (a shortfall fails the walk either way).
+                size_t j = i + 1;
+                while (j < to && d_[j] >= 0x20 && d_[j] <= 0x7F) ++j;
+                if (inSubdoc && !Spend(j - i - 1)) return false;
+                c.textBytes += j - i;
+                i = j;
                 continue;
             }
             if (b < 0xC0) {
@@ -668,16 +673,19 @@ struct ByteStats {
 };
 
 ByteStats CountBytes(const uint8_t *d, size_t n) {
+    // A histogram first (one increment a byte), then the classes from it.
+    size_t histogram[256] = {};
+    for (size_t i = 0; i < n; ++i) ++histogram[d[i]];
     ByteStats s;
-    for (size_t i = 0; i < n; ++i) {
-        const uint8_t b = d[i];
-        if (b >= 0x20 && b < 0x7F) ++s.printable;
-        else if (b == 0x09 || b == 0x0A || b == 0x0C || b == 0x0D) ++s.whitespace;
-        else if (b < 0x80) ++s.control;
+    for (int b = 0; b < 256; ++b) {
+        const size_t count = histogram[b];
+        if (b >= 0x20 && b < 0x7F) s.printable += count;
+        else if (b == 0x09 || b == 0x0A || b == 0x0C || b == 0x0D) s.whitespace += count;
+        else if (b < 0x80) s.control += count;
         else {
-            ++s.high;
+            s.high += count;
             // Windows-1252 quotes, dashes and the ellipsis.
-            if ((b >= 0x91 && b <= 0x97) || b == 0x85) ++s.windowsPunctuation;
+            if ((b >= 0x91 && b <= 0x97) || b == 0x85) s.windowsPunctuation += count;
         }
     }
     return s;
