@@ -75,13 +75,12 @@ MWP1_FILTER_API FilterProc *MWP1_CDECL VwAllocProc(void) {
         return nullptr;
     }
     std::memset(proc, 0, sizeof *proc);
-    proc->allocation = proc;
     return proc;
 }
 
 MWP1_FILTER_API void MWP1_CDECL VwFreeProc(FilterProc *instance) {
-    if (instance != nullptr && instance->allocation != nullptr) {
-        mwp1::HeapRelease(instance->allocation);
+    if (instance != nullptr) {
+        mwp1::HeapRelease(instance);
     }
 }
 

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "input/host_file.h"
+#include "input/host_file_calls.h"
 #include "mwp1/hostutil.h"
 #include "platform/heap.h"
 
@@ -68,10 +68,9 @@ BufferedInput *InputCreate(HostFile *file) {
     if (input == nullptr) {
         return nullptr;
     }
-    input->allocation = input;
     input->buffer = static_cast<uint8_t *>(HeapAllocate(size));
     if (input->buffer == nullptr) {
-        HeapRelease(input->allocation);
+        HeapRelease(input);
         return nullptr;
     }
     // A host that reports more bytes than it wrote makes the filter hand out bytes of the buffer
@@ -91,7 +90,7 @@ BufferedInput *InputCreate(HostFile *file) {
 HostFile *InputDestroy(BufferedInput *input) {
     HostFile *file = input->hostFile;
     HeapRelease(input->buffer);
-    HeapRelease(input->allocation);
+    HeapRelease(input);
     return file;
 }
 

@@ -10,14 +10,14 @@
 
 #include "mwp1/filter_abi.h"
 
-// The record's fields keep the order of the format's input record; `dataEnd` is appended.
+// The byte read touches only bytesLeft and nextByte, both within the first 24 bytes; the fields
+// after them serve the fills and repositions.
 struct BufferedInput {
     int32_t bytesLeft;       // buffered bytes not yet handed out; -1 at the end of the data
     uint32_t bytesInBuffer;  // bytes the last host read delivered (the host writes it directly)
     int64_t bufferStart;     // file position of buffer[0]
     const uint8_t *nextByte; // next buffered byte to hand out
     HostFile *hostFile;      // not owned; handed back by InputDestroy
-    void *allocation;        // this record's own storage
     uint8_t *buffer;         // owned
     uint32_t bufferSize;     // capacity; every host read asks for this many bytes
     uint32_t dataEnd;        // 0, or the position at which the data ends (a MacBinary data fork)

@@ -11,5 +11,4 @@ struct FilterProc {
     VwProc outputRoutines[mwp1::kOutputPositions];  // by position, see instance/selectors.h
     VwUser userWord1;
     VwUser userWord2;
-    void *allocation;                   // this record's own storage
 };

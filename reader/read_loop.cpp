@@ -56,9 +56,9 @@ inline bool SendRunCode(Decoder &d, const RunCode code) {
 }
 
 // The characters from `next` up to the first byte that is not one, or `end`. Out of line, so
-// that its loop has the registers to itself; its loop starts on a 64-byte boundary (the build
-// aligns this file's jump targets so: straddling one, it ran 10 % slower on the README's
-// machine).
+// that its loop has the registers to itself. The build starts this file's loops and jump targets
+// on 64-byte boundaries (CMakeLists.txt), so that this loop of about 30 bytes never straddles
+// one and costs a second instruction fetch per character.
 __attribute__((noinline)) const uint8_t *SendCharacters(const uint8_t *next,
                                                         const uint8_t *const end,
                                                         const VwOutCharFn outChar,
@@ -85,10 +85,8 @@ __attribute__((noinline)) const uint8_t *SendCharacters(const uint8_t *next,
 // byte-by-byte count would. The host sees the same calls, in the same order, as from the byte
 // loop.
 //
-// Measured against the strict limit (bench/): finding the run's end first with SSE2 and then
-// calling in a loop that tests nothing measured slower (0.80 of the limit on prose against
-// 0.97), since the calls, not the tests, set the pace and the second loop adds a mispredicted
-// exit per run; leaving the run at every attribute code cost formatted text about 4 %.
+// The run's end is found while sending, not looked for first: the calls, not the tests, set the
+// pace, and a second loop would add an exit per run that branch prediction misses.
 //
 // Holding these across the calls relies on the host's side of the contract: an instance serves
 // one call at a time, so no output routine re-enters the filter (to register a routine, change

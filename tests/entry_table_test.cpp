@@ -165,10 +165,9 @@ TEST(Selectors, TabStopAliasAndIgnoredSelectors) {
     EXPECT_EQ(g_aliasCalls, 1);
 }
 
-TEST(Instance, AllocIsZeroFilledAndOwnsItself) {
+TEST(Instance, AllocIsZeroFilledAndFreeTakesNull) {
     FilterProc *proc = VwAllocProc();
     ASSERT_NE(proc, nullptr);
-    EXPECT_EQ(proc->allocation, proc);
     EXPECT_EQ(proc->userWord1, 0u);
     EXPECT_EQ(proc->parseState.lineHeight, 0);
     VwSetUser(7, 9, proc);

@@ -8,7 +8,7 @@ make_trace_documents() {
   cmake -S . -B "$main" -DMWP1_WERROR=ON >/dev/null
   cmake --build "$main" -j "$(nproc)" --target mwp1_trace_host mwp1_make_documents >/dev/null
   rm -rf "$documents" && mkdir -p "$documents"
-  "$main/winhost/mwp1_make_documents" "$documents"
+  "$main/trace_host/mwp1_make_documents" "$documents"
   shopt -s nullglob
   local sample
   for sample in samples/*.wp; do cp "$sample" "$documents/sample-$(basename "$sample")"; done
@@ -17,5 +17,5 @@ make_trace_documents() {
 
 # Writes the 64-bit Linux trace of "${files[@]}" into the file $1.
 linux_trace() {
-  "$main/winhost/mwp1_trace_host" --filter "$main/libmwp1filter.so" --buffer-kb 1 "${files[@]}" >"$1"
+  "$main/trace_host/mwp1_trace_host" --filter "$main/libmwp1filter.so" --buffer-kb 1 "${files[@]}" >"$1"
 }

@@ -34,7 +34,7 @@ echo "32-bit exports: $(nm -D --defined-only "$filter" | wc -l) names, the Vw fa
 # The same documents through the 32-bit and the 64-bit trace host.
 source .ci/lib/trace-documents.sh
 make_trace_documents "$build/trace-documents"
-"$build/winhost/mwp1_trace_host" --filter "$filter" --buffer-kb 1 "${files[@]}" >"$build/trace-32.txt"
+"$build/trace_host/mwp1_trace_host" --filter "$filter" --buffer-kb 1 "${files[@]}" >"$build/trace-32.txt"
 linux_trace "$build/trace-64.txt"
 if ! cmp -s "$build/trace-32.txt" "$build/trace-64.txt"; then
   echo "the 32-bit and 64-bit builds report differently:" >&2
