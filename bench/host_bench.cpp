@@ -44,6 +44,7 @@ struct RunResult {
     bool ok = false;
     double seconds = 0;
     long peakKiB = 0;
+    double cpuSeconds = 0;  // user and system time
 };
 
 std::string spawnProgram;  // mwp1_spawn, next to this program
@@ -72,9 +73,10 @@ RunResult Run(const std::vector<std::string> &argv, const char *outPath = "/dev/
     std::FILE *result = std::fopen(resultPath.c_str(), "r");
     if (result == nullptr) return r;
     int exitStatus = -1;
-    const int fields = std::fscanf(result, "%lf %ld %d", &r.seconds, &r.peakKiB, &exitStatus);
+    const int fields =
+        std::fscanf(result, "%lf %ld %d %lf", &r.seconds, &r.peakKiB, &exitStatus, &r.cpuSeconds);
     std::fclose(result);
-    r.ok = fields == 3 && exitStatus == 0;
+    r.ok = fields == 4 && exitStatus == 0;
     return r;
 }
 
@@ -208,17 +210,20 @@ void AgainstLibwpd(const Options &o) {
 
 // ---- 2. The format check, 3. memory ----
 
-double BestOf(const Options &o, const std::vector<std::string> &argv, long *peakKiB = nullptr) {
-    std::vector<double> times;
+// The best elapsed time of the rounds; the highest peak, and the CPU time of the best round.
+double BestOf(const Options &o, const std::vector<std::string> &argv, long *peakKiB = nullptr,
+              double *cpuSeconds = nullptr) {
+    double best = -1, bestCpu = 0;
     long peak = 0;
     for (int round = 0; round < std::max(o.rounds, 5); ++round) {
         const RunResult r = Run(argv);
         if (!r.ok) return -1;
-        times.push_back(r.seconds);
+        if (best < 0 || r.seconds < best) best = r.seconds, bestCpu = r.cpuSeconds;
         peak = std::max(peak, r.peakKiB);
     }
     if (peakKiB != nullptr) *peakKiB = peak;
-    return Best(times);
+    if (cpuSeconds != nullptr) *cpuSeconds = bestCpu;
+    return best;
 }
 
 void FormatCheck(const Options &o) {
@@ -274,8 +279,9 @@ std::string Slurp(const std::string &path) {
 void Parallel(const Options &o) {
     constexpr int kFiles = 64;
     std::printf("\n4. mwp1 text -j N -o DIR on %d files of 1 MB (formatting-heavy), %u CPUs "
-                "online;\n   best of %d runs; speed-up = files/s over N = 1's; same = every "
-                "output equals the serial run's\n\n",
+                "online;\n   best of %d runs; speed-up = files/s over N = 1's; CPU ms/file = user "
+                "and system time\n   of that run per file (flat when the work does not grow "
+                "with N); same = every output\n   equals the serial run's\n\n",
                 kFiles, std::thread::hardware_concurrency(), std::max(o.rounds, 5));
     const std::string one = Document(o, DocumentKind::kFormatting, size_t{1} << 20);
     const std::vector<uint8_t> bytes = MakeDocument(DocumentKind::kFormatting, size_t{1} << 20);
@@ -288,8 +294,8 @@ void Parallel(const Options &o) {
         if (stat(path.c_str(), &st) != 0) WriteFile(path, bytes);
         inputs.push_back(path);
     }
-    std::printf("   %4s %10s %10s %10s %12s %6s\n", "N", "seconds", "files/s", "speed-up",
-                "per thread", "same");
+    std::printf("   %4s %10s %10s %10s %12s %12s %6s\n", "N", "seconds", "files/s", "speed-up",
+                "per thread", "CPU ms/file", "same");
     double serialRate = 0;
     std::vector<std::string> serialOutputs;
     for (unsigned n : o.jobs) {
@@ -297,7 +303,8 @@ void Parallel(const Options &o) {
         mkdir(outDir.c_str(), 0755);
         std::vector<std::string> argv = {o.mwp1, "text", "-j", std::to_string(n), "-o", outDir};
         argv.insert(argv.end(), inputs.begin(), inputs.end());
-        const double seconds = BestOf(o, argv);
+        double cpu = 0;
+        const double seconds = BestOf(o, argv, nullptr, &cpu);
         if (seconds < 0) {
             std::printf("   %4u failed\n", n);
             continue;
@@ -311,8 +318,9 @@ void Parallel(const Options &o) {
         }
         const double rate = kFiles / seconds;
         if (serialRate == 0) serialRate = rate;
-        std::printf("   %4u %10.3f %10.1f %10.2f %12.2f %6s\n", n, seconds, rate,
-                    rate / serialRate, rate / serialRate / n, same ? "yes" : "NO");
+        std::printf("   %4u %10.3f %10.1f %10.2f %12.2f %12.2f %6s\n", n, seconds, rate,
+                    rate / serialRate, rate / serialRate / n, 1e3 * cpu / kFiles,
+                    same ? "yes" : "NO");
         std::fflush(stdout);
     }
 }

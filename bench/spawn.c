@@ -3,7 +3,7 @@
  *   mwp1_spawn RESULT OUTPUT PROGRAM [ARGUMENT...]
  *
  * Standard output goes to OUTPUT, standard error to /dev/null; RESULT receives one line,
- * "seconds peak_kib status". A plain C program, small, so that the peak the kernel reports for
+ * "seconds peak_kib status cpu_seconds" (cpu: user and system time of the command). A plain C program, small, so that the peak the kernel reports for
  * the command (ru_maxrss, which counts the pages the process had before exec too) is the
  * command's own and not that of a large parent: mwp1_host_bench runs every command through it. */
 #define _GNU_SOURCE
@@ -38,8 +38,10 @@ int main(int argc, char **argv) {
     clock_gettime(CLOCK_MONOTONIC, &end);
     FILE *result = fopen(argv[1], "w");
     if (result == NULL) return 1;
-    fprintf(result, "%.6f %ld %d\n",
+    const double cpu = (double)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       (double)(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    fprintf(result, "%.6f %ld %d %.6f\n",
             (double)(end.tv_sec - start.tv_sec) + (double)(end.tv_nsec - start.tv_nsec) * 1e-9,
-            usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : 128);
+            usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : 128, cpu);
     return fclose(result) == 0 ? 0 : 1;
 }
