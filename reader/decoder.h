@@ -33,25 +33,20 @@ using Handler = Outcome (*)(Decoder &);
 
 // Text bytes are 0x20..0x7F except the hyphen code 0x2D: one range test, then one compare that
 // is almost never true in prose.
-constexpr bool IsText(uint16_t byte) { return static_cast<uint16_t>(byte - 0x20u) < 0x60u && byte != 0x2D; }
+constexpr bool IsText(uint16_t byte) {
+    return static_cast<uint16_t>(byte - 0x20u) < 0x60u && byte != 0x2D;
+}
 
 // The bytes the text fast path sends to OutChar, as a table of the 256 byte values: the
 // character OutChar receives, or 0 for a byte the byte loop decodes. Text bytes stand for
-// themselves; the soft return 0x0D (a space where a line ended) and the hyphen characters 0xA9
-// and 0xAA each make exactly the one OutChar call their handlers make and occupy one byte, so
-// they go in the same run (see SendBufferedText).
+// themselves; the codes whose handler sends one character and does nothing else (the soft
+// return 0x0D, a space where a line ended, and the hyphen characters 0xA9 and 0xAA) occupy one
+// byte each, so they go in the same run (see SendBufferedText). Derived in dispatch.cpp from the
+// handlers, like kRunCodes below.
 struct RunCharacters {
     uint8_t character[256];
 };
-constexpr RunCharacters MakeRunCharacters() {
-    RunCharacters t{};
-    for (int b = 0; b < 256; ++b) t.character[b] = IsText(static_cast<uint16_t>(b)) ? static_cast<uint8_t>(b) : 0;
-    t.character[0x0D] = 0x20;
-    t.character[0xA9] = 0x2D;
-    t.character[0xAA] = 0x2D;
-    return t;
-}
-inline constexpr RunCharacters kRunCharacters = MakeRunCharacters();
+extern const RunCharacters kRunCharacters;
 
 // The single-byte codes that make at most one host call and change nothing but the attribute
 // bits (specials and attribute switches): the text fast path decodes them in its run, so that

@@ -24,7 +24,7 @@ constexpr Row kRows[] = {
     {0x0A, EndParagraph},
     {0x0B, ColumnSpace},
     {0x0C, HardPage},
-    {0x0D, SoftReturnSpace},
+    {0x0D, SendCharacter<0x20>},  // the soft return: a space where a line ended
     {0x2D, SendSpecial<kSpecialHyphen>},
     {0x89, SendSpecial<kSpecialTab>},
     {0x8C, EndParagraphNextColumn},
@@ -36,8 +36,8 @@ constexpr Row kRows[] = {
     {0x9C, AttributeOff<kBold>},
     {0x9D, AttributeOn<kBold>},
     {0xA0, SendSpecial<kSpecialHardSpace>},
-    {0xA9, HyphenChar},
-    {0xAA, HyphenChar},
+    {0xA9, SendCharacter<0x2D>},
+    {0xAA, SendCharacter<0x2D>},
     {0xAB, HyphenCharNextColumn},
     {0xAC, SendSpecial<kSpecialSoftHyphen>},
     {0xAD, SendSpecial<kSpecialSoftHyphen>},
@@ -132,7 +132,33 @@ constexpr bool AllFunctionCodesHandled() {
 }
 static_assert(AllFunctionCodesHandled());
 
-// ---- The single-byte codes the text run decodes itself (see RunCode) ----
+// ---- The single-byte codes the text run decodes itself (see RunCharacters and RunCode) ----
+
+// The character a code's handler sends when it sends one and does nothing else, else 0.
+template <uint8_t... Characters>
+constexpr uint8_t CharacterOf(Handler h, std::integer_sequence<uint8_t, Characters...>) {
+    uint8_t character = 0;
+    ((h == Handler{SendCharacter<Characters>} ? void(character = Characters) : void()), ...);
+    return character;
+}
+
+constexpr RunCharacters MakeRunCharacters() {
+    RunCharacters t{};
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<uint8_t>(b);
+        // The characters of SendCharacter rows: a space and the hyphen.
+        t.character[b] = IsText(byte) ? byte
+                                      : CharacterOf(kDispatch[b],
+                                                    std::integer_sequence<uint8_t, 0x20, 0x2D>{});
+    }
+    return t;
+}
+
+constexpr RunCharacters kRunCharacterTable = MakeRunCharacters();
+constexpr const uint8_t *kRunCharacter = kRunCharacterTable.character;
+static_assert(kRunCharacter[0x0D] == 0x20 && kRunCharacter[0xA9] == 0x2D &&
+              kRunCharacter[0xAA] == 0x2D && kRunCharacter[0x41] == 0x41);
+static_assert(kRunCharacter[0x2D] == 0 && kRunCharacter[0xAB] == 0 && kRunCharacter[0x0B] == 0);
 
 // What the text run does for a code whose handler is `h`: the special it sends or the attribute
 // it switches, read off the handler itself; kNone for every other handler.
@@ -168,9 +194,9 @@ constexpr std::array<RunCode, 256> MakeRunCodes() {
         // Every special the filter sends is at most kSpecialFieldMarkB.
         const RunCode special =
             SpecialRunCode(h, std::make_integer_sequence<uint32_t, kSpecialFieldMarkB + 1>{});
-        table[code] = special.kind != RunCode::kNone
-                          ? special
-                          : AttributeRunCode(h, std::make_integer_sequence<uint8_t, kAttributeCount>{});
+        const RunCode attribute =
+            AttributeRunCode(h, std::make_integer_sequence<uint8_t, kAttributeCount>{});
+        table[code] = special.kind != RunCode::kNone ? special : attribute;
     }
     return table;
 }
@@ -178,16 +204,18 @@ constexpr std::array<RunCode, 256> MakeRunCodes() {
 constexpr std::array<RunCode, 256> kRunCodeTable = MakeRunCodes();
 
 // The run takes every special and attribute code of the byte loop's, and nothing else.
-static_assert(kRunCodeTable[0x09].kind == RunCode::kSpecial && kRunCodeTable[0x09].argument == kSpecialTab);
-static_assert(kRunCodeTable[0x8F].argument == kSpecialCancelHyphenation);
-static_assert(kRunCodeTable[0x94].kind == RunCode::kAttributeOn && kRunCodeTable[0x94].argument == 0 &&
-              kRunCodeTable[0x94].bit == kAttributes[kUnderline].bit);
-static_assert(kRunCodeTable[0xB8].kind == RunCode::kAttributeOff && kRunCodeTable[0xB8].argument == 10);
-static_assert(kRunCodeTable[0x0A].kind == RunCode::kNone && kRunCodeTable[0xAE].kind == RunCode::kNone);
+constexpr const RunCode *kRun = kRunCodeTable.data();
+static_assert(kRun[0x09].kind == RunCode::kSpecial && kRun[0x09].argument == kSpecialTab);
+static_assert(kRun[0x8F].argument == kSpecialCancelHyphenation);
+static_assert(kRun[0x94].kind == RunCode::kAttributeOn && kRun[0x94].argument == 0 &&
+              kRun[0x94].bit == kAttributes[kUnderline].bit);
+static_assert(kRun[0xB8].kind == RunCode::kAttributeOff && kRun[0xB8].argument == 10);
+static_assert(kRun[0x0A].kind == RunCode::kNone && kRun[0xAE].kind == RunCode::kNone);
 
 }  // namespace
 
 const std::array<Handler, 256> kHandlers = kDispatch;
 const std::array<RunCode, 256> kRunCodes = kRunCodeTable;
+const RunCharacters kRunCharacters = kRunCharacterTable;
 
 }  // namespace mwp1

@@ -35,8 +35,9 @@ void ReportIndents(const Decoder &d) {
 
 void ReportLineSpacing(const Decoder &d) {
     // An unsigned 32-bit product shifted right: defined for every field value.
-    const uint32_t pitch =
-        (static_cast<uint32_t>(d.state.lineSpacingHalves) * static_cast<uint32_t>(d.state.lineHeight)) >> 1;
+    const uint32_t halves = d.state.lineSpacingHalves;
+    const auto height = static_cast<uint32_t>(d.state.lineHeight);
+    const uint32_t pitch = (halves * height) >> 1;
     OutLineSpacing(d.proc, d.state.lineSpacingMode, pitch);
 }
 

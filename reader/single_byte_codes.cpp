@@ -1,7 +1,7 @@
 // Single-byte codes: 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x2D, 0x89, 0x8C, 0x8F, 0x92..0x95, 0x9C,
 // 0x9D, 0xA0, 0xA9..0xAE, 0xB0, 0xB2..0xB9, 0xBC, 0xBD, and the ignored bytes. Each occupies one
-// byte. The specials and attribute switches are templates in single_byte_codes.h; the column
-// codes 0x87, 0x88 and 0xAF are in columns.cpp.
+// byte. The characters, specials and attribute switches are templates in single_byte_codes.h;
+// the column codes 0x87, 0x88 and 0xAF are in columns.cpp.
 #include "reader/single_byte_codes.h"
 
 #include "reader/columns.h"
@@ -48,17 +48,7 @@ Outcome HardPage(Decoder &d) {
     return Outcome::kContinue;
 }
 
-Outcome SoftReturnSpace(Decoder &d) {
-    OutChar(d.proc, 0x20);
-    return Outcome::kContinue;
-}
-
 Outcome EndParagraphNextColumn(Decoder &d) { return ParagraphBreak(d, true); }
-
-Outcome HyphenChar(Decoder &d) {
-    OutChar(d.proc, 0x2D);
-    return Outcome::kContinue;
-}
 
 Outcome HyphenCharNextColumn(Decoder &d) {
     OutChar(d.proc, 0x2D);

@@ -10,12 +10,18 @@ Outcome IgnoreByte(Decoder &d);
 Outcome EndParagraph(Decoder &d);              // 0x0A
 Outcome ColumnSpace(Decoder &d);               // 0x0B
 Outcome HardPage(Decoder &d);                  // 0x0C
-Outcome SoftReturnSpace(Decoder &d);           // 0x0D
 Outcome EndParagraphNextColumn(Decoder &d);    // 0x8C
-Outcome HyphenChar(Decoder &d);                // 0xA9, 0xAA
 Outcome HyphenCharNextColumn(Decoder &d);      // 0xAB
 Outcome SoftHyphenNextColumn(Decoder &d);      // 0xAE
 Outcome EndColumnsAndParagraph(Decoder &d);    // 0xB0
+
+// The codes that send one character and do nothing else: the soft return 0x0D (a space where a
+// line ended), the hyphen characters 0xA9 and 0xAA. The text run sends them within its run.
+template <uint8_t Character>
+Outcome SendCharacter(Decoder &d) {
+    OutChar(d.proc, Character);
+    return Outcome::kContinue;
+}
 
 // The codes that send one special and do nothing else (0x09, 0x2D, 0x89, 0x8F, 0xA0, 0xAC,
 // 0xAD); the text run sends them within its run.
