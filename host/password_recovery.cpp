@@ -14,12 +14,14 @@ namespace {
 // ---- The model ------------------------------------------------------------------------------
 
 // Real text is far from a sequence of independent bytes, so the evidence of each byte is
-// counted at this fraction of its bits: without it, the model would be sure too early.
-constexpr double kDamping = 0.5;
+// counted at this fraction of its bits: without it, the model would be sure too early. At one
+// half it was once sure of a wrong password (100 bytes of Markdown, a 3-character password)
+// in 1,152 seeded trials; at 0.35, never.
+constexpr double kDamping = 0.35;
 // A password byte this many (damped) bits less likely than its position's best is not kept as
 // an option for that position: it would never be part of a candidate worth listing.
 constexpr double kOptionReach = 30;
-constexpr size_t kOptionsPerPosition = 16;
+constexpr size_t kOptionsPerPosition = 8;
 // The best candidate whose check value matches may fit at most this much worse than the best
 // password that ignores the check value; worse means the check value forced the choice.
 constexpr double kCheckForcedGap = 20;
@@ -29,6 +31,9 @@ constexpr double kDamagedShare = 0.9999;
 constexpr double kLeastFit = 0.5;  // bits per byte: below this, no document of this format
 constexpr size_t kListed = 8;
 constexpr double kListedShare = 1e-4;  // lengths less likely than this are not searched
+// Only the likeliest lengths are searched for candidates: a sure password needs 99 % of all the
+// likelihood, so it is always in the likeliest length, and the others only fill the list.
+constexpr size_t kSearchedLengths = 4;
 
 constexpr double kMinusInfinity = -std::numeric_limits<double>::infinity();
 
@@ -200,39 +205,41 @@ public:
         return sum > 0 ? BestSum() + std::log2(sum) : kMinusInfinity;
     }
 
-    // The two best passwords whose check value is `target` (fewer when none reach it), by a
-    // search over the check value's 65,536 states, position by position.
-    std::vector<Found> BestReaching(uint16_t target) const {
-        std::vector<double> best1(65536, kMinusInfinity), best2(65536, kMinusInfinity);
-        std::vector<double> next1(65536), next2(65536);
+    // The best `ranks` (1 or 2) passwords whose check value is `target` (fewer when none reach
+    // it), by a search over the check value's 65,536 states, position by position. One option
+    // moves every state by the same XOR, so the states are walked in order for each option.
+    std::vector<Found> BestReaching(uint16_t target, int ranks) const {
+        constexpr float kNone = -std::numeric_limits<float>::infinity();
+        constexpr uint32_t kStates = 65536;
+        std::vector<float> best1(kStates, kNone), best2(kStates, kNone);
+        std::vector<float> next1(kStates), next2(kStates);
         // back[p][rank][state]: the option taken at p and the rank of the state before it.
-        std::vector<uint16_t> back(n_ * 2 * 65536, 0);
-        std::vector<uint16_t> live{0}, nextLive;
+        std::vector<uint16_t> back(n_ * static_cast<size_t>(ranks) * kStates, 0);
         best1[0] = 0;
         for (size_t p = 0; p < n_; ++p) {
-            std::fill(next1.begin(), next1.end(), kMinusInfinity);
-            std::fill(next2.begin(), next2.end(), kMinusInfinity);
-            nextLive.clear();
+            std::fill(next1.begin(), next1.end(), kNone);
+            std::fill(next2.begin(), next2.end(), kNone);
             const Position &pos = positions_[p];
-            const unsigned r = Rotation(p);
-            uint16_t *back1 = &back[(p * 2) * 65536];
-            uint16_t *back2 = &back[(p * 2 + 1) * 65536];
-            for (uint16_t s : live) {
-                for (int rank = 0; rank < 2; ++rank) {
-                    const double from = rank == 0 ? best1[s] : best2[s];
-                    if (from == kMinusInfinity) continue;
-                    for (size_t o = 0; o < pos.options.size(); ++o) {
-                        const uint16_t t = static_cast<uint16_t>(
-                            s ^ RotateRight16(static_cast<uint16_t>(pos.options[o].byte << 8), r));
-                        const double v = from + pos.options[o].score;
-                        const auto code = static_cast<uint16_t>(o << 1 | rank);
+            uint16_t *back1 = &back[p * static_cast<size_t>(ranks) * kStates];
+            uint16_t *back2 = ranks == 2 ? back1 + kStates : nullptr;
+            for (size_t o = 0; o < pos.options.size(); ++o) {
+                const uint32_t shift =
+                    RotateRight16(static_cast<uint16_t>(pos.options[o].byte << 8), Rotation(p));
+                const auto w = static_cast<float>(pos.options[o].score);
+                for (int rank = 0; rank < ranks; ++rank) {
+                    const float *from = rank == 0 ? best1.data() : best2.data();
+                    const auto code = static_cast<uint16_t>(o << 1 | static_cast<size_t>(rank));
+                    for (uint32_t st = 0; st < kStates; ++st) {
+                        const float v = from[st] + w;  // stays -inf for a state not reached
+                        const uint32_t t = st ^ shift;
                         if (v > next1[t]) {
-                            if (next1[t] == kMinusInfinity) nextLive.push_back(t);
-                            next2[t] = next1[t];
-                            back2[t] = back1[t];
+                            if (back2 != nullptr) {
+                                next2[t] = next1[t];
+                                back2[t] = back1[t];
+                            }
                             next1[t] = v;
                             back1[t] = code;
-                        } else if (v > next2[t]) {
+                        } else if (back2 != nullptr && v > next2[t]) {
                             next2[t] = v;
                             back2[t] = code;
                         }
@@ -241,17 +248,17 @@ public:
             }
             best1.swap(next1);
             best2.swap(next2);
-            live.swap(nextLive);
         }
         std::vector<Found> found;
-        for (int rank = 0; rank < 2; ++rank) {
-            const double score = rank == 0 ? best1[target] : best2[target];
-            if (score == kMinusInfinity) continue;
-            Found f{std::string(n_, '\0'), score + BestSum()};
+        for (int rank = 0; rank < ranks; ++rank) {
+            const float score = rank == 0 ? best1[target] : best2[target];
+            if (score == kNone) continue;
+            Found f{std::string(n_, '\0'), double(score) + BestSum()};
             uint16_t state = target;
             int r = rank;
             for (size_t p = n_; p-- > 0;) {
-                const uint16_t code = back[(p * 2 + static_cast<size_t>(r)) * 65536 + state];
+                const uint16_t code =
+                    back[(p * static_cast<size_t>(ranks) + static_cast<size_t>(r)) * kStates + state];
                 const uint8_t byte = positions_[p].options[code >> 1].byte;
                 f.password[p] = static_cast<char>(byte);
                 state = static_cast<uint16_t>(
@@ -271,15 +278,21 @@ private:
         const ByteModel &model = Model();
         const std::array<double, 256> &prior = PasswordPrior();
         std::array<double, 256> score;
-        for (size_t v = 0; v < 256; ++v) pos.bytes += counts[v];
+        // The byte values present, with their counts: few for a short document.
+        std::array<std::pair<uint8_t, uint32_t>, 256> present;
+        size_t values = 0;
+        for (unsigned v = 0; v < 256; ++v) {
+            pos.bytes += counts[v];
+            if (counts[v] != 0) present[values++] = {static_cast<uint8_t>(v), counts[v]};
+        }
         for (unsigned k = 0; k < 256; ++k) {
             if (prior[k] == kMinusInfinity) {
                 score[k] = kMinusInfinity;
                 continue;
             }
             double bits = 0;
-            for (unsigned v = 0; v < 256; ++v) {
-                if (counts[v] != 0) bits += counts[v] * model.bits[v ^ k];
+            for (size_t i = 0; i < values; ++i) {
+                bits += present[i].second * model.bits[present[i].first ^ k];
             }
             score[k] = kDamping * bits + prior[k];
             pos.logSum = LogSum(pos.logSum, score[k]);
@@ -364,12 +377,30 @@ PasswordRecovery RecoverPassword(const uint8_t *locked, size_t size, uint16_t ch
         JudgeCandidate(locked, size, bestFree.password, std::exp2(bestFree.score - totalFree),
                        documentSize);
 
-    std::vector<Found> found;
+    // The best of each length worth listing, then the runner-up in the best one's length: the
+    // search costs the same for every length, whatever the document's size.
+    std::vector<size_t> lengths;
     for (size_t n = 1; n <= kLongestRecoveredPassword && n <= size; ++n) {
-        if (logReaching[n] == kMinusInfinity || logReaching[n] - total < std::log2(kListedShare)) {
-            continue;
+        if (logReaching[n] != kMinusInfinity && logReaching[n] - total >= std::log2(kListedShare)) {
+            lengths.push_back(n);
         }
-        for (Found &f : solvers[n - 1].BestReaching(checkValue)) found.push_back(std::move(f));
+    }
+    std::sort(lengths.begin(), lengths.end(),
+              [&](size_t a, size_t b) { return logReaching[a] > logReaching[b]; });
+    if (lengths.size() > kSearchedLengths) lengths.resize(kSearchedLengths);
+    std::vector<Found> found;
+    size_t bestLength = 0;
+    for (size_t n : lengths) {
+        for (Found &f : solvers[n - 1].BestReaching(checkValue, 1)) {
+            if (bestLength == 0 || f.score > found.front().score) bestLength = n;
+            found.insert(f.score > (found.empty() ? kMinusInfinity : found.front().score)
+                             ? found.begin() : found.end(),
+                         std::move(f));
+        }
+    }
+    if (bestLength != 0) {
+        std::vector<Found> two = solvers[bestLength - 1].BestReaching(checkValue, 2);
+        if (two.size() == 2) found.push_back(std::move(two[1]));
     }
     std::sort(found.begin(), found.end(),
               [](const Found &a, const Found &b) { return a.score > b.score; });

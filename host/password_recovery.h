@@ -6,8 +6,8 @@
 // spaces, paragraph breaks, the bytes of function codes) wins. The check value is a linear
 // function of the password (each byte, rotated into place, XORed in), so of all combinations of
 // likely bytes only those that reach the stored check value are candidates; a search over the
-// 65,536 check values keeps the best two of each length and adds up the likelihood of all the
-// others, which says how sure the best one is.
+// 65,536 check values finds the best of the likeliest lengths, and a transform adds up the
+// likelihood of all the others, which says how sure the best one is.
 //
 // How sure is a probability under a simple model (each byte drawn on its own from a table of
 // how often byte values occur in documents), damped because real text is less random than

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/host_file.h"
+#include "host/locked_document.h"
 #include "host/password_lock.h"
 #include "host/password_recovery.h"
 #include "host/unlocked_file.h"
@@ -247,6 +248,41 @@ TEST(PasswordRecovery, IsNeverSureOfAWrongPasswordAndSureOfMostWithEnoughBytes) 
     }
     const Bytes twelve(letter.begin(), letter.begin() + 12);
     EXPECT_EQ(host::RecoverPassword(twelve.data(), twelve.size(), 0x1234).uncoveredFromLength, 13u);
+}
+
+// Arbitrary bytes after a lock, of every size up to a few hundred: whatever the solver says holds
+// together (every candidate has the stored check value, the shares are probabilities that add up
+// to at most 1, a sure answer reads as a document), and the identify path that runs it, over an
+// unlocking file object, never fails.
+TEST(PasswordRecovery, WhateverFollowsTheLockItsAnswerHoldsTogether) {
+    std::mt19937 random(16);
+    for (size_t size : {0u, 1u, 2u, 5u, 31u, 32u, 33u, 150u, 400u}) {
+        Bytes bytes(size);
+        for (uint8_t &b : bytes) b = static_cast<uint8_t>(random());
+        const auto check = static_cast<uint16_t>(random());
+        const host::PasswordRecovery r = host::RecoverPassword(bytes.data(), bytes.size(), check);
+        double total = 0;
+        for (const host::PasswordCandidate &c : r.candidates) {
+            EXPECT_EQ(host::LockCheckValue(c.password), check);
+            EXPECT_GE(c.share, 0.0);
+            total += c.share;
+        }
+        EXPECT_LE(total, 1.0 + 1e-9);
+        if (r.decided) {
+            EXPECT_TRUE(host::LooksLikeDocument(r.candidates.front()));
+        }
+
+        Bytes file = {0xFE, 0xFF, 0x61, 0x61, static_cast<uint8_t>(check >> 8),
+                      static_cast<uint8_t>(check)};
+        file.insert(file.end(), bytes.begin(), bytes.end());
+        host::MemoryHostFile locked(file);
+        const host::DocumentLock lock = host::FindLock(locked);
+        ASSERT_TRUE(lock.locked);
+        EXPECT_EQ(lock.contentSize(), size);
+        const host::Bid bid = host::IdentifyLocked(locked, lock, nullptr, 1 << 20);
+        EXPECT_TRUE(bid.locked);
+        EXPECT_EQ(bid.unlockedBy.empty(), !r.decided);
+    }
 }
 
 // ---- The command on every password length --------------------------------------------------
