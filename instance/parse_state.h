@@ -3,6 +3,9 @@
 // A checkpoint is a byte copy of this record (VwGetData / VwSetData), and a header, footer or
 // footnote keeps a whole copy of it aside while it is read. So: offsets and counts, never
 // addresses; fixed-width fields; explicit padding, so the layout is the same on every target.
+// The checkpoint position leads, since VwStreamTell and VwStreamSeek address it; the rest is
+// grouped by what it describes, and a new field goes at the end, so that the offsets checked
+// below, and a block a host keeps, do not move.
 #pragma once
 
 #include <cstddef>
@@ -49,8 +52,8 @@ struct ParseState {
     uint8_t attributeBits;       // one bit per character attribute
     uint8_t padding2;
 
-    // Appended: where the document's data ends (a MacBinary data fork), 0 when the file's end is
-    // the data's end. Travels with checkpoints so that a resumed read keeps the bound.
+    // Where the document's data ends (a MacBinary data fork), 0 when the file's end is the data's
+    // end. Travels with checkpoints so that a resumed read keeps the bound.
     uint32_t dataEnd;
 };
 
