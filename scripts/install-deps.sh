@@ -45,8 +45,16 @@ for name in "${lists[@]}"; do
   done <"$list"
 done
 
-installed() {  # installed in full, not merely known to dpkg (removed, config files left)
-  [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]
+# Installed in full (not merely known to dpkg: removed, config files left) for this machine's
+# architecture, or for all of them; NAME:ARCH for that architecture. dpkg lists a package once per
+# architecture it is installed for (the 32-bit step adds libssl-dev:i386 beside libssl-dev).
+native=$(dpkg --print-architecture 2>/dev/null || true)
+installed() {
+  local arch=$native
+  [[ $1 == *:* ]] && arch=${1##*:}
+  local instances
+  instances=$(dpkg-query -W -f='${Architecture} ${Status}\n' "$1" 2>/dev/null) || return 1
+  grep -qx "\($arch\|all\) install ok installed" <<<"$instances"
 }
 
 missing=()
