@@ -635,3 +635,17 @@ TEST(Office, OdtGoesToFilesFoldersAndPipesButNotToATerminal) {
     EXPECT_TRUE(Contains(seen, "is binary and standard output is a terminal")) << seen;
     EXPECT_FALSE(Contains(seen, "PK")) << seen;
 }
+
+// A document's title is its file name; a name that is not UTF-8 (here Mac Roman) still gives a
+// title of valid UTF-8 in every format, each byte that is not UTF-8 as U+FFFD.
+TEST(Office, ATitleFromANameThatIsNotUtf8IsValidUtf8) {
+    Scratch dir;
+    const std::string name = dir / "Caf\x8e.wp";
+    WriteFile(name, ReadFile(kSamples + "/letter.wp"));
+    const Result html = Mwp1({"html", name});
+    EXPECT_EQ(html.status, 0) << html.err;
+    EXPECT_TRUE(Contains(html.out, "<title>Caf\xEF\xBF\xBD.wp</title>")) << html.out.substr(0, 300);
+    const Result rtf = Mwp1({"rtf", name});
+    EXPECT_EQ(rtf.status, 0) << rtf.err;
+    EXPECT_TRUE(Contains(rtf.out, "{\\title Caf\\u-3?.wp}")) << rtf.out.substr(0, 300);
+}
