@@ -16,6 +16,7 @@
 #include "host/host_file.h"
 #include "host/html_renderer.h"
 #include "host/identify.h"
+#include "host/json_string.h"
 #include "host/odt_writer.h"
 #include "host/rtf_renderer.h"
 #include "host/locked_document.h"
@@ -79,9 +80,10 @@ std::unique_ptr<host::HostFileObject> OpenInput(const std::string &path, std::st
 namespace {
 
 // The title a document carries inside (RTF \\title, OpenDocument dc:title, the HTML page's
-// title): the input's own file name.
+// title): the input's own file name, in UTF-8 as each format needs (a name in another encoding
+// keeps its ASCII letters, each other byte becomes U+FFFD).
 std::string DocumentTitle(const std::string &path) {
-    return path == "-" ? "" : path.substr(path.find_last_of('/') + 1);
+    return path == "-" ? "" : host::ToValidUtf8(path.substr(path.find_last_of('/') + 1));
 }
 
 }  // namespace

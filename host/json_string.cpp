@@ -83,4 +83,21 @@ std::string JsonString(std::string_view bytes) {
     return out;
 }
 
+std::string ToValidUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    const auto *p = reinterpret_cast<const uint8_t *>(bytes.data());
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t length = p[i] < 0x80 ? 1 : SequenceLength(p + i, bytes.size() - i);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";  // U+FFFD
+            ++i;
+        } else {
+            out.append(bytes.data() + i, length);
+            i += length;
+        }
+    }
+    return out;
+}
+
 }  // namespace mwp1::host

@@ -1,4 +1,5 @@
-// JSON string literals for every JSON the host writes (the trace, identify --json, reports).
+// JSON string literals for every JSON the host writes (the trace, identify --json, reports), and
+// names made valid UTF-8 for the documents the host writes (their titles).
 //
 // Text that is valid UTF-8 is written as it is, with `"` and `\` escaped and the control
 // characters U+0000..U+001F as \n, \t or \u00XX.
@@ -23,5 +24,10 @@ void AppendJsonString(std::string &out, std::string_view bytes);
 
 // `bytes` as a JSON string literal, quotes included.
 std::string JsonString(std::string_view bytes);
+
+// `bytes` as valid UTF-8, for a name shown inside a document (HTML, RTF and OpenDocument titles),
+// where no escape can bring the bytes back: each byte that does not belong to a well-formed UTF-8
+// sequence becomes U+FFFD, the replacement character.
+std::string ToValidUtf8(std::string_view bytes);
 
 }  // namespace mwp1::host

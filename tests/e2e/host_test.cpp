@@ -797,5 +797,21 @@ TEST(JsonString, EscapesWhatJsonNeedsAndEachByteThatIsNotUtf8AsALowSurrogate) {
     EXPECT_EQ(out, "[\"x\"");
 }
 
+// A name inside a document (a title) cannot carry an escape: each byte that is not UTF-8 becomes
+// U+FFFD, the well-formed rest stays.
+TEST(JsonString, ToValidUtf8ReplacesEachByteThatIsNotUtf8) {
+    const std::string r = "\xef\xbf\xbd";  // U+FFFD
+    const struct {
+        std::string bytes, valid;
+    } cases[] = {
+        {"caf\xc3\xa9 \xf0\x9f\x93\x84.wp", "caf\xc3\xa9 \xf0\x9f\x93\x84.wp"},
+        {"Caf\x8e.wp", "Caf" + r + ".wp"},
+        {"\xc0\xaf", r + r},          // an overlong "/"
+        {"\xed\xa0\x80", r + r + r},  // a surrogate, encoded
+        {"x\xe2\x82", "x" + r + r},    // a sequence cut short
+    };
+    for (const auto &c : cases) EXPECT_EQ(ToValidUtf8(c.bytes), c.valid) << c.bytes;
+}
+
 }  // namespace
 }  // namespace mwp1::host
