@@ -367,8 +367,12 @@ TEST(Usage, EachSubcommandsHelpDescribesWhatItDoes) {
          {"--json"}},
         {"html", {"--output", "--jobs", "--force", "letter.html"}, {"--json", "==> FILE"}},
         {"trace", {"--output", "--force", "letter.jsonl", "==> FILE"}, {"--json"}},
+        {"rtf", {"--output", "--jobs", "--force", "letter.rtf"}, {"--json", "==> FILE"}},
+        {"odt", {"--output", "--jobs", "--force", "letter.odt"}, {"--json", "==> FILE"}},
         {"identify", {"--json", "\"error\"", "is a Mac WordPerfect 1.0 document"},
          {"--output", "--jobs", "converted", "damaged", "MWP1_FILTER"}},
+        {"unlock", {"--output", "--password", "the password is known"},
+         {"--jobs", "--json", "--force", "==> FILE"}},
     };
     for (const Case &c : cases) {
         const Result r = Mwp1({c.subcommand, "--help"});
