@@ -55,20 +55,26 @@ inline bool SendRunCode(Decoder &d, const RunCode code) {
     return false;
 }
 
-// The characters from `next` up to the first byte that is not one, or `end`. Out of line, so
-// that its loop has the registers to itself. The build starts this file's loops and jump targets
-// on 64-byte boundaries (CMakeLists.txt), so that this loop of about 30 bytes never straddles
-// one and costs a second instruction fetch per character.
-__attribute__((noinline)) const uint8_t *SendCharacters(const uint8_t *next,
-                                                        const uint8_t *const end,
-                                                        const VwOutCharFn outChar,
-                                                        const VwUser user1, const VwUser user2) {
+// The run itself, from `next` up to the first byte that is neither a character nor a run code,
+// or `end`. Out of line, so that its loop has the registers to itself: the buffer position, its
+// end, the routine and the instance; the user words are loaded from the instance at each call
+// (two loads beside the call cost nothing measurable, and holding them too would leave the loop
+// without registers). The build starts this file's loops and jump targets on 64-byte boundaries
+// (CMakeLists.txt), so that the character loop of about 40 bytes never straddles one and costs a
+// second instruction fetch per character.
+__attribute__((noinline)) const uint8_t *SendRun(const uint8_t *next, const uint8_t *const end,
+                                                 Decoder &d) {
+    const FilterProc *const proc = d.proc;
+    const VwOutCharFn outChar = Routine<VwOutCharFn>(proc, VW_SO_CHAR);
     for (; next != end; ++next) {
         const uint32_t character = kRunCharacters.character[*next];
-        if (__builtin_expect(character == 0, 0)) {
+        if (__builtin_expect(character != 0, 1)) {
+            outChar(character, proc->userWord1, proc->userWord2);
+            continue;
+        }
+        if (!SendRunCode(d, kRunCodes[*next])) {
             break;
         }
-        outChar(character, user1, user2);
     }
     return next;
 }
@@ -76,9 +82,9 @@ __attribute__((noinline)) const uint8_t *SendCharacters(const uint8_t *next,
 // The text fast path: decodes the run of buffered bytes that stands next, as long as each byte
 // is a character (kRunCharacters: text, the soft return's space, the hyphen characters) or a
 // single-byte special or attribute switch (kRunCodes), and writes the position back once at
-// the run's end. The characters go out from SendCharacters's loop, which holds the buffer
-// position, the routine and the user words in registers: per character one load, one table
-// load, one test and the call. The run stops at the first other byte, at the end of the
+// the run's end. The characters go out from SendRun's loop: per character one load, one table
+// load, one test and the call; a run code is decoded in the same loop, so formatted text does
+// not leave it (and pay its exit and a call) at every attribute switch. The run stops at the first other byte, at the end of the
 // buffered bytes (the byte loop's InputGetByte then refills), and, inside a sub-document, at
 // the byte that meets its declared length, so that the accounting, done here for the whole run
 // at once (every byte of the run is a one-byte code), sees the equality exactly where the
@@ -91,8 +97,7 @@ __attribute__((noinline)) const uint8_t *SendCharacters(const uint8_t *next,
 // Holding these across the calls relies on the host's side of the contract: an instance serves
 // one call at a time, so no output routine re-enters the filter (to register a routine, change
 // the user words or reposition) while VwStreamRead runs; hosts register between calls.
-inline void SendBufferedText(Decoder &d, const VwOutCharFn outChar, const VwUser user1,
-                             const VwUser user2) {
+inline void SendBufferedText(Decoder &d) {
     BufferedInput *const input = d.input;
     const uint32_t buffered = InputBufferedCount(input);
     if (buffered == 0) {
@@ -111,13 +116,7 @@ inline void SendBufferedText(Decoder &d, const VwOutCharFn outChar, const VwUser
     const uint8_t *const start = InputBufferedBytes(input);
     const uint8_t *const end = start + room;
     const uint8_t *next = start;
-    for (;;) {
-        next = SendCharacters(next, end, outChar, user1, user2);
-        if (next == end || !SendRunCode(d, kRunCodes[*next])) {
-            break;
-        }
-        ++next;
-    }
+    next = SendRun(next, end, d);
     const auto sent = static_cast<uint32_t>(next - start);
     InputEndRun(input, start, buffered, next);
     if (s.subdocKind != 0 && sent != 0) {
@@ -129,11 +128,8 @@ inline void SendBufferedText(Decoder &d, const VwOutCharFn outChar, const VwUser
 }
 
 int16_t DecodeUntilExit(Decoder &d) {
-    const VwOutCharFn outChar = Routine<VwOutCharFn>(d.proc, VW_SO_CHAR);
-    const VwUser user1 = d.proc->userWord1;
-    const VwUser user2 = d.proc->userWord2;
     for (;;) {
-        SendBufferedText(d, outChar, user1, user2);
+        SendBufferedText(d);
         // One byte at a time from here: a code, the end marker, or the first byte of a refill.
         const uint16_t byte = InputGetByte(d.input);
         d.steps = 1;
