@@ -526,6 +526,13 @@ TEST(ManyFiles, OutputToAFileOrIntoAnExistingFolder) {
     EXPECT_EQ(ReadFile(dir / "letter.txt"), expected);
     ASSERT_EQ(Mwp1({"text", "-o", dir.path(), "-"}, ReadFile(letter)).status, 0);
     EXPECT_EQ(ReadFile(dir / "stdin.txt"), expected);
+    // -o - is standard output, as - is for --report; no file named "-" is made.
+    const Result dash = RunProgram("/bin/sh", {"-c", "cd '" + dir.path() + "' && exec '" MWP1_EXE
+                                                     "' text -o - '" + letter + "'"});
+    EXPECT_EQ(dash.status, 0) << dash.err;
+    EXPECT_EQ(dash.out, expected);
+    struct stat st;
+    EXPECT_NE(stat((dir / "-").c_str(), &st), 0) << "a file named -";
     // A damaged document keeps, in its output file, what came before the damage.
     DocumentBuilder damaged;
     damaged.Text("Kept text.").Paragraph().Raw({0xFB, 0, 2, 0x00}).Text("Never reached.");
