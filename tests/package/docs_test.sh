@@ -35,6 +35,14 @@ for sub in "" $subcommands; do
   [ "$offered" = "$expected" ] ||
     fail "completion of ${sub:-mwp1} -: offers $(tr '\n' ' ' <<<"$offered"), help lists $(tr '\n' ' ' <<<"$expected")"
 done
+# bash splits "--filter=PATH" into "--filter" "=" "PATH": the subcommand is still found after
+# it, and a path is completed after "=" (the default completion: nothing offered here).
+[ "$(complete_words --filter = /x.so te)" = text ] ||
+  fail "completion after --filter=PATH: $(complete_words --filter = /x.so te | tr '\n' ' ')"
+for words in "--filter =" "--filter = t" "text --report = -"; do
+  # shellcheck disable=SC2086 # the words are words
+  [ -z "$(complete_words $words)" ] || fail "completion of $words: $(complete_words $words | tr '\n' ' ')"
+done
 for status in 0 1 2; do
   sed -n '/^\.SH EXIT STATUS/,/^\.SH/p' "$man" | grep -qx "\.B $status" || fail "exit status $status"
 done
