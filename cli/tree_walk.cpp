@@ -105,6 +105,11 @@ private:
         std::string open = path;
         if (S_ISLNK(st.st_mode)) {
             const std::string target = RealPath(path);
+            if (target.empty() && errno == ELOOP) {
+                // Links that lead to each other: nothing to read, as with a folder loop.
+                Skip(path, "a symbolic link in a loop of symbolic links", false);
+                return;
+            }
             if (target.empty() || stat(target.c_str(), &st) != 0) {
                 Skip(path, "a symbolic link to something missing", true);
                 return;

@@ -212,6 +212,8 @@ std::vector<Expect> BuildTree(const Scratch &s) {
     symlink((s / "outside/doc").c_str(), (s / "tree/link-out").c_str());
     symlink("a/letter", (s / "tree/link-in").c_str());
     symlink("nowhere", (s / "tree/dangling").c_str());
+    symlink("loop-b", (s / "tree/loop-a").c_str());
+    symlink("loop-a", (s / "tree/loop-b").c_str());
     mkfifo((s / "tree/fifo").c_str(), 0600);
     return {
         {"tree/a/b/letter", "converted", "a/b/letter.txt", "none", "", "", ab},
@@ -224,6 +226,8 @@ std::vector<Expect> BuildTree(const Scratch &s) {
         {"tree/fifo", "refused", "", "", "", "named pipe", {}},
         {"tree/link-in", "converted", "link-in.txt", "none", "", "", a},
         {"tree/link-out", "refused", "", "", "", "outside the folder being walked", {}},
+        {"tree/loop-a", "refused", "", "", "", "a loop of symbolic links", {}},
+        {"tree/loop-b", "refused", "", "", "", "a loop of symbolic links", {}},
         {"tree/mac/%lonely", "refused", "", "AppleDouble", "Lonely", "tree/mac/lonely, which is missing", {}},
         {"tree/mac/._plain", "refused", "", "AppleDouble", "Plain one", "companion data file tree/mac/plain", {}},
         {"tree/mac/crc.hqx", "damaged", "mac/crc.hqx.txt", "BinHex", "Damaged", "the data fork's CRC", {}},
@@ -302,7 +306,7 @@ TEST(Batch, ATreeOfEveryCaseGivesItsOutputsAndReportRecords) {
     EXPECT_EQ(Value(records.at("tree/a/letter"), "document"), "true");
     EXPECT_EQ(Value(records.at("tree/notes.txt"), "document"), "false");
     // The summary, and every file that was not converted listed on standard error.
-    EXPECT_NE(r.err.find("19 files: 9 converted, 3 damaged, 6 refused, 1 failed"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("21 files: 9 converted, 3 damaged, 8 refused, 1 failed"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("tree/notes.txt: not converted"), std::string::npos) << r.err;
 }
 
