@@ -172,7 +172,8 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
         }
         if (!password) return Refuse(d, DocumentStatus::kRefused, name, host::LockedRefusal(lock));
         document.dataFork = host::OpenLocked(std::move(document.dataFork), lock, *password, &error);
-        if (!document.dataFork) return Refuse(d, DocumentStatus::kRefused, name, error);
+        // A password that does not open the document is an error, in a batch as alone.
+        if (!document.dataFork) return Refuse(d, DocumentStatus::kFailed, name, error);
         document.dataFork->use64 = !options.use32BitFile;
     } else if ((options.mode != Mode::kTrace && !options.force) || details) {
         d.bid = host::IdentifyDocument(document, kBidBytes);

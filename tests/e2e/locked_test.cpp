@@ -4,9 +4,11 @@
 // wpd2text on the same locks, both ways.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -486,6 +488,39 @@ TEST(LockedFaults, AWrongPasswordADamagedCheckValueAndACutLockAreToldApart) {
     const Result notLocked = Mwp1({"unlock", scratch.Write("plain.wp", doc)});
     EXPECT_EQ(notLocked.status, 1);
     EXPECT_TRUE(Contains(notLocked.err, "not password-locked"));
+}
+
+// In a batch a locked document without a password is listed and not converted, as a file that is
+// no document is; one whose password is wrong fails the batch, as it fails the command alone.
+TEST(LockedFaults, InABatchAWrongPasswordFailsAndAMissingOneIsRefused) {
+    char dir[] = "/tmp/mwp1-locked-batch-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string folder = dir;
+    ASSERT_EQ(mkdir((folder + "/in").c_str(), 0700), 0);
+    WriteFile(folder + "/in/locked.wp", Locked(Prose(), "Sesame"));
+    WriteFile(folder + "/in/plain.wp", Prose());
+    struct Case {
+        std::vector<std::string> password;
+        int status;
+        const char *summary;
+    };
+    const Case cases[] = {
+        {{}, 0, "2 files: 1 converted, 0 damaged, 1 refused, 0 failed"},
+        {{"--password", "Zebra9"}, 1, "2 files: 1 converted, 0 damaged, 0 refused, 1 failed"},
+        {{"--password", "sesame"}, 0, "2 files: 2 converted, 0 damaged, 0 refused, 0 failed"},
+    };
+    int run = 0;
+    for (const Case &c : cases) {
+        std::vector<std::string> args = {"text", "-r", folder + "/in", "-o",
+                                         folder + "/out" + std::to_string(run++)};
+        args.insert(args.end(), c.password.begin(), c.password.end());
+        const Result r = Mwp1(args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_TRUE(Contains(r.err, c.summary)) << r.err;
+        EXPECT_FALSE(Contains(r.err, "Zebra9") || Contains(r.err, "ZEBRA9")) << r.err;
+    }
+    EXPECT_EQ(ReadFile(folder + "/out2/locked.wp.txt"), ReadFile(folder + "/out2/plain.wp.txt"));
+    std::system(("rm -rf " + folder).c_str());
 }
 
 // ---- libwpd -----------------------------------------------------------------------------------
