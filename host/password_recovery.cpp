@@ -34,6 +34,8 @@ constexpr double kListedShare = 1e-4;  // lengths less likely than this are not 
 // Only the likeliest lengths are searched for candidates: a sure password needs 99 % of all the
 // likelihood, so it is always in the likeliest length, and the others only fill the list.
 constexpr size_t kSearchedLengths = 4;
+// Lengths this short are searched over every byte when their likeliest bytes reach no candidate.
+constexpr size_t kWidenedLengths = 4;
 
 constexpr double kMinusInfinity = -std::numeric_limits<double>::infinity();
 
@@ -130,7 +132,8 @@ struct Position {
     double logSum = kMinusInfinity;
     uint8_t bestByte = 0;
     size_t bytes = 0;              // locked bytes this position covers
-    std::vector<Option> options;   // most likely first
+    std::vector<Option> options;   // most likely first, at most kOptionsPerPosition
+    std::vector<Option> every;     // every byte the position can hold, most likely first
     std::array<double, 256> weight{};  // 2^(score - best) of every byte, 0 for impossible ones
 };
 
@@ -208,7 +211,8 @@ public:
     // The best `ranks` (1 or 2) passwords whose check value is `target` (fewer when none reach
     // it), by a search over the check value's 65,536 states, position by position. One option
     // moves every state by the same XOR, so the states are walked in order for each option.
-    std::vector<Found> BestReaching(uint16_t target, int ranks) const {
+    // `everyByte` searches every byte a position can hold, not only its likeliest few.
+    std::vector<Found> BestReaching(uint16_t target, int ranks, bool everyByte = false) const {
         constexpr float kNone = -std::numeric_limits<float>::infinity();
         constexpr uint32_t kStates = 65536;
         std::vector<float> best1(kStates, kNone), best2(kStates, kNone);
@@ -219,13 +223,14 @@ public:
         for (size_t p = 0; p < n_; ++p) {
             std::fill(next1.begin(), next1.end(), kNone);
             std::fill(next2.begin(), next2.end(), kNone);
-            const Position &pos = positions_[p];
+            const std::vector<Option> &options =
+                everyByte ? positions_[p].every : positions_[p].options;
             uint16_t *back1 = &back[p * static_cast<size_t>(ranks) * kStates];
             uint16_t *back2 = ranks == 2 ? back1 + kStates : nullptr;
-            for (size_t o = 0; o < pos.options.size(); ++o) {
+            for (size_t o = 0; o < options.size(); ++o) {
                 const uint32_t shift =
-                    RotateRight16(static_cast<uint16_t>(pos.options[o].byte << 8), Rotation(p));
-                const auto w = static_cast<float>(pos.options[o].score);
+                    RotateRight16(static_cast<uint16_t>(options[o].byte << 8), Rotation(p));
+                const auto w = static_cast<float>(options[o].score);
                 for (int rank = 0; rank < ranks; ++rank) {
                     const float *from = rank == 0 ? best1.data() : best2.data();
                     const auto code = static_cast<uint16_t>(o << 1 | static_cast<size_t>(rank));
@@ -259,7 +264,8 @@ public:
             for (size_t p = n_; p-- > 0;) {
                 const uint16_t code =
                     back[(p * static_cast<size_t>(ranks) + static_cast<size_t>(r)) * kStates + state];
-                const uint8_t byte = positions_[p].options[code >> 1].byte;
+                const uint8_t byte =
+                    (everyByte ? positions_[p].every : positions_[p].options)[code >> 1].byte;
                 f.password[p] = static_cast<char>(byte);
                 state = static_cast<uint16_t>(
                     state ^ RotateRight16(static_cast<uint16_t>(byte << 8), Rotation(p)));
@@ -305,10 +311,12 @@ private:
             const double rel = score[k] - pos.best;
             pos.weight[k] = score[k] == kMinusInfinity ? 0 : std::exp2(rel);
             if (rel >= -kOptionReach) pos.options.push_back({rel, static_cast<uint8_t>(k)});
+            if (score[k] != kMinusInfinity) pos.every.push_back({rel, static_cast<uint8_t>(k)});
         }
-        std::sort(pos.options.begin(), pos.options.end(),
-                  [](const Option &a, const Option &b) { return a.score > b.score; });
+        const auto likelier = [](const Option &a, const Option &b) { return a.score > b.score; };
+        std::sort(pos.options.begin(), pos.options.end(), likelier);
         if (pos.options.size() > kOptionsPerPosition) pos.options.resize(kOptionsPerPosition);
+        std::sort(pos.every.begin(), pos.every.end(), likelier);
     }
 
     size_t n_;
@@ -391,7 +399,13 @@ PasswordRecovery RecoverPassword(const uint8_t *locked, size_t size, uint16_t ch
     std::vector<Found> found;
     size_t bestLength = 0;
     for (size_t n : lengths) {
-        for (Found &f : solvers[n - 1].BestReaching(checkValue, 1)) {
+        // A short password's few likeliest bytes a position may reach too few check values (8
+        // options over 3 positions reach 512 of 65,536): then every byte is searched.
+        std::vector<Found> best = solvers[n - 1].BestReaching(checkValue, 1);
+        if (best.empty() && n <= kWidenedLengths) {
+            best = solvers[n - 1].BestReaching(checkValue, 1, true);
+        }
+        for (Found &f : best) {
             if (bestLength == 0 || f.score > found.front().score) bestLength = n;
             found.insert(f.score > (found.empty() ? kMinusInfinity : found.front().score)
                              ? found.begin() : found.end(),

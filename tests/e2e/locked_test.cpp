@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -250,6 +251,26 @@ TEST(PasswordRecovery, IsNeverSureOfAWrongPasswordAndSureOfMostWithEnoughBytes) 
     }
     const Bytes twelve(letter.begin(), letter.begin() + 12);
     EXPECT_EQ(host::RecoverPassword(twelve.data(), twelve.size(), 0x1234).uncoveredFromLength, 13u);
+}
+
+// A document of a few bytes decides nothing, but a one-character password is the check value's
+// high byte: it is always among the candidates, however unlikely the bytes it unlocks.
+TEST(PasswordRecovery, AOneCharacterPasswordOnATinyDocumentIsAmongTheCandidates) {
+    const std::vector<std::string> passwords = {"Q", "Z", "7", "K", "#"};
+    const std::vector<Bytes> documents = {{'o', 'k'}, {'I'}, {0x0A, 0x0A}, {'z', 'q', 'x'}};
+    for (const std::string &password : passwords) {
+        for (const Bytes &doc : documents) {
+            if (doc.size() < password.size()) continue;
+            Bytes locked = doc;
+            host::ApplyLockKey(password, 0, locked.data(), locked.size());
+            const host::PasswordRecovery r = host::RecoverPassword(
+                locked.data(), locked.size(), host::LockCheckValue(password));
+            std::vector<std::string> listed;
+            for (const host::PasswordCandidate &c : r.candidates) listed.push_back(c.password);
+            EXPECT_NE(std::find(listed.begin(), listed.end(), password), listed.end())
+                << password << " on " << doc.size() << " bytes: " << testing::PrintToString(listed);
+        }
+    }
 }
 
 // Arbitrary bytes after a lock, of every size up to a few hundred: whatever the solver says holds
