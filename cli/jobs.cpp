@@ -161,12 +161,14 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
                           " is empty (use --force to convert it anyway)");
     }
     // A locked document is read through a file object that unlocks it; the filter never sees
-    // the lock. A password whose check value matches is the proof that it is the word
-    // processor's document, so the bid is asked only for a report.
+    // the lock. The check value is 16 bits: one password in 65,536 shares it (and every
+    // candidate unlock lists does), so the bid on the unlocked bytes, which takes text without
+    // codes for this format, is what says that the password opens the document.
     const host::DocumentLock lock = host::FindLock(*document.dataFork);
     if (lock.locked) {
         const std::string *password = options.hasPassword ? &options.password : nullptr;
-        if (details) {
+        const bool judge = password && options.mode != Mode::kTrace && !options.force;
+        if (details || judge) {
             d.bid = host::IdentifyDocument(document, kBidBytes, password);
             d.identified = true;
         }
@@ -174,6 +176,13 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
         document.dataFork = host::OpenLocked(std::move(document.dataFork), lock, *password, &error);
         // A password that does not open the document is an error, in a batch as alone.
         if (!document.dataFork) return Refuse(d, DocumentStatus::kFailed, name, error);
+        if (judge && !d.bid.isMacWordPerfect1) {
+            return Refuse(d, DocumentStatus::kFailed, name,
+                          "the password matches the check value, but the bytes it unlocks are "
+                          "no Mac WordPerfect 1.0 document (mwp1 identify --password says why): "
+                          "probably another password with the same check value (use --force to "
+                          "convert them anyway)");
+        }
         document.dataFork->use64 = !options.use32BitFile;
     } else if ((options.mode != Mode::kTrace && !options.force) || details) {
         d.bid = host::IdentifyDocument(document, kBidBytes);

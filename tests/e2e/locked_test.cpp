@@ -511,6 +511,33 @@ TEST(LockedFaults, AWrongPasswordADamagedCheckValueAndACutLockAreToldApart) {
     EXPECT_TRUE(Contains(notLocked.err, "not password-locked"));
 }
 
+// Another password with the same check value (one in 65,536 has it, and every candidate unlock
+// lists has it) unlocks bytes that are no document: refused as a file that is no document is,
+// not converted into noise; --force converts them anyway.
+TEST(LockedFaults, APasswordThatOnlySharesTheCheckValueIsRefused) {
+    const uint16_t check = host::LockCheckValue("SESAME");
+    std::mt19937 random(65536);
+    const char *alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string other;
+    while (other.empty() || other == "SESAME" || host::LockCheckValue(other) != check) {
+        other.assign(6, ' ');
+        for (char &c : other) c = alphabet[random() % 36];
+    }
+    Scratch scratch;
+    const Bytes shortText = DocumentBuilder().Text("See you at nine.").Paragraph().Build();
+    for (const Bytes &doc : {Prose(), shortText}) {
+        SCOPED_TRACE(doc.size());
+        const std::string locked = scratch.Write("locked" + std::to_string(doc.size()), Locked(doc, "Sesame"));
+        const Result r = Mwp1({"text", "--password", other, locked});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(Contains(r.err, locked + ": the password matches the check value, but")) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_FALSE(Contains(r.err, other)) << r.err;
+        EXPECT_FALSE(Mwp1({"text", "--force", "--password", other, locked}).out.empty());
+        EXPECT_EQ(Mwp1({"text", "--password", "sesame", locked}).status, 0);
+    }
+}
+
 // In a batch a locked document without a password is listed and not converted, as a file that is
 // no document is; one whose password is wrong fails the batch, as it fails the command alone.
 TEST(LockedFaults, InABatchAWrongPasswordFailsAndAMissingOneIsRefused) {
