@@ -410,6 +410,13 @@ CodeWalk::Met CodeWalk::EnterFootnote(Cursor &c, uint64_t at) {
 
 // ---- The walks ----
 
+namespace {
+// A margin code's number in points; 0 leaves the margin as it was (libwpd reads it so).
+void SetMargin(int32_t &twips, int32_t points) {
+    if (points != 0) twips = points * 20;
+}
+}  // namespace
+
 PageMargins CodeWalk::MarginsBeforeText() {
     // This walk's findings are the walk in step's to make.
     const std::optional<Damage> silent = silent_, abandon = abandon_;
@@ -423,14 +430,14 @@ PageMargins CodeWalk::MarginsBeforeText() {
             uint8_t code = 0;
             Byte(c.pos - 1, &code);  // the closing byte, equal to the code byte
             if (code == kMarginsCode) {
-                margins.leftTwips = Be16(c.pos - 5) * 20;
-                margins.rightTwips = Be16(c.pos - 3) * 20;
+                SetMargin(margins.leftTwips, Be16(c.pos - 5));
+                SetMargin(margins.rightTwips, Be16(c.pos - 3));
                 margins.fromDocument = true;
                 margins.codeOffset = static_cast<uint32_t>(c.pos - 10);
             } else if (code == kTopMarginCode) {
-                margins.topTwips = Be16(c.pos - 3) * 20;
+                SetMargin(margins.topTwips, Be16(c.pos - 3));
             } else if (code == kBottomMarginCode) {
-                margins.bottomTwips = Be16(c.pos - 3) * 20;
+                SetMargin(margins.bottomTwips, Be16(c.pos - 3));
             }
         } else if (met == Met::kText || met == Met::kEnd || met == Met::kAbandon) {
             break;
@@ -496,7 +503,8 @@ CodeWalk::Met CodeWalk::StepInStep() {
         uint8_t code = 0;
         Byte(step_.pos - 1, &code);
         if (code == kMarginsCode) {
-            inForce_ = {Be16(step_.pos - 5) * 20, Be16(step_.pos - 3) * 20};
+            SetMargin(inForce_.first, Be16(step_.pos - 5));
+            SetMargin(inForce_.second, Be16(step_.pos - 3));
         }
     } else if (met == Met::kEnd || met == Met::kAbandon) {
         stepDone_ = true;

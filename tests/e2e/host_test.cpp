@@ -457,6 +457,16 @@ TEST(Margins, ThePageTakesTheFirstMarginsAndStopsStandFromTheLeftOneInForce) {
               std::string::npos);
     // No margin code: one inch each.
     EXPECT_EQ(Convert(DocumentBuilder().Text("x").Build()).events[1], "margins 1440 1440");
+    // A margin of 0 leaves that margin as it was, as libwpd reads it: at the page, later on, and
+    // for the top and bottom margins (0xCE and 0xD0, the second number).
+    const Conversion zero = Convert(DocumentBuilder().Margins(0, 108).Text("x").Paragraph()
+                                        .Margins(144, 0).Text("y").Paragraph().Build());
+    EXPECT_EQ(zero.events[1], "margins 1440 2160");
+    EXPECT_NE(std::find(zero.events.begin(), zero.events.end(), "margins in force 2880 2160"),
+              zero.events.end()) << testing::PrintToString(zero.events);
+    const Bytes topAndBottom = DocumentBuilder().Code(0xCE, {0, 0x48, 0, 0}).Code(0xD0, {0, 0x48, 0, 0x90})
+                                   .Text("z").Paragraph().Build();
+    EXPECT_NE(ConvertAs("html", topAndBottom).text.find("padding:72pt 72pt 144pt 72pt}"), std::string::npos);
 }
 
 // ---- The file object ----
