@@ -526,6 +526,20 @@ TEST(ManyFiles, OutputToAFileOrIntoAnExistingFolder) {
     EXPECT_EQ(ReadFile(dir / "letter.txt"), expected);
     ASSERT_EQ(Mwp1({"text", "-o", dir.path(), "-"}, ReadFile(letter)).status, 0);
     EXPECT_EQ(ReadFile(dir / "stdin.txt"), expected);
+    // A target that is no regular file (a named pipe, a link to standard output like
+    // /dev/stdout, a device like /dev/null) is written to, not replaced by a file.
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/proc/self/fd/1", (dir / "stdout").c_str()), 0);
+    const Result special = RunProgram(
+        "/bin/sh", {"-c", "cd '" + dir.path() + "' && { timeout 20 cat pipe > from-pipe & } && '" MWP1_EXE
+                              "' text -o pipe '" + letter + "' && '" MWP1_EXE "' text -o stdout '" +
+                              letter + "' && wait"});
+    EXPECT_EQ(special.status, 0) << special.err;
+    EXPECT_EQ(special.out, expected);
+    EXPECT_EQ(ReadFile(dir / "from-pipe"), expected);
+    struct stat link;
+    EXPECT_TRUE(lstat((dir / "pipe").c_str(), &link) == 0 && S_ISFIFO(link.st_mode)) << "the pipe is gone";
+    EXPECT_TRUE(lstat((dir / "stdout").c_str(), &link) == 0 && S_ISLNK(link.st_mode)) << "the link is gone";
     // -o - is standard output, as - is for --report; no file named "-" is made.
     const Result dash = RunProgram("/bin/sh", {"-c", "cd '" + dir.path() + "' && exec '" MWP1_EXE
                                                      "' text -o - '" + letter + "'"});
