@@ -90,6 +90,13 @@ std::string DocumentTitle(const std::string &path) {
 
 std::string DisplayName(const std::string &path) { return path == "-" ? "<stdin>" : path; }
 
+bool WriteInPlace(const std::string &path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return false;
+    if (S_ISLNK(st.st_mode)) return true;
+    return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 bool SameFile(const std::string &a, const std::string &b) {
     struct stat sa, sb;
     return a != "-" && stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 &&

@@ -78,6 +78,12 @@ std::string DisplayName(const std::string &path);
 // Both paths name the same file (never for "-").
 bool SameFile(const std::string &a, const std::string &b);
 
+// An output at `path` is written into what is there, not into a file renamed over it (which
+// would replace it): `path` is a symbolic link (/dev/stdout is one, to /proc/self/fd/1; a link's
+// target is what the user means), or exists and is neither a regular file nor a folder (a device
+// such as /dev/null, a named pipe).
+bool WriteInPlace(const std::string &path);
+
 // Runs `count` jobs on up to `threads` threads; job(i) runs once for each i. `done(i)` is called
 // on the calling thread in order of i, as soon as jobs 0..i have all finished.
 void RunJobs(size_t count, unsigned threads, const std::function<void(size_t)> &job,
