@@ -3,13 +3,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
+#include <utility>
 
 #include "cli/batch_report.h"
 #include "host/open_document.h"
@@ -72,6 +75,53 @@ struct Work {
     std::string message;  // for standard error, or ""
 };
 
+using FileId = std::pair<dev_t, ino_t>;
+
+// The files the batch will read, by identity, each with the path it is reported under.
+std::map<FileId, std::string> InputFiles(const std::vector<BatchItem> &items) {
+    std::map<FileId, std::string> inputs;
+    struct stat st;
+    for (const BatchItem &item : items) {
+        if (item.skip.empty() && stat(item.open.c_str(), &st) == 0) {
+            inputs.emplace(FileId{st.st_dev, st.st_ino}, item.path);
+        }
+    }
+    return inputs;
+}
+
+const std::string *FileAmong(const std::map<FileId, std::string> &files, const std::string &path,
+                             bool followLink) {
+    struct stat st;
+    if ((followLink ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0) return nullptr;
+    const auto it = files.find(FileId{st.st_dev, st.st_ino});
+    return it == files.end() ? nullptr : &it->second;
+}
+
+// An output takes the place of the file at its path (renamed over it) and is written first
+// beside it (`.part`, through any link there): neither may be an input or the report. With the
+// output folder the walked folder itself, `x` would otherwise be written over an input `x.txt`.
+void KeepInputsFromOutputs(std::vector<BatchItem> &items, const std::string &outputFolder,
+                           const std::map<FileId, std::string> &kept) {
+    for (BatchItem &item : items) {
+        if (item.output.empty() || !item.skip.empty()) continue;
+        const std::string target = outputFolder + "/" + item.output;
+        const std::string *taken = FileAmong(kept, target, false);
+        if (!taken) taken = FileAmong(kept, target + ".part", true);
+        if (!taken) continue;
+        item.skip = "its output " + target + " would be written over " + *taken;
+        item.skipFailed = true;
+        item.output.clear();
+    }
+}
+
+// A report of an earlier run: empty, or JSON Lines records as this program writes them.
+bool LooksLikeReport(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[8] = {};  // {"path":
+    in.read(head, sizeof head);
+    return in.gcount() == 0 || std::string(head, static_cast<size_t>(in.gcount())) == "{\"path\":";
+}
+
 }  // namespace
 
 int RunBatch(const host::FilterLibrary &filter, BatchSettings s) {
@@ -96,15 +146,23 @@ int RunBatch(const host::FilterLibrary &filter, BatchSettings s) {
 
     std::ofstream reportFile;
     std::ostream *report = nullptr;
-    if (s.report == "-") {
-        report = &std::cout;
-    } else if (!s.report.empty()) {
+    const bool reportFileGiven = !s.report.empty() && s.report != "-";
+    // A report file that exists already is opened once the inputs are known: it may be one.
+    struct stat before;
+    const bool reportExisted = reportFileGiven && stat(s.report.c_str(), &before) == 0;
+    const auto openReport = [&]() {
         reportFile.open(s.report, std::ios::binary | std::ios::trunc);
         if (!reportFile) {
             Complain(s.report + ": cannot write the report: " + std::strerror(errno));
-            return kExitUsage;
+            return false;
         }
         report = &reportFile;
+        return true;
+    };
+    if (s.report == "-") {
+        report = &std::cout;
+    } else if (reportFileGiven && !reportExisted) {
+        if (!openReport()) return kExitUsage;
         if (stat(s.report.c_str(), &st) == 0) s.walk.excluded.emplace_back(st.st_dev, st.st_ino);
     }
 
@@ -114,6 +172,29 @@ int RunBatch(const host::FilterLibrary &filter, BatchSettings s) {
         Complain(error);
         return kExitUsage;
     }
+    std::map<FileId, std::string> kept = InputFiles(items);
+    if (reportExisted) {
+        if (const std::string *input = FileAmong(kept, s.report, true)) {
+            if (!LooksLikeReport(s.report)) {
+                Complain("--report " + s.report + ": it would be written over the input " +
+                         *input + "; give the report another path");
+                return kExitUsage;
+            }
+            // An earlier run's report in a walked folder is passed over, as a new one is.
+            const std::map<FileId, std::string> reportOnly = {{FileId{before.st_dev, before.st_ino}, ""}};
+            items.erase(std::remove_if(items.begin(), items.end(),
+                                       [&](const BatchItem &item) {
+                                           return FileAmong(reportOnly, item.open, true) != nullptr;
+                                       }),
+                        items.end());
+            kept = InputFiles(items);
+        }
+        if (!openReport()) return kExitUsage;
+    }
+    if (reportFileGiven && stat(s.report.c_str(), &st) == 0) {
+        kept.emplace(FileId{st.st_dev, st.st_ino}, "the report " + s.report);
+    }
+    KeepInputsFromOutputs(items, s.output, kept);
 
     std::vector<Work> work(items.size());
     auto job = [&](size_t i) {

@@ -448,4 +448,40 @@ TEST(Batch, OutputNamesNeverMeetAndBadBatchesAreUsageErrors) {
     EXPECT_EQ(Shell(s.path(), Quote(kMwp1) + " text -r clean -o c").status, 0);
 }
 
+// Nothing a batch writes goes over a file it reads: with the output folder the walked folder
+// itself, the output of `a` is not written over an input `a.txt`; a report path that names an
+// input is a usage error (a report of an earlier run there is passed over and written anew); an
+// output is not written over the report.
+TEST(Batch, NoOutputOrReportIsWrittenOverAnInput) {
+    Scratch s;
+    const Bytes a = Doc("Dear Sir.");
+    const std::string notes = "Notes nobody else kept.\n";
+    s.Put("t/a", a);
+    s.Put("t/a.txt", Bytes(notes.begin(), notes.end()));
+    const Result here = Shell(s.path(), Quote(kMwp1) + " text -r t -o t --report r.jsonl");
+    EXPECT_EQ(here.status, 1) << here.err;
+    EXPECT_EQ(ReadFile(s / "t/a.txt"), notes);
+    const auto records = RecordsByPath(ReadFile(s / "r.jsonl"));
+    ASSERT_EQ(records.count("t/a"), 1u);
+    EXPECT_EQ(Value(records.at("t/a"), "status"), "failed");
+    EXPECT_NE(Value(records.at("t/a"), "why").find("would be written over t/a.txt"), std::string::npos)
+        << records.at("t/a");
+
+    const Result overInput = Shell(s.path(), Quote(kMwp1) + " text -r t -o out --report t/a");
+    EXPECT_EQ(overInput.status, 2);
+    EXPECT_NE(overInput.err.find("would be written over the input t/a"), std::string::npos) << overInput.err;
+    EXPECT_EQ(ReadFile(s / "t/a"), std::string(a.begin(), a.end()));
+    const Result listed = Shell(s.path(), "printf 't/a\\n' > list && " + Quote(kMwp1) +
+                                              " text --from-list list -o out --report t/a");
+    EXPECT_EQ(listed.status, 2) << listed.err;
+    EXPECT_EQ(ReadFile(s / "t/a"), std::string(a.begin(), a.end()));
+
+    s.Put("u/b", a);
+    const Result overReport = Shell(s.path(), Quote(kMwp1) + " text -r u -o o --report o/b.txt");
+    EXPECT_EQ(overReport.status, 1);
+    const auto reported = RecordsByPath(ReadFile(s / "o/b.txt"));
+    ASSERT_EQ(reported.count("u/b"), 1u) << ReadFile(s / "o/b.txt");
+    EXPECT_NE(Value(reported.at("u/b"), "why").find("over the report"), std::string::npos);
+}
+
 }  // namespace
