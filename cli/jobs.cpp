@@ -187,8 +187,8 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
             return Refuse(d, DocumentStatus::kFailed, name,
                           "the password matches the check value, but the bytes it unlocks are "
                           "no Mac WordPerfect 1.0 document (mwp1 identify --password says why): "
-                          "probably another password with the same check value (use --force to "
-                          "convert them anyway)");
+                          "another password with the same check value, or a damaged document "
+                          "(use --force to convert them anyway)");
         }
         document.dataFork->use64 = !options.use32BitFile;
     } else if ((options.mode != Mode::kTrace && !options.force) || details) {
