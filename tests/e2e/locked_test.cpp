@@ -4,7 +4,9 @@
 // wpd2text on the same locks, both ways.
 #include <gtest/gtest.h>
 
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -509,6 +511,53 @@ TEST(LockedFaults, AWrongPasswordADamagedCheckValueAndACutLockAreToldApart) {
     const Result notLocked = Mwp1({"unlock", scratch.Write("plain.wp", doc)});
     EXPECT_EQ(notLocked.status, 1);
     EXPECT_TRUE(Contains(notLocked.err, "not password-locked"));
+}
+
+// unlock -o - writes the unlocked document, and nothing else, to standard output (as -o - does for
+// a conversion: no file named "-"); what it finds goes to standard error. Never to a terminal.
+TEST(LockedFaults, UnlockDashIsStandardOutputButNeverATerminal) {
+    const Bytes doc = Prose();
+    Scratch scratch;
+    const std::string locked = scratch.Write("locked.wp", Locked(doc, "Sesame"));
+    const std::string dash = scratch.Path("-");
+    const std::string folder = locked.substr(0, locked.rfind('/'));
+    struct Case {
+        std::vector<std::string> args;
+        std::string told;  // on standard error
+    };
+    for (const Case &c : std::vector<Case>{
+             {{"unlock", locked, "-o", "-"}, locked + ": password SESAME\n"},
+             {{"unlock", "--password", "sesame", "-", "-o", "-"}, "<stdin>: the password given matches"}}) {
+        SCOPED_TRACE(c.args[1]);
+        std::vector<std::string> args = {"-c", "cd \"$0\" && exec \"$@\"", folder, MWP1_EXE};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result r = RunProgram("/bin/sh", args, AsString(Locked(doc, "Sesame")));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(r.out == AsString(doc)) << r.out.substr(0, 200);
+        EXPECT_TRUE(Contains(r.err, c.told)) << r.err;
+        struct stat st;
+        EXPECT_NE(stat(dash.c_str(), &st), 0) << "a file named -";
+    }
+
+    // A terminal on standard output: refused before anything is recovered or written.
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        execl(MWP1_EXE, MWP1_EXE, "unlock", locked.c_str(), "-o", "-", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    std::string seen;
+    char buffer[256];
+    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(terminal);
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_TRUE(Contains(seen, "standard output is a terminal")) << seen;
+    EXPECT_FALSE(Contains(seen, "SESAME")) << seen;
+    EXPECT_FALSE(Contains(seen, "harbour")) << seen;
 }
 
 // Another password with the same check value (one in 65,536 has it, and every candidate unlock
