@@ -641,6 +641,18 @@ TEST(Office, OdtGoesToFilesFoldersAndPipesButNotToATerminal) {
     EXPECT_EQ(Mwp1({"odt", "-o", dir / "notes.odt", dir / "notes.txt"}).status, 1);
     EXPECT_EQ(Mwp1({"odt", "--force", "-o", dir / "notes.odt", dir / "notes.txt"}).status, 0);
     EXPECT_EQ(ReadFile(dir / "notes.odt").substr(0, 2), "PK");
+    // A TMPDIR that cannot hold the package while it is made: the message names it and why.
+    const std::vector<std::pair<std::string, std::string>> badTmpdirs = {
+        {dir / "missing", "No such file or directory"}, {dir / "notes.txt", "Not a directory"}};
+    for (const auto &[tmpdir, why] : badTmpdirs) {
+        const Result r = RunProgram("/bin/sh", {"-c", "TMPDIR=\"$0\" exec \"$@\"", tmpdir, MWP1_EXE,
+                                                "odt", "-o", dir / "made.odt", letter});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(Contains(r.err, letter + ": ")) << r.err;
+        EXPECT_TRUE(Contains(r.err, tmpdir + ": " + why)) << r.err;
+        struct stat st;
+        EXPECT_NE(stat((dir / "made.odt").c_str(), &st), 0);
+    }
 
     // A terminal on standard output: refused before anything is written.
     int terminal = -1;
