@@ -204,6 +204,7 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
     host::ConvertOptions convert;
     convert.stopAtBreaks = options.stopAtBreaks;
     std::unique_ptr<host::DocumentSink> sink;
+    std::string sinkFailure;  // what the sink could not make, beside the output, and why
     std::unique_ptr<host::CallObserver> observer;
     switch (options.mode) {
     case Mode::kText:
@@ -225,7 +226,7 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
         host::OdtOptions odt;
         odt.title = DocumentTitle(path);
         odt.meta = MacMetadata(document);
-        sink = host::MakeOdtWriter(out, odt);
+        sink = host::MakeOdtWriter(out, odt, &sinkFailure);
         break;
 #else
         return Refuse(d, DocumentStatus::kFailed, name, "this build of mwp1 cannot write OpenDocument");
@@ -272,7 +273,7 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
         outcome.message = name + ": " + d.why;
     } else if (!out) {
         d.status = DocumentStatus::kFailed;
-        d.why = "cannot write the output";
+        d.why = sinkFailure.empty() ? "cannot write the output" : sinkFailure;
         outcome.exitCode = kExitBadDocument;
         outcome.message = name + ": " + d.why;
     }

@@ -3,7 +3,9 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <vector>
@@ -310,13 +312,18 @@ bool AddFile(zip_t *zip, const char *name, std::FILE *file) {
 }
 
 // A path for the package beside the other temporary files: libzip writes an archive to a path.
-std::string TemporaryPath() {
-    const char *dir = std::getenv("TMPDIR");
-    std::string path = std::string(dir && *dir ? dir : "/tmp") + "/mwp1-odt-XXXXXX";
+// "" when none can be made, with what and why in *failure.
+std::string TemporaryPath(std::string *failure) {
+    const char *tmpdir = std::getenv("TMPDIR");
+    const std::string dir = tmpdir && *tmpdir ? tmpdir : "/tmp";
+    const std::string path = dir + "/mwp1-odt-XXXXXX";
     std::vector<char> buffer(path.begin(), path.end());
     buffer.push_back('\0');
     const int fd = mkstemp(buffer.data());
-    if (fd < 0) return "";
+    if (fd < 0) {
+        *failure = "cannot make the package's temporary file in " + dir + ": " + std::strerror(errno);
+        return "";
+    }
     close(fd);
     return buffer.data();
 }
@@ -335,8 +342,8 @@ bool CopyFileTo(const std::string &path, std::ostream &out) {
 
 class OdtWriter : public FormattedSink {
 public:
-    OdtWriter(std::ostream &out, OdtOptions options)
-        : out_(out), options_(std::move(options)), body_(styles_, faces_), subdocPara_(styles_, faces_) {
+    OdtWriter(std::ostream &out, OdtOptions options, std::string *failure)
+        : out_(out), options_(std::move(options)), failure_(failure), body_(styles_, faces_), subdocPara_(styles_, faces_) {
         faces_[0] = kDefaultFaceName;
     }
 
@@ -409,7 +416,11 @@ public:
             spool_.Append(body_.Finish(styles_.Paragraph(ParaFormat{}, "")) + "\n");
         }
         sections_.Finish();
-        if (!WritePackage()) out_.setstate(std::ios::failbit);
+        std::string failure;
+        if (!WritePackage(&failure)) {
+            out_.setstate(std::ios::failbit);
+            if (failure_ != nullptr) *failure_ = failure;
+        }
         out_.flush();
     }
 
@@ -543,9 +554,12 @@ private:
     }
 
     // content.xml in a temporary file: the styles first, then the spooled body.
-    std::FILE *ContentFile() {
+    std::FILE *ContentFile(std::string *failure) {
         std::FILE *f = std::tmpfile();
-        if (!f) return nullptr;
+        if (!f) {
+            *failure = std::string("cannot make content.xml's temporary file: ") + std::strerror(errno);
+            return nullptr;
+        }
         std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content";
         head += kNamespaces;
         head += ">" + FaceDecls() + "<office:automatic-styles>" + styles_.Xml() +
@@ -554,6 +568,7 @@ private:
         const bool ok = std::fwrite(head.data(), 1, head.size(), f) == head.size() && spool_.CopyTo(f) &&
                         std::fwrite(tail.data(), 1, tail.size(), f) == tail.size() && std::fflush(f) == 0;
         if (!ok) {
+            *failure = std::string("cannot write content.xml's temporary file: ") + std::strerror(errno);
             std::fclose(f);
             return nullptr;
         }
@@ -561,14 +576,16 @@ private:
         return f;
     }
 
-    bool WritePackage() {
+    // Makes the package and copies it to the output; false when that fails, with what could not
+    // be made and why in *failure (left alone when only the output stream failed).
+    bool WritePackage(std::string *failure) {
         const std::string styles = StylesXml();  // before content.xml: they share the style list
         const std::string meta = MetaXml();
         const std::string manifest = ManifestXml();
         const std::string mimetype = kMimeType;
-        std::FILE *content = ContentFile();
+        std::FILE *content = ContentFile(failure);
         if (!content) return false;
-        const std::string path = TemporaryPath();
+        const std::string path = TemporaryPath(failure);
         if (path.empty()) {
             std::fclose(content);
             return false;
@@ -576,16 +593,28 @@ private:
         int error = 0;
         zip_t *zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
         bool ok = zip != nullptr;
-        if (!ok) std::fclose(content);
+        if (!ok) {
+            zip_error_t why;
+            zip_error_init_with_code(&why, error);
+            *failure = path + ": cannot make the package: " + zip_error_strerror(&why);
+            zip_error_fini(&why);
+            std::fclose(content);
+        }
         // The order of the entries is the order of the calls: mimetype first.
         ok = ok && AddBuffer(zip, "mimetype", mimetype, true);
         ok = ok && AddFile(zip, "content.xml", content);
         ok = ok && AddBuffer(zip, "styles.xml", styles, false);
         ok = ok && AddBuffer(zip, "meta.xml", meta, false);
         ok = ok && AddBuffer(zip, "META-INF/manifest.xml", manifest, false);
-        if (zip && !ok) zip_discard(zip);
-        if (ok) ok = zip_close(zip) == 0;
-        if (!ok && zip) zip_discard(zip);
+        if (zip && !ok) {
+            *failure = path + ": cannot make the package: " + zip_strerror(zip);
+            zip_discard(zip);
+        }
+        if (ok && zip_close(zip) != 0) {
+            *failure = path + ": cannot make the package: " + zip_strerror(zip);
+            zip_discard(zip);
+            ok = false;
+        }
         ok = ok && CopyFileTo(path, out_);
         std::remove(path.c_str());
         return ok;
@@ -593,6 +622,7 @@ private:
 
     std::ostream &out_;
     OdtOptions options_;
+    std::string *failure_;  // where a failure to make the package is told; may be null
     std::map<uint32_t, std::string> faces_;           // font number -> face name
     std::map<std::string, std::string> faceDecls_;    // face name -> its declaration
     AutomaticStyles styles_;
@@ -648,8 +678,9 @@ void AppendXmlEscaped(std::string &out, const std::string &text) {
     }
 }
 
-std::unique_ptr<DocumentSink> MakeOdtWriter(std::ostream &out, const OdtOptions &options) {
-    return std::make_unique<OdtWriter>(out, options);
+std::unique_ptr<DocumentSink> MakeOdtWriter(std::ostream &out, const OdtOptions &options,
+                                            std::string *failure) {
+    return std::make_unique<OdtWriter>(out, options, failure);
 }
 
 }  // namespace mwp1::host

@@ -42,8 +42,11 @@ struct OdtOptions {
 };
 
 // The output stream receives the package when the document ends; a failure to make it sets the
-// stream's failbit.
-std::unique_ptr<DocumentSink> MakeOdtWriter(std::ostream &out, const OdtOptions &options);
+// stream's failbit and, when `failure` is given, puts there what could not be made and why
+// (a temporary file and its folder, with the system's reason); it stays empty when only writing
+// to the stream failed.
+std::unique_ptr<DocumentSink> MakeOdtWriter(std::ostream &out, const OdtOptions &options,
+                                            std::string *failure = nullptr);
 
 // Appends `text` (UTF-8) to `out` with &, <, >, " and ' escaped, for element text and attribute
 // values alike.
