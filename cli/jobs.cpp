@@ -21,6 +21,7 @@
 #include "host/rtf_renderer.h"
 #include "host/locked_document.h"
 #include "host/open_document.h"
+#include "host/paths.h"
 #include "host/sha256.h"
 #include "host/text_renderer.h"
 #include "host/trace_renderer.h"
@@ -83,7 +84,7 @@ namespace {
 // title): the input's own file name, in UTF-8 as each format needs (a name in another encoding
 // keeps its ASCII letters, each other byte becomes U+FFFD).
 std::string DocumentTitle(const std::string &path) {
-    return path == "-" ? "" : host::ToValidUtf8(path.substr(path.find_last_of('/') + 1));
+    return path == "-" ? "" : host::ToValidUtf8(host::FileName(path));
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <set>
 #include <utility>
 
+#include "host/paths.h"
+
 namespace mwp1::cli {
 namespace {
 
@@ -25,11 +27,9 @@ std::string RealPath(const std::string &path) {
     return s;
 }
 
+// The last name of a path that may end in slashes: "a/b/" -> "b".
 std::string BaseName(const std::string &path) {
-    std::string p = path;
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
-    const size_t slash = p.find_last_of('/');
-    return slash == std::string::npos ? p : p.substr(slash + 1);
+    return host::FileName(host::WithoutTrailingSlashes(path));
 }
 
 bool Inside(const std::string &real, const std::string &realRoot) {

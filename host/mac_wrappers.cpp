@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/mac_roman.h"
+#include "host/paths.h"
 
 namespace mwp1::host {
 namespace {
@@ -177,9 +178,8 @@ AppleFile ReadAppleFile(ByteSource &source) {
 }
 
 std::string AppleDoubleDataPath(const std::string &path) {
-    const size_t slash = path.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string dir = FolderPart(path);
+    const std::string base = FileName(path);
     if (base.size() > 2 && base.compare(0, 2, "._") == 0) return dir + base.substr(2);
     if (base.size() > 1 && base[0] == '%') return dir + base.substr(1);
     return "";

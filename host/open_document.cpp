@@ -12,6 +12,7 @@
 
 #include "host/binhex.h"
 #include "host/locked_document.h"
+#include "host/paths.h"
 #include "host/slice_host_file.h"
 
 namespace mwp1::host {
@@ -135,9 +136,8 @@ void UnwrapApple(OpenedDocument &d, const AppleFile &apple, const std::string &p
 
 // A plain data file takes its Mac information from an AppleDouble header file beside it.
 void FindCompanion(OpenedDocument &d, const std::string &path) {
-    const size_t slash = path.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string dir = FolderPart(path);
+    const std::string base = FileName(path);
     for (const char *prefix : {"._", "%"}) {
         const std::string candidate = dir + prefix + base;
         struct stat st;
