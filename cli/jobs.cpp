@@ -204,6 +204,7 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
 
     host::ConvertOptions convert;
     convert.stopAtBreaks = options.stopAtBreaks;
+    convert.bufferKb = options.bufferKb;
     std::unique_ptr<host::DocumentSink> sink;
     std::string sinkFailure;  // what the sink could not make, beside the output, and why
     std::unique_ptr<host::CallObserver> observer;

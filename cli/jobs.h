@@ -2,6 +2,7 @@
 // runs many of them, in parallel when asked, one filter instance per document.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -19,6 +20,7 @@ enum class Mode { kText, kHtml, kTrace, kRtf, kOdt };
 struct JobOptions {
     Mode mode = Mode::kText;
     bool stopAtBreaks = false;
+    uint32_t bufferKb = 0;     // the filter's read buffer (option 111); 0 leaves it as it is
     bool force = false;        // convert even what the bid judges not this format
     bool use32BitFile = false; // answer the filter's query 24 with "use the 32-bit entries"
     bool regularOnly = false;  // a batch's input: pipes and devices are refused, not read
