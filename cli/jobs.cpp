@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "host/document_events.h"
+#include "host/dispatcher.h"
 #include "host/host_file.h"
 #include "host/html_renderer.h"
 #include "host/identify.h"

@@ -1,5 +1,6 @@
-// The dispatcher: registers the filter's fifteen output routines on each instance, drives the
-// conversation, and turns the calls into DocumentSink events (host/document_events.h).
+// The dispatcher: ConvertDocument registers the filter's fifteen output routines on each
+// instance, drives the conversation, and turns the calls into DocumentSink events
+// (host/document_events.h).
 //
 // A CallObserver, when given, sees every output-routine call first, exactly as made: the trace
 // renderer is one. The sink sees the document: formatting changes once each (the replay at the
@@ -9,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "host/document_events.h"
 #include "mwp1/filter_abi.h"
@@ -38,5 +41,37 @@ public:
 
 // The routine names by selector, for messages and traces; "" for other selectors.
 const char *RoutineName(int selector);
+
+// ---- Converting one document: the dispatcher's entry ----------------------------------------
+
+class FilterLibrary;  // host/filter_library.h: the loaded filter and its routine table
+class HostFileObject; // host/host_file.h: a HostFile over a real file or over memory
+
+struct ConvertOptions {
+    bool stopAtBreaks = false;  // answer "stop" at every paragraph break and resume from a
+                                // checkpoint in a fresh filter instance
+    uint32_t bufferKb = 0;      // option 111 (process-wide); 0 leaves it as it is
+    CallObserver *observer = nullptr;
+};
+
+enum class ConvertStatus {
+    kComplete,  // read to the end of the document
+    kDamaged,   // damaged (OnDamage says where); what came before was delivered
+    kFailed,    // the host could not run the conversion (no instance, refused seek, ...)
+};
+
+struct ConvertResult {
+    ConvertStatus status = ConvertStatus::kFailed;
+    std::string message;  // empty when complete; otherwise one line, without the file name
+    std::optional<Damage> damage;  // kDamaged: where and what
+    int reads = 0;        // VwStreamRead calls
+    int stops = 0;        // breaks answered with "stop"
+    bool ok() const { return status == ConvertStatus::kComplete; }
+};
+
+// Drives one document through the filter's routine table, in the order of the conversation,
+// and delivers it to `sink`. Never throws for anything the document holds.
+ConvertResult ConvertDocument(const FilterLibrary &filter, HostFileObject &file, DocumentSink &sink,
+                              const ConvertOptions &options = {});
 
 }  // namespace mwp1::host

@@ -165,37 +165,4 @@ public:
     virtual void OnDocumentEnd() {}
 };
 
-// ---- Converting one document -------------------------------------------------------------
-
-class FilterLibrary;  // host/filter_library.h: the loaded filter and its routine table
-class HostFileObject; // host/host_file.h: a HostFile over a real file or over memory
-class CallObserver;   // host/dispatcher.h: sees every output-routine call raw (the trace)
-
-struct ConvertOptions {
-    bool stopAtBreaks = false;  // answer "stop" at every paragraph break and resume from a
-                                // checkpoint in a fresh filter instance
-    uint32_t bufferKb = 0;      // option 111 (process-wide); 0 leaves it as it is
-    CallObserver *observer = nullptr;
-};
-
-enum class ConvertStatus {
-    kComplete,  // read to the end of the document
-    kDamaged,   // damaged (OnDamage says where); what came before was delivered
-    kFailed,    // the host could not run the conversion (no instance, refused seek, ...)
-};
-
-struct ConvertResult {
-    ConvertStatus status = ConvertStatus::kFailed;
-    std::string message;  // empty when complete; otherwise one line, without the file name
-    std::optional<Damage> damage;  // kDamaged: where and what
-    int reads = 0;        // VwStreamRead calls
-    int stops = 0;        // breaks answered with "stop"
-    bool ok() const { return status == ConvertStatus::kComplete; }
-};
-
-// Drives one document through the filter's routine table, in the order of the conversation,
-// and delivers it to `sink`. Never throws for anything the document holds.
-ConvertResult ConvertDocument(const FilterLibrary &filter, HostFileObject &file, DocumentSink &sink,
-                              const ConvertOptions &options = {});
-
 }  // namespace mwp1::host

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "host/dispatcher.h"
 #include "host/filter_library.h"
 #include "host/host_file.h"
 #include "host/html_renderer.h"

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "host/dispatcher.h"
 #include "host/text_renderer.h"
 #include "tests/html/render.h"
 

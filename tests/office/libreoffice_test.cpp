@@ -20,6 +20,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/dispatcher.h"
 #include "host/font_looks.h"
 #include "host/odt_writer.h"
 #include "host/rtf_renderer.h"

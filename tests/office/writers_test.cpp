@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "host/dispatcher.h"
 #include "host/odt_writer.h"
 #include "host/rtf_renderer.h"
 #include "tests/html/render.h"
