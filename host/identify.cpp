@@ -713,85 +713,93 @@ Bid Other(std::string what, std::string reason) {
     return bid;
 }
 
-}  // namespace
+// ---- The bid, step by step ----
 
-Bid IdentifyBytes(const uint8_t *data, size_t size) { return IdentifyBytes(data, size, size); }
-
-Bid IdentifyBytes(const uint8_t *data, size_t size, uint64_t fileSize) {
-    if (size == 0 || data == nullptr) return Other("empty file", "the file holds no bytes");
-    const bool prefix = fileSize > size;
-    if (auto other = PlainlyOther(data, size)) {
-        return Other(*other, "recognised by its first bytes");
-    }
-
+// What the bid has found so far: the reasons, and the log-odds that the bytes are this format.
+struct Judgement {
     Bid bid;
     double bits = kPrior;
-    const MacBinary mac = ReadMacBinary(data, size, fileSize);
-    size_t start = 0;
+    bool macText = false;  // a MacBinary header of file type 'TEXT'
+};
+
+// The MacBinary header's evidence, when the file has one. A verdict already when the header
+// or the first bytes of the data fork say plainly what the file is.
+std::optional<Bid> JudgeMacBinary(const uint8_t *data, const MacBinary &mac, Judgement &j) {
+    if (!mac.present) return std::nullopt;
+    Bid &bid = j.bid;
+    const size_t start = kMacBinaryHeader;
     const size_t end = mac.dataEnd;
-    bool macText = false;
-    if (mac.present) {
-        start = kMacBinaryHeader;
-        if (!mac.plausible) {
-            bits += kMacBinaryImplausible;
-            bid.reasons.push_back("bytes 0 and 74 are 0, so the first 128 bytes are taken for a "
-                                  "MacBinary header, but they do not look like one (" +
-                                  mac.problem + ")");
+    if (!mac.plausible) {
+        j.bits += kMacBinaryImplausible;
+        bid.reasons.push_back("bytes 0 and 74 are 0, so the first 128 bytes are taken for a "
+                              "MacBinary header, but they do not look like one (" +
+                              mac.problem + ")");
+    } else {
+        bid.reasons.push_back(Printf("MacBinary header: name \"%s\", type %s, creator %s, data "
+                                     "fork %u bytes", mac.name.c_str(), mac.type.c_str(),
+                                     mac.creator.c_str(), mac.forkLength));
+        if (mac.type == "'APPL'") {
+            return Other("Mac application (MacBinary, type 'APPL')", bid.reasons.back());
+        }
+        if (mac.type == "'TEXT'") {
+            j.macText = true;
+            j.bits += kMacBinaryTextType;
+            bid.reasons.push_back("the file type 'TEXT' says plain text");
         } else {
-            bid.reasons.push_back(Printf("MacBinary header: name \"%s\", type %s, creator %s, data "
-                                         "fork %u bytes", mac.name.c_str(), mac.type.c_str(),
-                                         mac.creator.c_str(), mac.forkLength));
-            if (mac.type == "'APPL'") {
-                return Other("Mac application (MacBinary, type 'APPL')", bid.reasons.back());
-            }
-            if (mac.type == "'TEXT'") {
-                macText = true;
-                bits += kMacBinaryTextType;
-                bid.reasons.push_back("the file type 'TEXT' says plain text");
-            } else {
-                bits += kMacBinaryDocument;
-                bid.reasons.push_back("the file type is a document type");
-            }
-        }
-        if (mac.forkPastEnd) {
-            bits += kDataForkPastEnd;
-            bid.reasons.push_back(Printf("the data fork length %u reaches past the end of the file "
-                                         "(cut short?)", mac.forkLength));
-        }
-        if (start < end) {
-            if (auto other = PlainlyOther(data + start, end - start)) {
-                bid.reasons.push_back("the data fork is recognised by its first bytes");
-                Bid inner = Other(*other + " in a MacBinary wrapper", bid.reasons.front());
-                inner.reasons = bid.reasons;
-                return inner;
-            }
+            j.bits += kMacBinaryDocument;
+            bid.reasons.push_back("the file type is a document type");
         }
     }
-    size_t streamBytes = end > start ? end - start : 0;
-    const uint8_t *stream = data + start;
+    if (mac.forkPastEnd) {
+        j.bits += kDataForkPastEnd;
+        bid.reasons.push_back(Printf("the data fork length %u reaches past the end of the file "
+                                     "(cut short?)", mac.forkLength));
+    }
+    if (start < end) {
+        if (auto other = PlainlyOther(data + start, end - start)) {
+            bid.reasons.push_back("the data fork is recognised by its first bytes");
+            Bid inner = Other(*other + " in a MacBinary wrapper", bid.reasons.front());
+            inner.reasons = bid.reasons;
+            return inner;
+        }
+    }
+    return std::nullopt;
+}
 
-    Counts c;
+// The byte-code stream walked as the filter reads it.
+struct StreamWalk {
+    Counts counts;
+    size_t streamBytes = 0;  // the bytes judged: up to a code that runs past a window's end
     std::string windowLine;  // the last reason, when the bytes are a window of a longer file
-    if (streamBytes > 0) {
-        Walker walker(data, end, prefix);
-        walker.Walk(start, end, false, c);
-        if (walker.cut() != SIZE_MAX) {
-            // Everything is judged on the bytes before the code that runs past the window.
-            streamBytes = walker.cut() - start;
-        }
-        if (prefix) {
-            const auto total = static_cast<unsigned long long>(fileSize);
-            windowLine = walker.cut() == SIZE_MAX
-                             ? Printf("the check read the first %zu of the file's %llu bytes",
-                                      size, total)
-                             : Printf("the check read the first %zu of the file's %llu bytes, up "
-                                      "to the code at offset %zu that reaches past them",
-                                      size, total, walker.cut());
-        }
-    }
-    const Utf8Stats utf8 = ScanUtf8(stream, streamBytes);
-    const ByteStats bytes = CountBytes(stream, streamBytes);
+};
 
+StreamWalk WalkStream(const uint8_t *data, size_t size, uint64_t fileSize, size_t start,
+                      size_t end) {
+    StreamWalk w;
+    w.streamBytes = end > start ? end - start : 0;
+    if (w.streamBytes == 0) return w;
+    const bool prefix = fileSize > size;
+    Walker walker(data, end, prefix);
+    walker.Walk(start, end, false, w.counts);
+    if (walker.cut() != SIZE_MAX) {
+        // Everything is judged on the bytes before the code that runs past the window.
+        w.streamBytes = walker.cut() - start;
+    }
+    if (prefix) {
+        const auto total = static_cast<unsigned long long>(fileSize);
+        w.windowLine = walker.cut() == SIZE_MAX
+                           ? Printf("the check read the first %zu of the file's %llu bytes",
+                                    size, total)
+                           : Printf("the check read the first %zu of the file's %llu bytes, up "
+                                    "to the code at offset %zu that reaches past them",
+                                    size, total, walker.cut());
+    }
+    return w;
+}
+
+// The counts weighed: each kind of evidence for or against the format adds its bits, in one
+// fixed order.
+void WeighEvidence(const Counts &c, size_t streamBytes, bool allUtf8, double &bits) {
     // Evidence for the format.
     bits += kClosedFixedFrame * double(c.closedFixed);
     bits += kLandedLength * double(c.landedLengths + c.headersFooters + c.footnotes);
@@ -806,99 +814,129 @@ Bid IdentifyBytes(const uint8_t *data, size_t size, uint64_t fileSize) {
     bits += kApostrophe * double(c.apostrophes);
     bits += kCrLf * double(std::min(c.crLf, kCrLfCap));
     bits += kUtf8Sequence * double(std::min(c.utf8Sequences, kUtf8SequenceCap));
-    const bool allUtf8 = utf8.invalid == 0 && utf8.multiByte > 0;
     if (allUtf8) bits += kAllValidUtf8;
     if (streamBytes > 0) bits += kControlShare * double(c.controlBytes) / double(streamBytes);
     bits -= double(std::min(c.strayHigh, kStrayHighCap));
+}
 
-    // The findings, strongest first.
+// The function codes found: how many close, of which kinds, with their lengths repeated.
+std::string FunctionCodeLine(const Counts &c) {
+    std::string line = "function codes: " + std::to_string(c.closedFrames()) +
+                       (c.closedFrames() == 1 ? " closes with its" : " close with their") +
+                       " code byte";
+    std::vector<std::string> parts;
+    if (c.landedLengths) parts.push_back(Printf("%zu with a 32-bit length that lands", c.landedLengths));
+    if (c.headersFooters) parts.push_back(Count(c.headersFooters, "header or footer", "headers or footers"));
+    if (c.footnotes) parts.push_back(Count(c.footnotes, "footnote", "footnotes"));
+    if (c.closedScans) parts.push_back(Printf("%zu scanned to its closing byte", c.closedScans));
+    for (size_t i = 0; i < parts.size(); ++i) line += (i == 0 ? " (" : ", ") + parts[i];
+    if (!parts.empty()) line += ")";
+    if (c.headersFooters + c.footnotes) line += "; every sub-document ends where its length says";
+    if (c.repeatedLengths > 0) {
+        line += "; " + std::to_string(c.repeatedLengths) +
+                (c.repeatedLengths == 1 ? " repeats its" : " repeat their") +
+                " 32-bit length before the code byte";
+    }
+    return line;
+}
+
+// The findings, strongest first.
+void ListFindings(const Counts &c, size_t streamBytes, bool macPresent, const Utf8Stats &utf8,
+                  bool allUtf8, std::vector<std::string> &reasons) {
     if (streamBytes == 0) {
-        bid.reasons.push_back(mac.present ? "nothing follows the MacBinary header"
-                                          : "the byte-code stream is empty");
+        reasons.push_back(macPresent ? "nothing follows the MacBinary header"
+                                     : "the byte-code stream is empty");
     }
     if (c.closedFrames() > 0) {
-        std::string line = "function codes: " + std::to_string(c.closedFrames()) +
-                           (c.closedFrames() == 1 ? " closes with its" : " close with their") +
-                           " code byte";
-        std::vector<std::string> parts;
-        if (c.landedLengths) parts.push_back(Printf("%zu with a 32-bit length that lands", c.landedLengths));
-        if (c.headersFooters) parts.push_back(Count(c.headersFooters, "header or footer", "headers or footers"));
-        if (c.footnotes) parts.push_back(Count(c.footnotes, "footnote", "footnotes"));
-        if (c.closedScans) parts.push_back(Printf("%zu scanned to its closing byte", c.closedScans));
-        for (size_t i = 0; i < parts.size(); ++i) line += (i == 0 ? " (" : ", ") + parts[i];
-        if (!parts.empty()) line += ")";
-        if (c.headersFooters + c.footnotes) line += "; every sub-document ends where its length says";
-        if (c.repeatedLengths > 0) {
-            line += "; " + std::to_string(c.repeatedLengths) +
-                    (c.repeatedLengths == 1 ? " repeats its" : " repeat their") +
-                    " 32-bit length before the code byte";
-        }
-        bid.reasons.push_back(line);
+        reasons.push_back(FunctionCodeLine(c));
     } else if (streamBytes > 0) {
-        bid.reasons.push_back("no function code closes with its code byte");
+        reasons.push_back("no function code closes with its code byte");
     }
     if (c.broken > 0) {
         for (size_t i = 0; i < c.damage.size() && i < kDamageListed; ++i) {
-            bid.reasons.push_back("damaged: " + c.damage[i]);
+            reasons.push_back("damaged: " + c.damage[i]);
         }
         if (c.broken > c.damage.size()) {
-            bid.reasons.push_back("... and " + Count(c.broken - c.damage.size(), "more code",
-                                                     "more codes") + " like these");
+            reasons.push_back("... and " + Count(c.broken - c.damage.size(), "more code",
+                                                 "more codes") + " like these");
         }
     }
     if (c.unrepeatedLengths > 0) {
-        bid.reasons.push_back(Count(c.unrepeatedLengths, "code", "codes") + " framed by a 32-bit " +
-                              "length " + (c.unrepeatedLengths == 1 ? "does" : "do") +
-                              " not repeat it before the closing byte");
+        reasons.push_back(Count(c.unrepeatedLengths, "code", "codes") + " framed by a 32-bit " +
+                          "length " + (c.unrepeatedLengths == 1 ? "does" : "do") +
+                          " not repeat it before the closing byte");
     }
     if (c.loose > 0) {
-        bid.reasons.push_back(Count(c.loose, "function code", "function codes") +
-                              " of fixed length " + (c.loose == 1 ? "does" : "do") +
-                              " not end on the code byte");
+        reasons.push_back(Count(c.loose, "function code", "function codes") +
+                          " of fixed length " + (c.loose == 1 ? "does" : "do") +
+                          " not end on the code byte");
     }
     if (c.textScans > 0) {
-        bid.reasons.push_back(Count(c.textScans, "scanned code closes", "scanned codes close") +
-                              " around plain text only, which proves nothing");
+        reasons.push_back(Count(c.textScans, "scanned code closes", "scanned codes close") +
+                          " around plain text only, which proves nothing");
     }
     if (c.repeats > 0) {
-        bid.reasons.push_back(Count(c.repeats, "function code", "function codes") +
-                              " made of one byte value repeated, which proves nothing");
+        reasons.push_back(Count(c.repeats, "function code", "function codes") +
+                          " made of one byte value repeated, which proves nothing");
     }
     if (streamBytes > 0) {
-        bid.reasons.push_back(Printf("as this format reads them, %d%% of the %zu bytes are text and "
-                                     "%d%% function codes; ", Percent(c.textBytes, streamBytes),
-                                     streamBytes, Percent(c.frameBytes, streamBytes)) +
-                              Count(c.breaks, "paragraph break", "paragraph breaks"));
+        reasons.push_back(Printf("as this format reads them, %d%% of the %zu bytes are text and "
+                                 "%d%% function codes; ", Percent(c.textBytes, streamBytes),
+                                 streamBytes, Percent(c.frameBytes, streamBytes)) +
+                          Count(c.breaks, "paragraph break", "paragraph breaks"));
     }
     if (c.attributePairs > 0) {
-        bid.reasons.push_back("character attributes: " + Count(c.attributePairs, "is", "are") +
-                              " switched on and off again");
+        reasons.push_back("character attributes: " + Count(c.attributePairs, "is", "are") +
+                          " switched on and off again");
     }
     if (c.quotePairs > 0) {
-        bid.reasons.push_back("hint of a text file: " + Count(c.quotePairs, "pair", "pairs") +
-                              " 0x93 ... 0x94 like Windows-1252 quotation marks");
+        reasons.push_back("hint of a text file: " + Count(c.quotePairs, "pair", "pairs") +
+                          " 0x93 ... 0x94 like Windows-1252 quotation marks");
     }
     if (c.apostrophes > 0) {
-        bid.reasons.push_back("hint of a text file: " + Count(c.apostrophes, "byte", "bytes") +
-                              " 0x92 between letters, like a Windows-1252 apostrophe");
+        reasons.push_back("hint of a text file: " + Count(c.apostrophes, "byte", "bytes") +
+                          " 0x92 between letters, like a Windows-1252 apostrophe");
     }
     if (c.crLf > 0) {
-        bid.reasons.push_back("hint of a text file: " + Count(c.crLf, "pair", "pairs") +
-                              " 0x0D 0x0A, the line end of a Windows text file");
+        reasons.push_back("hint of a text file: " + Count(c.crLf, "pair", "pairs") +
+                          " 0x0D 0x0A, the line end of a Windows text file");
     }
     if (c.utf8Sequences > 0 || allUtf8) {
-        bid.reasons.push_back("hint of a text file: " +
-                              Count(allUtf8 ? utf8.multiByte : c.utf8Sequences,
-                                    "valid UTF-8 multi-byte sequence",
-                                    "valid UTF-8 multi-byte sequences") +
-                              (allUtf8 ? ", and the whole stream is valid UTF-8" : ""));
+        reasons.push_back("hint of a text file: " +
+                          Count(allUtf8 ? utf8.multiByte : c.utf8Sequences,
+                                "valid UTF-8 multi-byte sequence",
+                                "valid UTF-8 multi-byte sequences") +
+                          (allUtf8 ? ", and the whole stream is valid UTF-8" : ""));
     }
     if (c.controlBytes > 0) {
-        bid.reasons.push_back(Count(c.controlBytes, "control byte", "control bytes") +
-                              " outside the function codes, which documents do not hold");
+        reasons.push_back(Count(c.controlBytes, "control byte", "control bytes") +
+                          " outside the function codes, which documents do not hold");
     }
+}
 
-    bid.score = ScoreOf(bits);
+// Not this format: what the bytes plainly are, if anything ("" when nothing is plain).
+std::string PlainTextKind(const Counts &c, const ByteStats &bytes, size_t streamBytes,
+                          bool allUtf8, bool macText) {
+    const bool textLike = streamBytes > 0 && bytes.control * 100 <= streamBytes &&
+                          (bytes.printable + bytes.whitespace + bytes.high) * 10 >= streamBytes * 9;
+    // An 8-bit text in a Latin script is mostly ASCII; a file of high bytes is no text of ours.
+    const bool mostlyAscii = (bytes.printable + bytes.whitespace) * 2 >= streamBytes;
+    if (macText && c.closedFrames() == 0) return "plain text (MacBinary, type 'TEXT')";
+    if (allUtf8 && textLike) return "plain text (UTF-8)";
+    if (streamBytes > 0 && bytes.high == 0 && bytes.control == 0) return "plain text (ASCII)";
+    if (textLike && mostlyAscii &&
+        (c.quotePairs + c.apostrophes > 0 || bytes.windowsPunctuation > 0)) {
+        return "plain text (Windows-1252)";
+    }
+    if (textLike && mostlyAscii) return "plain text (an 8-bit character set)";
+    return "";
+}
+
+// The score from the bits, and the verdict it gives.
+void Decide(Judgement &j, const MacBinary &mac, const Counts &c, const ByteStats &bytes,
+            size_t streamBytes, bool allUtf8) {
+    Bid &bid = j.bid;
+    bid.score = ScoreOf(j.bits);
     bid.isMacWordPerfect1 = bid.score >= kBidThreshold;
     const int score = bid.score;
     if (bid.isMacWordPerfect1) {
@@ -906,34 +944,41 @@ Bid IdentifyBytes(const uint8_t *data, size_t size, uint64_t fileSize) {
         if (c.broken > 0) how = ", damaged";
         bid.verdict = Printf("Mac WordPerfect 1.0 document%s (%s%d%%)", how.c_str(),
                              mac.plausible ? "MacBinary, " : "", score);
-        if (!windowLine.empty()) bid.reasons.push_back(windowLine);
-        return bid;
+        return;
     }
-
-    // Not this format: say what the bytes plainly are, if anything.
-    const bool textLike = streamBytes > 0 && bytes.control * 100 <= streamBytes &&
-                          (bytes.printable + bytes.whitespace + bytes.high) * 10 >= streamBytes * 9;
-    // An 8-bit text in a Latin script is mostly ASCII; a file of high bytes is no text of ours.
-    const bool mostlyAscii = (bytes.printable + bytes.whitespace) * 2 >= streamBytes;
-    if (macText && c.closedFrames() == 0) {
-        bid.otherFormat = "plain text (MacBinary, type 'TEXT')";
-    } else if (allUtf8 && textLike) {
-        bid.otherFormat = "plain text (UTF-8)";
-    } else if (streamBytes > 0 && bytes.high == 0 && bytes.control == 0) {
-        bid.otherFormat = "plain text (ASCII)";
-    } else if (textLike && mostlyAscii &&
-               (c.quotePairs + c.apostrophes > 0 || bytes.windowsPunctuation > 0)) {
-        bid.otherFormat = "plain text (Windows-1252)";
-    } else if (textLike && mostlyAscii) {
-        bid.otherFormat = "plain text (an 8-bit character set)";
-    }
+    bid.otherFormat = PlainTextKind(c, bytes, streamBytes, allUtf8, j.macText);
     if (!bid.otherFormat.empty()) {
         bid.verdict = Printf("%s, not Mac WordPerfect 1.0 (%d%%)", bid.otherFormat.c_str(), score);
     } else {
         bid.verdict = Printf("not recognisably Mac WordPerfect 1.0 (%d%%)", score);
     }
-    if (!windowLine.empty()) bid.reasons.push_back(windowLine);
-    return bid;
+}
+
+}  // namespace
+
+Bid IdentifyBytes(const uint8_t *data, size_t size) { return IdentifyBytes(data, size, size); }
+
+Bid IdentifyBytes(const uint8_t *data, size_t size, uint64_t fileSize) {
+    if (size == 0 || data == nullptr) return Other("empty file", "the file holds no bytes");
+    if (auto other = PlainlyOther(data, size)) {
+        return Other(*other, "recognised by its first bytes");
+    }
+    Judgement j;
+    const MacBinary mac = ReadMacBinary(data, size, fileSize);
+    if (std::optional<Bid> plain = JudgeMacBinary(data, mac, j)) return *plain;
+
+    const size_t start = mac.present ? kMacBinaryHeader : 0;
+    const StreamWalk walk = WalkStream(data, size, fileSize, start, mac.dataEnd);
+    const uint8_t *stream = data + start;
+    const Utf8Stats utf8 = ScanUtf8(stream, walk.streamBytes);
+    const ByteStats bytes = CountBytes(stream, walk.streamBytes);
+    const bool allUtf8 = utf8.invalid == 0 && utf8.multiByte > 0;
+
+    WeighEvidence(walk.counts, walk.streamBytes, allUtf8, j.bits);
+    ListFindings(walk.counts, walk.streamBytes, mac.present, utf8, allUtf8, j.bid.reasons);
+    Decide(j, mac, walk.counts, bytes, walk.streamBytes, allUtf8);
+    if (!walk.windowLine.empty()) j.bid.reasons.push_back(walk.windowLine);
+    return j.bid;
 }
 
 }  // namespace mwp1::host
