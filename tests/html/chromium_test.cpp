@@ -151,7 +151,7 @@ std::string RenderInChromium(const std::string &html, const char *script, std::s
     return dom;
 }
 
-TEST(HtmlInChromiumTest, TheSampleLetterRendersAsTheDocumentSays) {
+TEST(HtmlInChromium, TheSampleLetterRendersAsTheDocumentSays) {
     const Bytes letter = Sample("letter.wp");
     ASSERT_FALSE(letter.empty());
     const std::string html = Html(letter, "letter.wp");
@@ -264,7 +264,7 @@ constexpr const char *kMeasurePage = R"JS(<script>
 
 // A document with margins of its own (2 in left, 1.5 in right), a header and a footer, a
 // footnote and an endnote, and a decimal and a right tab stop measured from the paper's edge.
-TEST(HtmlInChromiumTest, MarginsHeadersFootersNotesAndStopsFromThePapersEdge) {
+TEST(HtmlInChromium, MarginsHeadersFootersNotesAndStopsFromThePapersEdge) {
     DocumentBuilder b;
     b.Margins(144, 108);
     b.Header(DocumentBuilder().Text("Running head").Build());
@@ -310,7 +310,7 @@ TEST(HtmlInChromiumTest, MarginsHeadersFootersNotesAndStopsFromThePapersEdge) {
 
 // Printed, each sheet is a page: the letter prints on two, each with its running header at the
 // top and its footer at the foot, and the first page's footnotes just above its footer.
-TEST(HtmlInChromiumTest, PrintedPagesCarryTheirHeadersFootnotesAndFooters) {
+TEST(HtmlInChromium, PrintedPagesCarryTheirHeadersFootnotesAndFooters) {
     const std::string chromium = FindProgram({"chromium", "chromium-browser"});
     const std::string pdftotext = FindProgram({"pdftotext"});
     if (chromium.empty() || pdftotext.empty()) {

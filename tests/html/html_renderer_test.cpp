@@ -6,7 +6,7 @@
 
 #include "host/dispatcher.h"
 #include "host/text_renderer.h"
-#include "tests/html/documents.h"
+#include "tests/support/documents.h"
 #include "tests/html/html_check.h"
 #include "tests/html/render.h"
 
@@ -31,7 +31,7 @@ Bytes Attr(uint8_t on, const char *text, uint8_t off) {
     return DocumentBuilder().Text("x ").Byte(on).Text(text).Byte(off).Text(" y").Build();
 }
 
-TEST(HtmlRendererTest, EveryAttributeBecomesItsElement) {
+TEST(HtmlRenderer, EveryAttributeBecomesItsElement) {
     struct Case {
         const char *name;
         Bytes doc;
@@ -64,7 +64,7 @@ TEST(HtmlRendererTest, EveryAttributeBecomesItsElement) {
     }
 }
 
-TEST(HtmlRendererTest, FontsAndSizesBecomeClassesAndPoints) {
+TEST(HtmlRenderer, FontsAndSizesBecomeClassesAndPoints) {
     const std::string html = Html(DocumentBuilder().Font(4).Text("mono").Font(0).Text("plain")
                                       .CharSize(18).Text("big").CharSize(9).Text("small").Build());
     const HtmlPage page = WellFormed(html);
@@ -78,7 +78,7 @@ TEST(HtmlRendererTest, FontsAndSizesBecomeClassesAndPoints) {
     EXPECT_NE(p.find("<span style=\"font-size:9pt\">small</span>"), std::string::npos) << p;
 }
 
-TEST(HtmlRendererTest, FontStacksFallBackByLook) {
+TEST(HtmlRenderer, FontStacksFallBackByLook) {
     struct Case {
         std::string name;
         uint32_t family;
@@ -109,7 +109,7 @@ TEST(HtmlRendererTest, FontStacksFallBackByLook) {
     }
 }
 
-TEST(HtmlRendererTest, ParagraphFormattingBecomesStyles) {
+TEST(HtmlRenderer, ParagraphFormattingBecomesStyles) {
     struct Case {
         const char *name;
         Bytes codes;
@@ -152,7 +152,7 @@ TEST(HtmlRendererTest, ParagraphFormattingBecomesStyles) {
     }
 }
 
-TEST(HtmlRendererTest, TextIsEscapedAndMappedFromMacRoman) {
+TEST(HtmlRenderer, TextIsEscapedAndMappedFromMacRoman) {
     const Bytes doc = DocumentBuilder().Text("a < b && c > \"d\"").Char(0x8E).Char(0xD2)
                           .Char(0x01).HardSpace().Text("x").Byte(0x2D).Byte(0xAC).Text("y")
                           .Build();
@@ -167,7 +167,7 @@ TEST(HtmlRendererTest, TextIsEscapedAndMappedFromMacRoman) {
         << Paragraph(html, 0);
 }
 
-TEST(HtmlRendererTest, EmptyParagraphsKeepTheirLineAndHardPagesBreak) {
+TEST(HtmlRenderer, EmptyParagraphsKeepTheirLineAndHardPagesBreak) {
     const std::string html = Html(DocumentBuilder().Text("one").Paragraph().Paragraph().Text("two")
                                       .HardPage().Text("three").Paragraph().Build());
     const HtmlPage page = WellFormed(html);
@@ -184,7 +184,7 @@ TEST(HtmlRendererTest, EmptyParagraphsKeepTheirLineAndHardPagesBreak) {
 // Headers head the page, footers end it, footnotes stand at the foot of the page they belong to
 // (before the next hard page), endnotes at the end; footnote and endnote markers count their own
 // series and link both ways.
-TEST(HtmlRendererTest, HeadersFootersAndNotesTakeTheirPlacesOnThePage) {
+TEST(HtmlRenderer, HeadersFootersAndNotesTakeTheirPlacesOnThePage) {
     DocumentBuilder b;
     b.Header(B("Head A")).Header(B("Foot A"), DocumentBuilder::kFooterAEveryPage);
     b.Header(B("Head B odd"), 0x09);  // header B, odd pages
@@ -232,7 +232,7 @@ TEST(HtmlRendererTest, HeadersFootersAndNotesTakeTheirPlacesOnThePage) {
 }
 
 // The note's own formatting stays in the note; the text after it goes on as before.
-TEST(HtmlRendererTest, NoteFormattingStaysInTheNote) {
+TEST(HtmlRenderer, NoteFormattingStaysInTheNote) {
     const Bytes note = DocumentBuilder().Byte(0x9D).Text("bold note").Build();
     const std::string html = Html(DocumentBuilder().Text("before").Footnote(note).Text(" after")
                                       .Paragraph().Build());
@@ -243,7 +243,7 @@ TEST(HtmlRendererTest, NoteFormattingStaysInTheNote) {
 
 // Tab boxes: the boxes and gaps before a left stop add up to its position, those up to a right
 // stop's box end there, and the text after a tab with no list goes to the half-inch stops.
-TEST(HtmlRendererTest, TabStopsPlaceTheTextBetweenTabs) {
+TEST(HtmlRenderer, TabStopsPlaceTheTextBetweenTabs) {
     struct Case {
         const char *name;
         std::vector<TabStop> stops;
@@ -293,7 +293,7 @@ TEST(HtmlRendererTest, TabStopsPlaceTheTextBetweenTabs) {
 // An indent code after text on the line moves the text to the next stop, as a tab does; the
 // lines after it wrap at the indent, so the first line keeps its start (a hanging indent). One
 // that opens the line indents the whole paragraph.
-TEST(HtmlRendererTest, AnIndentAfterTextIsATabAndLaterLinesWrapAtIt) {
+TEST(HtmlRenderer, AnIndentAfterTextIsATabAndLaterLinesWrapAtIt) {
     const std::string html = Html(DocumentBuilder().Text("1.").Indent(36).Text("Point one.")
                                       .Paragraph().Indent(36).Text("Indented.").Paragraph().Build());
     WellFormed(html);
@@ -304,7 +304,7 @@ TEST(HtmlRendererTest, AnIndentAfterTextIsATabAndLaterLinesWrapAtIt) {
     EXPECT_EQ(Paragraph(html, 1), "<p style=\"margin-left:36pt\">Indented.</p>");
 }
 
-TEST(HtmlRendererTest, DotLeadersAndAlignedStops) {
+TEST(HtmlRenderer, DotLeadersAndAlignedStops) {
     const std::string html =
         Html(DocumentBuilder().TabSet({{7, 200}}).Text("Tea").Tab().Text("4.50").Paragraph()
                  .TabSet({{4, 150}}).Text("Menu").Tab().Text("3").Paragraph().Build());
@@ -315,7 +315,7 @@ TEST(HtmlRendererTest, DotLeadersAndAlignedStops) {
     EXPECT_NE(Paragraph(html, 1).find("lead dots"), std::string::npos) << Paragraph(html, 1);
 }
 
-TEST(HtmlRendererTest, ADamagedDocumentKeepsItsTextAndSaysSo) {
+TEST(HtmlRenderer, ADamagedDocumentKeepsItsTextAndSaysSo) {
     Bytes doc = DocumentBuilder().Text("kept").Paragraph().Alignment(2).Text("lost").Build();
     doc[doc.size() - 5] = 0x00;  // the alignment code's closing byte
     const std::string html = Html(doc);
@@ -330,7 +330,7 @@ TEST(HtmlRendererTest, ADamagedDocumentKeepsItsTextAndSaysSo) {
 // append from tables; with one, each character comes on its own (OnChar). The pages, and the
 // text, are the same: for noise that leans on attributes, word underline, fonts (the symbol
 // faces among them), sizes and tabs, and for the samples.
-TEST(HtmlRendererTest, RunsOfCharactersRenderAsCharactersOneByOne) {
+TEST(HtmlRenderer, RunsOfCharactersRenderAsCharactersOneByOne) {
     class NoTrace : public host::CallObserver {
         void OnCall(const host::RawCall &) override {}
     };
@@ -373,7 +373,7 @@ TEST(HtmlRendererTest, RunsOfCharactersRenderAsCharactersOneByOne) {
     }
 }
 
-TEST(HtmlRendererTest, PagesAreWellFormedForAnyBytes) {
+TEST(HtmlRenderer, PagesAreWellFormedForAnyBytes) {
     uint32_t state = 99;
     for (int round = 0; round < 300; ++round) {
         Bytes doc(static_cast<size_t>(round * 7 % 900 + 1));

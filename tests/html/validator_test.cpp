@@ -8,14 +8,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/html/documents.h"
+#include "tests/support/documents.h"
 #include "tests/html/html_check.h"
 #include "tests/html/render.h"
 
 namespace mwp1::test {
 namespace {
 
-TEST(HtmlValidatorTest, TidyFindsNoErrorInThePages) {
+TEST(HtmlValidator, TidyFindsNoErrorInThePages) {
     const std::string tidy = FindProgram({"tidy"});
     if (tidy.empty()) {
         GTEST_SKIP() << "tidy is not installed: scripts/install-deps.sh installs it (listed in "

@@ -299,9 +299,9 @@ void CheckInLibreOffice(Format format) {
     fs::remove_all(dir, ignored);
 }
 
-TEST(LibreOfficeTest, OpensEverySampleAsRtfAsTheDocumentSays) { CheckInLibreOffice(Format::kRtf); }
+TEST(LibreOffice, OpensEverySampleAsRtfAsTheDocumentSays) { CheckInLibreOffice(Format::kRtf); }
 
-TEST(LibreOfficeTest, OpensEverySampleAsOdtAsTheDocumentSays) { CheckInLibreOffice(Format::kOdt); }
+TEST(LibreOffice, OpensEverySampleAsOdtAsTheDocumentSays) { CheckInLibreOffice(Format::kOdt); }
 
 }  // namespace
 }  // namespace mwp1::test

@@ -32,7 +32,7 @@ std::string Odt(const Bytes &doc, const std::string &title = "t.wp") {
     return out.str();
 }
 
-TEST(RtfRendererTest, EscapesItsSpecialsAndWritesOtherCharactersAsUnicodeWithAFallback) {
+TEST(RtfRenderer, EscapesItsSpecialsAndWritesOtherCharactersAsUnicodeWithAFallback) {
     struct Case {
         uint8_t macRoman;
         const char *rtf;
@@ -103,7 +103,7 @@ void ExpectSoundPackage(const std::string &odt, int round) {
     std::remove(path);
 }
 
-TEST(OfficeWritersTest, WellFormedOutputForAnyBytes) {
+TEST(OfficeWriters, WellFormedOutputForAnyBytes) {
     uint32_t state = 17;
     for (int round = 0; round < 200; ++round) {
         Bytes doc(static_cast<size_t>(round * 11 % 700 + 1));
@@ -125,7 +125,7 @@ TEST(OfficeWritersTest, WellFormedOutputForAnyBytes) {
     }
 }
 
-TEST(OfficeWritersTest, XmlEscapingKeepsTextAndReplacesWhatXmlCannotHold) {
+TEST(OfficeWriters, XmlEscapingKeepsTextAndReplacesWhatXmlCannotHold) {
     struct Case {
         std::string in, out;
     };
@@ -145,7 +145,7 @@ TEST(OfficeWritersTest, XmlEscapingKeepsTextAndReplacesWhatXmlCannotHold) {
     ExpectSoundPackage(Odt(DocumentBuilder().Text("x").Paragraph().Build(), "r\xE9sum\xE9 <1>.wp"), 0);
 }
 
-TEST(OdtWriterTest, MacFileInformationGoesIntoMetaXmlEscaped) {
+TEST(OdtWriter, MacFileInformationGoesIntoMetaXmlEscaped) {
     std::ostringstream out;
     auto sink = host::MakeOdtWriter(out, {"t.wp", {{"mac-name", "a/../<b> & \"c\""}, {"mac-type", "WPD1"}}});
     host::MemoryHostFile file(DocumentBuilder().Text("x").Paragraph().Build());
@@ -176,7 +176,7 @@ namespace {
 
 // OpenDocument collapses white space; every space the document holds must come back, also in a
 // text of spaces alone that ends the document without a paragraph break.
-TEST(OdtWriterTest, EverySpaceComesBack) {
+TEST(OdtWriter, EverySpaceComesBack) {
     const std::string odt = Odt(DocumentBuilder()
                                     .Text("a  b ").Paragraph()
                                     .Text("  lead").Tab().Text(" after tab").Paragraph()
@@ -203,7 +203,7 @@ namespace mwp1::test {
 namespace {
 
 // A header code without text empties the header it replaces; one with text stays.
-TEST(OfficeWritersTest, AHeaderWithoutTextEmptiesItsKind) {
+TEST(OfficeWriters, AHeaderWithoutTextEmptiesItsKind) {
     constexpr uint8_t kHeaderAEvery = 0 | 1 << 2, kFooterAEvery = 2 | 1 << 2;
     const Bytes doc = DocumentBuilder()
                           .Header(DocumentBuilder().Text("Gone").Build(), kHeaderAEvery)

@@ -1,6 +1,6 @@
 // Throughput of the format bid on 64 MiB inputs of several kinds, as a ratio to a baseline loop
 // measured in the same run over the same bytes (a byte histogram: the least work that looks at
-// every byte once). Prints figures; passes or fails nothing. Run: build/tests/html/mwp1_identify_bench
+// every byte once). Prints figures; passes or fails nothing. Run: build/tests/identify/mwp1_identify_bench
 #include <chrono>
 #include <cstdio>
 #include <vector>

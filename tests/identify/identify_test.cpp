@@ -8,7 +8,7 @@
 #include <string>
 
 #include "host/code_lengths.h"
-#include "tests/html/documents.h"
+#include "tests/support/documents.h"
 #include "tests/support/recording_host.h"
 
 namespace mwp1::test {
@@ -62,7 +62,7 @@ struct Case {
     std::string verdictHas;
 };
 
-TEST(IdentifyTest, JudgesEachKindOfFile) {
+TEST(Bid, JudgesEachKindOfFile) {
     const std::string english =
         "Dear Sir,\nThank you for your letter of the 4th. We shall reply - in full - soon.\n";
     const Case cases[] = {
@@ -109,7 +109,7 @@ TEST(IdentifyTest, JudgesEachKindOfFile) {
     }
 }
 
-TEST(IdentifyTest, ReasonsNameTheEvidence) {
+TEST(Bid, ReasonsNameTheEvidence) {
     const Bid mac = Identify(WithMacBinaryHeader(ShortLetter(), "Letter"));
     const std::string reasons = Joined(mac);
     EXPECT_NE(reasons.find("MacBinary header: name \"Letter\", type 'WPD1', creator 'MWP1'"),
@@ -129,7 +129,7 @@ TEST(IdentifyTest, ReasonsNameTheEvidence) {
 
 // Damage lowers the bid and is reported, but a document with plenty of other evidence stays a
 // document: the filter converts what comes before the damage, and the host should not refuse it.
-TEST(IdentifyTest, ReportsDamageInADocument) {
+TEST(Bid, ReportsDamageInADocument) {
     const Bytes letter = ShortLetter();
     const auto at = [&letter](uint8_t code) {
         return static_cast<size_t>(std::find(letter.begin(), letter.end(), code) - letter.begin());
@@ -170,7 +170,7 @@ TEST(IdentifyTest, ReportsDamageInADocument) {
 // length code, a tab set, a sub-document or a scanned code that goes on past it) is the rest of
 // the file, not damage: the bid weighs the bytes before the cut and says how much it read. The
 // same bytes taken for a whole file are damaged there.
-TEST(IdentifyTest, AWindowOfALongerFileIsJudgedOnWhatItHolds) {
+TEST(Bid, AWindowOfALongerFileIsJudgedOnWhatItHolds) {
     const Bytes letter = ShortLetter();
     const Bytes tail = Repeat("and then the text goes on ", 40);
     const struct {
@@ -215,7 +215,7 @@ TEST(IdentifyTest, AWindowOfALongerFileIsJudgedOnWhatItHolds) {
 // Real files end every code framed by a 32-bit length with that length again and the code byte.
 // The repeat is strong evidence; a frame that closes without it counts against the bid, and a
 // header whose closing bytes come the other way round (code byte first) does not fit its length.
-TEST(IdentifyTest, ALengthFrameEndsWithItsLengthAgain) {
+TEST(Bid, ALengthFrameEndsWithItsLengthAgain) {
     const Bytes text = B("Some words of a letter.");
     const Bytes real = DocumentBuilder().Raw(text).LengthCode(0xDF, {1, 2, 3}).Raw(text)
                            .Paragraph().Build();
@@ -242,7 +242,7 @@ TEST(IdentifyTest, ALengthFrameEndsWithItsLengthAgain) {
 
 // A text that happens to contain a code byte or two stays text; a document whose codes are few
 // is still one when they close.
-TEST(IdentifyTest, WeighsEvidenceRatherThanValidity) {
+TEST(Bid, WeighsEvidenceRatherThanValidity) {
     const Bytes fewCodes = DocumentBuilder().Text("Short note").Paragraph().CharSize(14)
                                .Text("in a bigger size").Paragraph().Build();
     EXPECT_TRUE(Identify(fewCodes).isMacWordPerfect1) << Identify(fewCodes).verdict;
@@ -269,7 +269,7 @@ TEST(IdentifyTest, WeighsEvidenceRatherThanValidity) {
 // bid walk a document out of step. Each code is put inside a footnote; the filter ends the
 // footnote by adding up lengths, so it ends right after the "Z" only if the length is right,
 // and the bid must see the same footnote land.
-TEST(IdentifyTest, FrameTableAgreesWithTheFilter) {
+TEST(Bid, FrameTableAgreesWithTheFilter) {
     for (int code = 0xC0; code <= 0xFE; ++code) {
         const host::CodeShape shape = host::ShapeOf(static_cast<uint8_t>(code));
         DocumentBuilder text;
@@ -306,7 +306,7 @@ TEST(IdentifyTest, FrameTableAgreesWithTheFilter) {
 
 // No byte sequence may crash the bid or make it read outside the bytes (run under the
 // sanitizers in CI): every prefix of a wrapped document, and noise of many sizes.
-TEST(IdentifyTest, StaysWellFormedOnEveryPrefixAndOnNoise) {
+TEST(Bid, StaysWellFormedOnEveryPrefixAndOnNoise) {
     const Bytes wrapped = WithMacBinaryHeader(ShortLetter(), "Letter");
     for (size_t n = 0; n <= wrapped.size(); ++n) {
         const Bytes prefix(wrapped.begin(), wrapped.begin() + static_cast<long>(n));
