@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/run_program.h"
 #include "tests/support/document_builder.h"
 
 namespace {
@@ -38,46 +39,8 @@ void WriteFile(const std::string &path, const std::string &bytes) {
 
 std::string AsString(const Bytes &b) { return std::string(b.begin(), b.end()); }
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-// Runs a program with `input` on its standard input; output and errors go through files, so
-// neither can block the other.
-Result RunProgram(const std::string &program, const std::vector<std::string> &args,
-           const std::string &input = "", const std::vector<std::string> &env = {}) {
-    char dir[] = "/tmp/mwp1-run-XXXXXX";
-    if (!mkdtemp(dir)) return {};
-    const std::string in = std::string(dir) + "/in", out = std::string(dir) + "/out",
-                      err = std::string(dir) + "/err";
-    WriteFile(in, input);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int i = open(in.c_str(), O_RDONLY), o = open(out.c_str(), O_WRONLY | O_CREAT, 0600),
-                  e = open(err.c_str(), O_WRONLY | O_CREAT, 0600);
-        dup2(i, 0);
-        dup2(o, 1);
-        dup2(e, 2);
-        for (const std::string &kv : env) putenv(const_cast<char *>(kv.c_str()));
-        std::vector<char *> argv{const_cast<char *>(program.c_str())};
-        for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    Result r;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = ReadFile(out);
-    r.err = ReadFile(err);
-    std::remove(in.c_str());
-    std::remove(out.c_str());
-    std::remove(err.c_str());
-    rmdir(dir);
-    return r;
-}
+using Result = mwp1::test::ProgramResult;
+using mwp1::test::RunProgram;
 
 Result Mwp1(const std::vector<std::string> &args, const std::string &input = "",
             const std::vector<std::string> &env = {}) {

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/run_program.h"
 #include "tests/support/document_builder.h"
 
 namespace mwp1::test {
@@ -44,10 +45,8 @@ void WriteFile(const std::string &path, const Bytes &bytes) {
                static_cast<std::streamsize>(bytes.size()));
 }
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
+using Result = mwp1::test::ProgramResult;
+using mwp1::test::RunProgram;
 
 // A scratch folder, removed at the end.
 class Scratch {
@@ -57,14 +56,7 @@ public:
         path_ = mkdtemp(dir) ? dir : "";
     }
     ~Scratch() {
-        if (path_.empty()) return;
-        const pid_t pid = fork();
-        if (pid == 0) {
-            execl("/bin/rm", "rm", "-rf", path_.c_str(), static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
+        if (!path_.empty()) RunProgram("/bin/rm", {"-rf", path_});
     }
     std::string operator/(const std::string &name) const { return path_ + "/" + name; }
     const std::string &path() const { return path_; }
@@ -72,36 +64,6 @@ public:
 private:
     std::string path_;
 };
-
-// Runs `program` (looked up on PATH when it has no slash); output and errors go through files.
-Result RunProgram(const Scratch &scratch, const std::string &program,
-                  const std::vector<std::string> &args) {
-    static int serial = 0;
-    const std::string out = scratch / ("out-" + std::to_string(serial)),
-                      err = scratch / ("err-" + std::to_string(serial));
-    ++serial;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
-                  e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(o, 1);
-        dup2(e, 2);
-        std::vector<char *> argv{const_cast<char *>(program.c_str())};
-        for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(program.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    Result r;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = ReadFile(out);
-    r.err = ReadFile(err);
-    std::remove(out.c_str());
-    std::remove(err.c_str());
-    return r;
-}
 
 bool HaveLibwpd() {
     for (const char *tool : {"wpd2text", "wpd2html", "wpd2raw"}) {
@@ -365,12 +327,12 @@ TEST(Libwpd, EachMeaningSaysTheSameAsLibwpd) {
         const std::string file = scratch / "doc.wp";
         WriteFile(file, m.doc);
         const Result ours =
-            RunProgram(scratch, MWP1_EXE, {m.mwp1 == Mwp1Output::kHtml ? "html" : "trace", file});
+            RunProgram(MWP1_EXE, {m.mwp1 == Mwp1Output::kHtml ? "html" : "trace", file});
         ASSERT_EQ(ours.status, 0) << ours.err;
         EXPECT_NE(ours.out.find(m.mwp1Has), std::string::npos) << "mwp1 wrote:\n" << ours.out;
 
         const char *tool = m.libwpd.tool == LibwpdTool::kHtml ? "wpd2html" : "wpd2raw";
-        const Result theirs = RunProgram(scratch, tool, {file});
+        const Result theirs = RunProgram(tool, {file});
         ASSERT_EQ(theirs.status, 0) << tool << ": " << theirs.err;
         const std::string said = LibwpdSays(theirs.out, m.libwpd, m.marker);
         EXPECT_NE(said.find(m.libwpd.needle), std::string::npos)
@@ -383,13 +345,12 @@ TEST(Libwpd, EachMeaningSaysTheSameAsLibwpd) {
 // text from both, every output of mwp1 converting it (exit status 0).
 TEST(Libwpd, TheRealDocumentGivesTheSameText) {
     REQUIRE_LIBWPD();
-    Scratch scratch;
     const std::string file = std::string(MWP1_TEST_DATA_DIR) + "/real/WP1.wpd";
-    const Result theirs = RunProgram(scratch, "wpd2text", {file});
+    const Result theirs = RunProgram("wpd2text", {file});
     ASSERT_EQ(theirs.status, 0) << theirs.err;
     EXPECT_EQ(theirs.out, "Fridrich \xC3\x9Ctrba\n");
     for (const char *output : {"text", "html", "trace", "identify"}) {
-        const Result ours = RunProgram(scratch, MWP1_EXE, {output, file});
+        const Result ours = RunProgram(MWP1_EXE, {output, file});
         EXPECT_EQ(ours.status, 0) << output << ": " << ours.err;
         if (std::string(output) == "text") {
             EXPECT_EQ(ours.out, theirs.out);
@@ -730,7 +691,7 @@ TEST(Libwpd, GeneratedDocumentsGiveTheSameTextAsWpd2text) {
         args.push_back(name);
     }
     // One mwp1 run converts them all; wpd2text takes one file at a time.
-    const Result ours = RunProgram(scratch, MWP1_EXE, args);
+    const Result ours = RunProgram(MWP1_EXE, args);
     ASSERT_EQ(ours.status, 0) << ours.err;
 
     size_t notesCompared = 0, headers = 0, endnotes = 0;
@@ -738,7 +699,7 @@ TEST(Libwpd, GeneratedDocumentsGiveTheSameTextAsWpd2text) {
         SCOPED_TRACE(testing::Message() << "generated document " << seed);
         const CorpusDocument &doc = docs[seed];
         const std::string name = "doc" + std::to_string(seed);
-        const Result theirs = RunProgram(scratch, "wpd2text", {scratch / (name + ".wp")});
+        const Result theirs = RunProgram("wpd2text", {scratch / (name + ".wp")});
         ASSERT_EQ(theirs.status, 0) << theirs.err;
         const Split a =
             Mwp1Text(ReadFile(scratch / ("mwp1/" + name + ".txt")), doc.headers + doc.notes);
@@ -783,9 +744,9 @@ TEST(Libwpd, TheSamplesGiveTheSameText) {
         const std::string data = scratch / "stream.wp";
         WriteFile(data, Bytes(stream.begin(), stream.end()));
 
-        const Result theirs = RunProgram(scratch, "wpd2text", {data});
+        const Result theirs = RunProgram("wpd2text", {data});
         ASSERT_EQ(theirs.status, 0) << theirs.err;
-        const Result ours = RunProgram(scratch, MWP1_EXE, {"text", path});
+        const Result ours = RunProgram(MWP1_EXE, {"text", path});
         ASSERT_EQ(ours.status, 0) << ours.err;
         Split a = Mwp1Text(ours.out, sample.headers + sample.footnotes);
         for (size_t at; (at = a.body.find("\xC2\xA0")) != std::string::npos;) a.body.erase(at, 2);

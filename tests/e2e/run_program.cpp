@@ -21,7 +21,7 @@ std::string ReadWhole(const std::string &path) {
 }  // namespace
 
 ProgramResult RunProgram(const std::string &program, const std::vector<std::string> &args,
-                         const std::string &input) {
+                         const std::string &input, const std::vector<std::string> &env) {
     char dir[] = "/tmp/mwp1-run-XXXXXX";
     if (!mkdtemp(dir)) return {};
     const std::string in = std::string(dir) + "/in", out = std::string(dir) + "/out",
@@ -34,6 +34,7 @@ ProgramResult RunProgram(const std::string &program, const std::vector<std::stri
         dup2(i, 0);
         dup2(o, 1);
         dup2(e, 2);
+        for (const std::string &kv : env) putenv(const_cast<char *>(kv.c_str()));
         std::vector<char *> argv{const_cast<char *>(program.c_str())};
         for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);

@@ -14,7 +14,8 @@ struct ProgramResult {
 };
 
 // `program` is looked up on PATH when it has no slash; exit status 127 when it cannot be run.
+// `env` holds NAME=VALUE settings added to the program's environment.
 ProgramResult RunProgram(const std::string &program, const std::vector<std::string> &args,
-                         const std::string &input = "");
+                         const std::string &input = "", const std::vector<std::string> &env = {});
 
 }  // namespace mwp1::test
