@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/font_looks.h"
+#include "host/html_buffer.h"
 #include "host/mac_roman.h"
 #include "host/meanings.h"
 #include "host/symbol_faces.h"
@@ -36,38 +37,64 @@ std::string Pt(double points) {
     return out + "pt";
 }
 
+// Appends a number in decimal, as std::to_string writes it, without a string of its own.
+template <class Out>
+void AppendUnsigned(Out &out, unsigned long long value) {
+    char digits[20];
+    char *end = digits + sizeof digits;
+    char *p = end;
+    do {
+        *--p = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    out += std::string_view(p, static_cast<size_t>(end - p));
+}
+
 // Pt(halfPoints / 2.0) without the formatted print: a whole or half point count.
-std::string HalfPointsPt(uint32_t halfPoints) {
-    return std::to_string(halfPoints / 2) + (halfPoints % 2 != 0 ? ".5pt" : "pt");
+template <class Out>
+void AppendHalfPointsPt(Out &out, uint32_t halfPoints) {
+    AppendUnsigned(out, halfPoints / 2);
+    out += halfPoints % 2 != 0 ? std::string_view(".5pt") : std::string_view("pt");
 }
 
 // A whole number of twips is an exact number of hundredths of a point, which "%.2f" prints
 // exactly: formatted here without the formatted print (indents, spacing and stops are whole
 // twips; only estimated widths are not).
-std::string TwipsPt(double twips) {
-    if (twips != std::floor(twips) || std::fabs(twips) >= 1e12) return Pt(twips / kTwipsPerPoint);
+template <class Out>
+void AppendTwipsPt(Out &out, double twips) {
+    if (twips != std::floor(twips) || std::fabs(twips) >= 1e12) {
+        out += Pt(twips / kTwipsPerPoint);
+        return;
+    }
     const long long hundredths = static_cast<long long>(twips) * 100 / kTwipsPerPoint;
     const unsigned long long magnitude =
         static_cast<unsigned long long>(hundredths < 0 ? -hundredths : hundredths);
-    std::string out = hundredths < 0 ? "-" : "";
-    out += std::to_string(magnitude / 100);
+    if (hundredths < 0) out += '-';
+    AppendUnsigned(out, magnitude / 100);
     const unsigned fraction = static_cast<unsigned>(magnitude % 100);
     if (fraction != 0) {
         out += '.';
         out += static_cast<char>('0' + fraction / 10);
         if (fraction % 10 != 0) out += static_cast<char>('0' + fraction % 10);
     }
-    return out + "pt";
+    out += std::string_view("pt");
 }
 
-void AppendEscaped(std::string &out, const std::string &text) {
+std::string TwipsPt(double twips) {
+    std::string out;
+    AppendTwipsPt(out, twips);
+    return out;
+}
+
+template <class Out>
+void AppendEscaped(Out &out, const std::string &text) {
     for (char c : text) {
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
-        default: out.push_back(c);
+        default: out += c;
         }
     }
 }
@@ -92,15 +119,18 @@ void AppendCharacter(std::string &out, uint8_t c, FaceEncoding encoding) {
     }
 }
 
-// What Char appends for each byte in the document's ordinary face (Mac Roman), and each byte's
-// estimated advance in ems, plain and monospaced: made once from AppendCharacter and EmWidth,
-// so that a run of characters is appended from tables with the same result.
+// What a run appends for each byte in each face encoding (the document's ordinary face, Mac
+// Roman, and the two symbol faces), and each byte's estimated advance in ems, plain and
+// monospaced: made once from AppendCharacter and EmWidth, so that a run of characters is
+// appended from tables with the same result as character by character.
 struct HtmlText {
     uint8_t length;
     char text[7];
 };
+constexpr size_t kFaceEncodings = 3;
+static_assert(static_cast<size_t>(FaceEncoding::kDingbats) + 1 == kFaceEncodings);
 struct RunTables {
-    HtmlText html[256];
+    HtmlText html[kFaceEncodings][256];
     double em[2][256];  // [monospace][byte]
 };
 double EmWidth(uint8_t c, bool monospace);
@@ -108,10 +138,12 @@ const RunTables &Tables() {
     static const RunTables tables = [] {
         RunTables t{};
         for (int b = 0; b < 256; ++b) {
-            std::string text;
-            AppendCharacter(text, static_cast<uint8_t>(b), FaceEncoding::kMacRoman);
-            t.html[b].length = static_cast<uint8_t>(text.size());
-            text.copy(t.html[b].text, sizeof t.html[b].text);
+            for (size_t e = 0; e < kFaceEncodings; ++e) {
+                std::string text;
+                AppendCharacter(text, static_cast<uint8_t>(b), static_cast<FaceEncoding>(e));
+                t.html[e][b].length = static_cast<uint8_t>(text.size());
+                text.copy(t.html[e][b].text, sizeof t.html[e][b].text);
+            }
             t.em[0][b] = EmWidth(static_cast<uint8_t>(b), false);
             t.em[1][b] = EmWidth(static_cast<uint8_t>(b), true);
         }
@@ -137,8 +169,8 @@ double EmWidth(uint8_t c, bool monospace) {
 // The attributes in the order their elements nest, outermost first.
 struct AttributeElement {
     uint32_t attribute;
-    const char *open;
-    const char *close;
+    std::string_view open;
+    std::string_view close;
 };
 constexpr AttributeElement kAttributeElements[] = {
     {kAttrSuperscript, "<sup>", "</sup>"},
@@ -168,9 +200,6 @@ struct CharState {
 struct ParaState {
     uint32_t alignment = kAlignLeft;
     int32_t left = 0, right = 0, firstLine = 0;  // twips
-    // A later margin code moves the margins from the page's: the body's paragraphs take the
-    // difference as margins of their own (twips).
-    int32_t marginShiftLeft = 0, marginShiftRight = 0;
     uint32_t spacingMode = kSpacingAtLeast;
     uint32_t pitch = kSingleSpacingPitch;        // twips
     std::vector<TabStop> tabs;                   // sorted by position
@@ -178,23 +207,23 @@ struct ParaState {
 
 // ---- Tab layout ----------------------------------------------------------------------------
 
-// The text of a paragraph between two tabs: its HTML and, for placing it, the estimated advance
-// of each character in twips.
+// The text of a paragraph between two tabs: its HTML and, for placing it, its characters and the
+// estimated advance of each in twips (views into the paragraph's buffers).
 struct Segment {
-    std::string html;
-    std::string bytes;
-    std::vector<double> advances;
-    bool hasContent = false;
+    std::string_view html;
+    const uint8_t *bytes = nullptr;
+    const double *advances = nullptr;
+    size_t count = 0;
 
     double Width() const {
         double w = 0;
-        for (double a : advances) w += a;
+        for (size_t i = 0; i < count; ++i) w += advances[i];
         return w;
     }
     double WidthBefore(int32_t alignChar) const {
         double w = 0;
-        for (size_t i = 0; i < bytes.size(); ++i) {
-            if (static_cast<uint8_t>(bytes[i]) == alignChar) return w;
+        for (size_t i = 0; i < count; ++i) {
+            if (bytes[i] == alignChar) return w;
             w += advances[i];
         }
         return w;
@@ -206,6 +235,14 @@ struct ChosenStop {
     int32_t leader = kLeaderNone;
     int32_t alignChar = 0;
     double position = 0;
+};
+
+// Where a segment is placed on the line.
+struct Placed {
+    ChosenStop stop;     // for segments after a tab
+    double start = 0;    // the box's left edge, twips from the margin
+    double end = 0;      // its right edge
+    double textEnd = 0;  // estimated end of its text
 };
 
 // The stop a tab moves to: the first one to the right of where the text stands; past the list,
@@ -224,7 +261,7 @@ ChosenStop NextStop(const std::vector<TabStop> &tabs, double x) {
     return stop;
 }
 
-const char *LeadClass(int32_t leader) {
+std::string_view LeadClass(int32_t leader) {
     return leader == kLeaderDot ? "lead dots" : "lead";
 }
 
@@ -232,16 +269,11 @@ const char *LeadClass(int32_t leader) {
 // the last sits in a box of fixed width whose edges come from the stops, so that columns line
 // up whatever the real width of the text; the text is aligned in its box as its stop says.
 // The estimates only choose the stops and the edges between a left-aligned text and a right-
-// or centre-aligned one.
-void WriteTabbedLine(std::string &out, const std::vector<Segment> &segments, const ParaState &p) {
+// or centre-aligned one. `placed` is storage for the layout, reused from line to line.
+void WriteTabbedLine(HtmlBuffer &out, const std::vector<Segment> &segments, const ParaState &p,
+                     std::vector<Placed> &placed) {
     const size_t n = segments.size();
-    struct Placed {
-        ChosenStop stop;     // for segments after a tab
-        double start = 0;    // the box's left edge, twips from the margin
-        double end = 0;      // its right edge
-        double textEnd = 0;  // estimated end of its text
-    };
-    std::vector<Placed> placed(n);
+    placed.assign(n, Placed{});
     const double x0 = double(p.firstLine);  // the first line's indent is measured from the margin
     placed[0].start = x0;
     placed[0].textEnd = x0 + segments[0].Width();
@@ -282,7 +314,7 @@ void WriteTabbedLine(std::string &out, const std::vector<Segment> &segments, con
             out += "<span class=\"tab-gap";
             if (leader == kLeaderDot) out += " dots";
             out += "\" style=\"width:";
-            out += TwipsPt(here.start - cursor);
+            AppendTwipsPt(out, here.start - cursor);
             out += "\"></span>";
         }
         const bool last = k + 1 == n;
@@ -292,11 +324,10 @@ void WriteTabbedLine(std::string &out, const std::vector<Segment> &segments, con
             out += "</span>";
             break;
         }
-        const char *align = !open ? (here.stop.type == kTabRight ? " right" : " centre") : "";
         out += "<span class=\"tab-box";
-        out += align;
+        if (!open) out += here.stop.type == kTabRight ? " right" : " centre";
         out += "\" style=\"width:";
-        out += TwipsPt(std::max(0.0, here.end - here.start));
+        AppendTwipsPt(out, std::max(0.0, here.end - here.start));
         out += "\">";
         if (!open) {
             out += "<span class=\"";
@@ -324,165 +355,237 @@ void WriteTabbedLine(std::string &out, const std::vector<Segment> &segments, con
 
 // ---- A paragraph under construction ----------------------------------------------------------
 
+// How the advance of a character is estimated: from its byte in a plain or a monospaced face, or
+// as a soft hyphen (nothing) or a hard space (a space's width) wherever it stands.
+enum class Advance : uint8_t { kPlain, kMonospace, kSoftHyphen, kHardSpace };
+
+// A paragraph's HTML, segment after segment, and for the tab layout its characters with how each
+// one's advance is estimated. The advances themselves are worked out only for a tabbed
+// paragraph, when it is written, from the characters and the runs of one size and estimate.
 class Paragraph {
 public:
-    bool empty() const { return segments_.size() == 1 && !segments_[0].hasContent; }
+    bool empty() const { return ends_.empty() && !hasContent_; }
 
-    void Char(uint8_t c, const CharState &state, bool monospace,
-              FaceEncoding encoding = FaceEncoding::kMacRoman) {
-        CharState effective = state;
-        // Word underline leaves the spaces between words bare.
-        if (c == ' ') effective.attributes &= ~Bit(kAttrWordUnderline);
-        Segment &s = segments_.back();
-        Open(effective, s);
-        AppendCharacter(s.html, c, encoding);
-        s.bytes.push_back(static_cast<char>(c));
-        s.advances.push_back(EmWidth(c, monospace) * effective.halfPoints * 10.0);
-        s.hasContent = true;
-    }
-
-    // A run of characters in one state: what Char does for each, with the markup opened once and
-    // the text and advances appended from tables. Word underline (spaces stay bare) and the
-    // symbol faces' encodings go character by character.
+    // A run of characters in one state, in a face of `encoding`, appended from the tables. Word
+    // underline leaves the spaces between words bare: the run goes in pieces of spaces and of
+    // other characters.
     void Chars(const uint8_t *c, size_t n, const CharState &state, bool monospace,
                FaceEncoding encoding) {
-        if (encoding != FaceEncoding::kMacRoman || (state.attributes & Bit(kAttrWordUnderline))) {
-            for (size_t i = 0; i < n; ++i) Char(c[i], state, monospace, encoding);
+        const HtmlText *table = Tables().html[static_cast<size_t>(encoding) % kFaceEncodings];
+        const Advance advance = monospace ? Advance::kMonospace : Advance::kPlain;
+        if (!(state.attributes & Bit(kAttrWordUnderline))) {
+            Run(c, n, state, advance, table);
             return;
         }
-        if (n == 0) return;
-        const RunTables &tables = Tables();
-        Segment &s = segments_.back();
-        Open(state, s);
-        s.bytes.append(reinterpret_cast<const char *>(c), n);
-        const double *em = tables.em[monospace ? 1 : 0];
-        // A chunk at a time through buffers on the stack: nothing is zero-filled first.
-        constexpr size_t kChunk = 512;
-        char text[kChunk * sizeof(HtmlText::text)];
-        double advances[kChunk];
-        for (size_t done = 0; done < n;) {
-            const size_t count = n - done < kChunk ? n - done : kChunk;
-            char *out = text;
-            for (size_t i = 0; i < count; ++i) {
-                const uint8_t byte = c[done + i];
-                const HtmlText &t = tables.html[byte];
-                if (t.length == 1) {
-                    *out++ = t.text[0];  // most characters: themselves
-                } else {
-                    std::memcpy(out, t.text, sizeof t.text);
-                    out += t.length;
-                }
-                advances[i] = em[byte] * state.halfPoints * 10.0;  // as in Char
-            }
-            s.html.append(text, static_cast<size_t>(out - text));
-            s.advances.insert(s.advances.end(), advances, advances + count);
-            done += count;
+        CharState bare = state;
+        bare.attributes &= ~Bit(kAttrWordUnderline);
+        for (size_t i = 0; i < n;) {
+            const bool space = c[i] == ' ';
+            size_t j = i + 1;
+            while (j < n && (c[j] == ' ') == space) ++j;
+            Run(c + i, j - i, space ? bare : state, advance, table);
+            i = j;
         }
-        s.hasContent = true;
     }
 
     // Text that is not a document character but takes the place of one: a hard space (which
     // word underline leaves bare too) or a soft hyphen.
-    void Entity(const char *html, const CharState &state, bool isSpace, double advance) {
+    void Entity(std::string_view html, const CharState &state, Advance advance) {
+        const bool isSpace = advance == Advance::kHardSpace;
         CharState effective = state;
         if (isSpace) effective.attributes &= ~Bit(kAttrWordUnderline);
-        Segment &s = segments_.back();
-        Open(effective, s);
-        s.html += html;
-        s.bytes.push_back(isSpace ? ' ' : '\0');
-        s.advances.push_back(advance * effective.halfPoints * 10.0);
-        s.hasContent = true;
+        Open(effective);
+        html_ += html;
+        NoteAdvance(advance, effective.halfPoints);
+        bytes_ += isSpace ? ' ' : '\0';
+        hasContent_ = true;
     }
 
     // Markup outside any run (a note marker).
-    void Inline(const std::string &html) {
-        Segment &s = segments_.back();
-        Close(s);
-        s.html += html;
-        s.hasContent = true;
+    void Inline(std::string_view html) {
+        Close();
+        html_ += html;
+        hasContent_ = true;
     }
 
     void Tab() {
-        Close(segments_.back());
-        segments_.emplace_back();
+        Close();
+        ends_.push_back({html_.size(), bytes_.size()});
     }
 
-    // Writes the paragraph as one <p> in the formatting `p` and starts a new one.
-    void WriteTo(std::string &out, const ParaState &p) {
-        Close(segments_.back());
+    // Writes the paragraph as one <p> in the formatting `p`, moved by a margin code's shift from
+    // the page's margins (twips), and starts a new one.
+    void WriteTo(HtmlBuffer &out, const ParaState &p, int32_t shiftLeft = 0, int32_t shiftRight = 0) {
+        Close();
         out += "<p";
-        std::string style;
-        std::string cls;
-        switch (p.alignment) {
-        case kAlignCentre: style += "text-align:center;"; break;
-        case kAlignRight: style += "text-align:right;"; break;
-        case kAlignJustified: style += "text-align:justify;"; break;
-        default: break;
-        }
-        if (p.left + p.marginShiftLeft) {
-            style += "margin-left:" + TwipsPt(p.left + p.marginShiftLeft) + ";";
-        }
-        if (p.right + p.marginShiftRight) {
-            style += "margin-right:" + TwipsPt(p.right + p.marginShiftRight) + ";";
-        }
-        // The first-line indent is measured from the margin, like the left indent: an indent code
-        // sets both to the same value, and "first line moved left" after it makes a hanging
-        // indent. CSS measures text-indent from the left margin of the box.
-        if (p.firstLine != p.left) style += "text-indent:" + TwipsPt(p.firstLine - p.left) + ";";
+        std::string_view cls;
         if (p.spacingMode == kSpacingExact) {
-            style += "line-height:" + TwipsPt(p.pitch) + ";";
             cls = "exact";
         } else if (p.pitch != kSingleSpacingPitch && p.pitch > 0) {
-            style += "line-height:" + TwipsPt(p.pitch) + ";";
             cls = "at-least";
         }
-        if (segments_.size() > 1) cls += cls.empty() ? "tabbed" : " tabbed";
-        if (!cls.empty()) out += " class=\"" + cls + "\"";
-        if (!style.empty()) {
-            style.pop_back();
-            out += " style=\"" + style + "\"";
+        const bool tabbed = !ends_.empty();
+        if (!cls.empty() || tabbed) {
+            out += " class=\"";
+            out += cls;
+            if (tabbed) out += cls.empty() ? "tabbed" : " tabbed";
+            out += '"';
         }
-        out += ">";
+        WriteStyle(out, p, shiftLeft, shiftRight);
+        out += '>';
         if (empty()) {
             out += "<br>";  // an empty paragraph keeps its line
-        } else if (segments_.size() == 1) {
-            out += segments_[0].html;
+        } else if (!tabbed) {
+            out += html_.View(0, html_.size());
         } else {
-            WriteTabbedLine(out, segments_, p);
+            WriteTabbedLine(out, Segments(), p, placed_);
         }
         out += "</p>\n";
-        // The next paragraph starts with one empty segment, in the first one's storage.
-        segments_.resize(1);
-        segments_[0].html.clear();
-        segments_[0].bytes.clear();
-        segments_[0].advances.clear();
-        segments_[0].hasContent = false;
+        html_.clear();
+        bytes_.clear();
+        runs_.clear();
+        ends_.clear();
+        hasContent_ = false;
     }
 
     // The font classes that runs refer to ("f2" ...) exist only for fonts of the table.
     std::map<uint32_t, std::string> *fontClasses = nullptr;
 
 private:
-    // A run is a face span (font class and size) around the attribute elements: a change of
-    // attributes reopens only the elements, a change of face or size the whole run.
-    void Open(const CharState &state, Segment &s) {
-        if (open_ && *open_ == state) return;
-        if (open_ && open_->font == state.font && open_->halfPoints == state.halfPoints) {
-            CloseAttributes(s);
-        } else {
-            Close(s);
-            OpenFace(state, s);
-        }
-        for (const AttributeElement &e : kAttributeElements) {
-            if (state.attributes & Bit(e.attribute)) {
-                s.html += e.open;
-                attributeClosers_.push_back(e.close);
+    // Where a segment ends in the paragraph's HTML and characters.
+    struct End {
+        size_t html;
+        size_t bytes;
+    };
+    // The characters from `from` on, up to the next run, have one size and one estimate.
+    struct AdvanceRun {
+        size_t from;
+        uint32_t halfPoints;
+        Advance advance;
+    };
+
+    void Run(const uint8_t *c, size_t n, const CharState &state, Advance advance,
+             const HtmlText *table) {
+        if (n == 0) return;
+        Open(state);
+        NoteAdvance(advance, state.halfPoints);
+        std::memcpy(bytes_.Room(n), c, n);
+        bytes_.Commit(n);
+        char *start = html_.Room(n * sizeof(HtmlText::text));
+        char *out = start;
+        for (size_t i = 0; i < n; ++i) {
+            const HtmlText &t = table[c[i]];
+            if (t.length == 1) {
+                *out++ = t.text[0];  // most characters: themselves
+            } else {
+                std::memcpy(out, t.text, sizeof t.text);
+                out += t.length;
             }
         }
-        open_ = state;
+        html_.Commit(static_cast<size_t>(out - start));
+        hasContent_ = true;
     }
 
-    void OpenFace(const CharState &state, Segment &s) {
+    void NoteAdvance(Advance advance, uint32_t halfPoints) {
+        if (!runs_.empty() && runs_.back().advance == advance && runs_.back().halfPoints == halfPoints) {
+            return;
+        }
+        runs_.push_back({bytes_.size(), halfPoints, advance});
+    }
+
+    // The alignment, the indents and the line height, as the <p>'s style.
+    static void WriteStyle(HtmlBuffer &out, const ParaState &p, int32_t shiftLeft, int32_t shiftRight) {
+        const size_t before = out.size();
+        out += " style=\"";
+        const size_t first = out.size();
+        auto item = [&](std::string_view name) {
+            if (out.size() != first) out += ';';
+            out += name;
+        };
+        switch (p.alignment) {
+        case kAlignCentre: item("text-align:center"); break;
+        case kAlignRight: item("text-align:right"); break;
+        case kAlignJustified: item("text-align:justify"); break;
+        default: break;
+        }
+        if (p.left + shiftLeft) {
+            item("margin-left:");
+            AppendTwipsPt(out, p.left + shiftLeft);
+        }
+        if (p.right + shiftRight) {
+            item("margin-right:");
+            AppendTwipsPt(out, p.right + shiftRight);
+        }
+        // The first-line indent is measured from the margin, like the left indent: an indent code
+        // sets both to the same value, and "first line moved left" after it makes a hanging
+        // indent. CSS measures text-indent from the left margin of the box.
+        if (p.firstLine != p.left) {
+            item("text-indent:");
+            AppendTwipsPt(out, p.firstLine - p.left);
+        }
+        if (p.spacingMode == kSpacingExact || (p.pitch != kSingleSpacingPitch && p.pitch > 0)) {
+            item("line-height:");
+            AppendTwipsPt(out, p.pitch);
+        }
+        if (out.size() == first) {
+            out.Truncate(before);
+        } else {
+            out += '"';
+        }
+    }
+
+    // The segments of a tabbed paragraph, with the advance of each character worked out.
+    const std::vector<Segment> &Segments() {
+        const RunTables &tables = Tables();
+        const uint8_t *bytes = reinterpret_cast<const uint8_t *>(bytes_.data());
+        advances_.resize(bytes_.size());
+        for (size_t r = 0; r < runs_.size(); ++r) {
+            const AdvanceRun &run = runs_[r];
+            const size_t to = r + 1 < runs_.size() ? runs_[r + 1].from : bytes_.size();
+            switch (run.advance) {
+            case Advance::kPlain:
+            case Advance::kMonospace: {
+                const double *em = tables.em[run.advance == Advance::kMonospace ? 1 : 0];
+                for (size_t i = run.from; i < to; ++i) advances_[i] = em[bytes[i]] * run.halfPoints * 10.0;
+                break;
+            }
+            case Advance::kSoftHyphen:
+            case Advance::kHardSpace: {
+                const double em = run.advance == Advance::kHardSpace ? 0.28 : 0;
+                for (size_t i = run.from; i < to; ++i) advances_[i] = em * run.halfPoints * 10.0;
+                break;
+            }
+            }
+        }
+        segments_.clear();
+        End from{0, 0};
+        for (size_t k = 0; k <= ends_.size(); ++k) {
+            const End to = k < ends_.size() ? ends_[k] : End{html_.size(), bytes_.size()};
+            segments_.push_back({html_.View(from.html, to.html), bytes + from.bytes,
+                                 advances_.data() + from.bytes, to.bytes - from.bytes});
+            from = to;
+        }
+        return segments_;
+    }
+
+    // A run is a face span (font class and size) around the attribute elements: a change of
+    // attributes reopens only the elements, a change of face or size the whole run.
+    void Open(const CharState &state) {
+        if (isOpen_ && open_ == state) return;
+        if (isOpen_ && open_.font == state.font && open_.halfPoints == state.halfPoints) {
+            CloseAttributes();
+        } else {
+            Close();
+            OpenFace(state);
+        }
+        for (const AttributeElement &e : kAttributeElements) {
+            if (state.attributes & Bit(e.attribute)) html_ += e.open;
+        }
+        open_ = state;
+        isOpen_ = true;
+    }
+
+    void OpenFace(const CharState &state) {
         const std::string *cls = nullptr;
         if (fontClasses) {
             const auto it = fontClasses->find(state.font);
@@ -491,37 +594,48 @@ private:
         const bool sized = state.halfPoints != kDefaultHalfPoints && state.halfPoints > 0;
         faceOpen_ = cls != nullptr || sized;
         if (!faceOpen_) return;
-        s.html += "<span";
+        html_ += "<span";
         if (cls != nullptr) {
-            s.html += " class=\"";
-            s.html += *cls;
-            s.html += "\"";
+            html_ += " class=\"";
+            html_ += *cls;
+            html_ += '"';
         }
         if (sized) {
-            s.html += " style=\"font-size:";
-            s.html += HalfPointsPt(state.halfPoints);
-            s.html += "\"";
+            html_ += " style=\"font-size:";
+            AppendHalfPointsPt(html_, state.halfPoints);
+            html_ += '"';
         }
-        s.html += ">";
+        html_ += '>';
     }
 
-    void CloseAttributes(Segment &s) {
-        for (auto it = attributeClosers_.rbegin(); it != attributeClosers_.rend(); ++it) s.html += *it;
-        attributeClosers_.clear();
+    // The open run's attribute elements, innermost first.
+    void CloseAttributes() {
+        for (size_t i = std::size(kAttributeElements); i-- > 0;) {
+            const AttributeElement &e = kAttributeElements[i];
+            if (open_.attributes & Bit(e.attribute)) html_ += e.close;
+        }
     }
 
-    void Close(Segment &s) {
-        if (!open_) return;
-        CloseAttributes(s);
-        if (faceOpen_) s.html += "</span>";
+    void Close() {
+        if (!isOpen_) return;
+        CloseAttributes();
+        if (faceOpen_) html_ += "</span>";
         faceOpen_ = false;
-        open_.reset();
+        isOpen_ = false;
     }
 
-    std::vector<Segment> segments_ = std::vector<Segment>(1);
-    std::optional<CharState> open_;
+    HtmlBuffer html_{4096};
+    HtmlBuffer bytes_{1024};
+    std::vector<AdvanceRun> runs_;
+    std::vector<End> ends_;  // of every segment but the last: where its tab stands
+    bool hasContent_ = false;
+    CharState open_;         // the run open at the end of the HTML, if isOpen_
+    bool isOpen_ = false;
     bool faceOpen_ = false;
-    std::vector<const char *> attributeClosers_;
+    // Storage for writing a tabbed paragraph, reused from paragraph to paragraph.
+    std::vector<double> advances_;
+    std::vector<Segment> segments_;
+    std::vector<Placed> placed_;
 };
 
 // ---- The page ------------------------------------------------------------------------------
@@ -586,6 +700,7 @@ public:
             monospace_[f.number] = LookOfFont(f.name, f.family) == FontLook::kMono;
             encodings_[f.number] = EncodingOfFace(f.name);
         }
+        NoteFace();
     }
 
     void OnPageMargins(const PageMargins &margins) override { margins_ = margins; }
@@ -594,17 +709,21 @@ public:
         bodyShiftRight_ = right - margins_.rightTwips;
     }
 
-    void OnChar(uint8_t c) override { Current().Char(c, chars_, Monospace(), Encoding()); }
+    void OnChar(uint8_t c) override { OnChars(&c, 1); }
     void OnChars(const uint8_t *c, size_t n) override {
-        Current().Chars(c, n, chars_, Monospace(), Encoding());
+        Current().Chars(c, n, chars_, monospaceFace_, encoding_);
     }
 
     void OnSpecial(uint32_t code) override {
         switch (code) {
         case kSpecialTab: Current().Tab(); break;
-        case kSpecialSoftHyphen: Current().Entity("&shy;", chars_, false, 0); break;
-        case kSpecialHardSpace: Current().Entity("&nbsp;", chars_, true, 0.28); break;
-        case kSpecialHyphen: Current().Char('-', chars_, Monospace(), Encoding()); break;
+        case kSpecialSoftHyphen: Current().Entity("&shy;", chars_, Advance::kSoftHyphen); break;
+        case kSpecialHardSpace: Current().Entity("&nbsp;", chars_, Advance::kHardSpace); break;
+        case kSpecialHyphen: {
+            const uint8_t hyphen = '-';
+            OnChars(&hyphen, 1);
+            break;
+        }
         case kSpecialHardPage: PageBreak(); break;
         default: break;  // hyphenation cancel and field markers show nothing
         }
@@ -612,16 +731,19 @@ public:
 
     void OnParagraphBreak() override {
         if (inNote_) {
-            note_.WriteTo(note().html, para_);
+            WriteNoteParagraph();
             return;
         }
         OpenPage();
-        body_.WriteTo(pending_, BodyPara());
+        WriteBodyParagraph();
         FlushBody();
     }
 
     void OnCharHeight(uint32_t halfPoints) override { chars_.halfPoints = halfPoints; }
-    void OnFont(uint32_t number) override { chars_.font = number; }
+    void OnFont(uint32_t number) override {
+        chars_.font = number;
+        NoteFace();
+    }
     void OnAttribute(uint32_t attribute, bool on) override {
         if (on) chars_.attributes |= Bit(attribute);
         else chars_.attributes &= ~Bit(attribute);
@@ -664,7 +786,7 @@ public:
         if (inNote_) EndNote();
         if (!body_.empty()) {
             OpenPage();
-            body_.WriteTo(pending_, BodyPara());
+            WriteBodyParagraph();
         }
         if (damage_) {
             OpenPage();
@@ -677,7 +799,15 @@ public:
         if (!headWritten_) WriteHead();
         pending_ += "</main>\n</body>\n</html>\n";
         FlushBody();
+        WritePending();
+        ended_ = true;
         out_.flush();
+    }
+
+    // The conversation ends with OnDocumentEnd; without it, what the body had given the stream
+    // by the last paragraph is written all the same.
+    ~HtmlRenderer() override {
+        if (!ended_ && flushed_ > 0) out_.write(pending_.data(), static_cast<std::streamsize>(flushed_));
     }
 
 private:
@@ -701,37 +831,40 @@ private:
     }
 
     Paragraph &Current() { return inNote_ ? note_ : body_; }
-    ParaState BodyPara() const {
-        ParaState p = para_;
-        p.marginShiftLeft = bodyShiftLeft_;
-        p.marginShiftRight = bodyShiftRight_;
-        return p;
-    }
     Note &note() { return current_; }
-    FaceEncoding Encoding() const {
-        const auto it = encodings_.find(chars_.font);
-        return it == encodings_.end() ? FaceEncoding::kMacRoman : it->second;
+
+    // The body's paragraphs take the difference of a later margin code from the page's margins
+    // as margins of their own.
+    void WriteBodyParagraph() { body_.WriteTo(pending_, para_, bodyShiftLeft_, bodyShiftRight_); }
+    void WriteNoteParagraph() {
+        note_.WriteTo(scratch_, para_);
+        note().html.append(scratch_.data(), scratch_.size());
+        scratch_.clear();
     }
-    bool Monospace() const {
-        const auto it = monospace_.find(chars_.font);
-        return it != monospace_.end() && it->second;
+
+    // The encoding and look of the font in force, looked up when the font or the table changes.
+    void NoteFace() {
+        const auto encoding = encodings_.find(chars_.font);
+        encoding_ = encoding == encodings_.end() ? FaceEncoding::kMacRoman : encoding->second;
+        const auto mono = monospace_.find(chars_.font);
+        monospaceFace_ = mono != monospace_.end() && mono->second;
     }
 
     void PageBreak() {
         if (inNote_) {
-            if (!note_.empty()) note_.WriteTo(note().html, para_);
+            if (!note_.empty()) WriteNoteParagraph();
             note().html += "<hr class=\"page-break\">\n";
             return;
         }
         OpenPage();
-        if (!body_.empty()) body_.WriteTo(pending_, BodyPara());
+        if (!body_.empty()) WriteBodyParagraph();
         ClosePage(false);
         FlushBody();
     }
 
     void EndNote() {
         if (!inNote_) return;
-        if (!note_.empty()) note_.WriteTo(note().html, para_);
+        if (!note_.empty()) WriteNoteParagraph();
         inNote_ = false;
         Note done = std::move(current_);
         switch (done.info.kind) {
@@ -764,7 +897,7 @@ private:
                     element + ">\n";
     }
 
-    static void WriteNotes(std::string &out, const std::vector<Note> &notes) {
+    static void WriteNotes(HtmlBuffer &out, const std::vector<Note> &notes) {
         for (const Note &note : notes) {
             const std::string n = std::to_string(note.info.number);
             out += "<div class=\"note\" id=\"note-" + n + "\"><div class=\"note-mark\"><a href=\"#ref-" +
@@ -836,13 +969,21 @@ private:
         headWritten_ = true;
     }
 
-    // The body goes out paragraph by paragraph; the head first, once the font table is known.
+    // The body is given to the stream paragraph by paragraph, the head first, once the font
+    // table is known; it is written in batches of kOutputBatch bytes or more, straight from the
+    // buffer.
     void FlushBody() {
         if (inNote_) return;
         if (!headWritten_) WriteHead();
-        out_ << pending_;
-        pending_.clear();
+        flushed_ = pending_.size();
+        if (flushed_ >= kOutputBatch) WritePending();
     }
+    void WritePending() {
+        out_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+        pending_.clear();
+        flushed_ = 0;
+    }
+    static constexpr size_t kOutputBatch = 64 * 1024;
 
     std::ostream &out_;
     HtmlOptions options_;
@@ -853,9 +994,14 @@ private:
     PageMargins margins_;
     int32_t bodyShiftLeft_ = 0, bodyShiftRight_ = 0;  // margins in force less the page's
     CharState chars_;
+    FaceEncoding encoding_ = FaceEncoding::kMacRoman;  // of chars_.font
+    bool monospaceFace_ = false;                      // chars_.font is monospaced
     ParaState para_;
     Paragraph body_, note_;
-    std::string pending_;
+    HtmlBuffer pending_{kOutputBatch + 16 * 1024};  // the body given to the stream, not yet written
+    size_t flushed_ = 0;                            // how much of it the stream has been given
+    bool ended_ = false;
+    HtmlBuffer scratch_;                            // a note's paragraph
     Note current_;
     bool inNote_ = false;
     std::optional<Running> running_[4];  // header A, header B, footer A, footer B
