@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "host/code_lengths.h"
 #include "host/host_file.h"
@@ -450,43 +451,104 @@ PageMargins CodeWalk::MarginsBeforeText() {
     return margins;
 }
 
-// Bytes that are one byte and one step each (text, single-byte codes, ignored bytes).
-struct OneByteClass {
-    bool oneByte[256];
+namespace {
+
+// How the walk in step passes a byte of the main text without a Step of its own: the one-byte
+// bytes (text, single-byte codes, ignored bytes), the fixed-length codes and the length codes,
+// whose frames only move the position when they are whole; everything else takes a Step: the
+// margin codes (the margins in force), the tab set (an anchor), sub-documents, scanned codes, and
+// for the walk to the next break the paragraph breaks themselves.
+enum class Pass : uint8_t { kStep, kOneByte, kFixed, kFixedChecked, kLength };
+
+struct PassTable {
+    Pass pass[256];
+    uint8_t length[256];  // kFixed, kFixedChecked: the whole frame
 };
-constexpr OneByteClass MakeOneByteClass() {
-    OneByteClass t{};
-    for (int b = 0; b < 256; ++b) t.oneByte[b] = ShapeOf(static_cast<uint8_t>(b)).frame == CodeFrame::kNone;
+
+constexpr PassTable MakePassTable(bool stopAtBreaks) {
+    PassTable t{};
+    for (int b = 0; b < 256; ++b) {
+        const CodeShape shape = ShapeOf(static_cast<uint8_t>(b));
+        t.length[b] = shape.length;
+        switch (shape.frame) {
+        case CodeFrame::kNone: t.pass[b] = Pass::kOneByte; break;
+        case CodeFrame::kFixedUnchecked: t.pass[b] = Pass::kFixed; break;
+        case CodeFrame::kFixedChecked: t.pass[b] = Pass::kFixedChecked; break;
+        case CodeFrame::kLength: t.pass[b] = Pass::kLength; break;
+        default: t.pass[b] = Pass::kStep; break;
+        }
+    }
+    t.pass[kMarginsCode] = t.pass[kTopMarginCode] = t.pass[kBottomMarginCode] = Pass::kStep;
+    if (stopAtBreaks) t.pass[0x0A] = t.pass[0x8C] = t.pass[0xB0] = Pass::kStep;
     return t;
 }
-constexpr OneByteClass kOneByteClass = MakeOneByteClass();
+constexpr PassTable kPassAll = MakePassTable(false);
+constexpr PassTable kPassToBreak = MakePassTable(true);
 
-// The same less the paragraph breaks, for the walk to the next break.
-constexpr OneByteClass MakePlainClass() {
-    OneByteClass t = MakeOneByteClass();
-    t.oneByte[0x0A] = t.oneByte[0x8C] = t.oneByte[0xB0] = false;
-    return t;
+// The first byte at or after `p` and before `last` that is 0x80 or above or a paragraph break
+// 0x0A, eight bytes a test. The bytes below 0x80 are text and the one-byte codes of the text
+// (tab, soft return), each one step; prose is mostly such bytes, and a test per eight of them
+// instead of one per byte saves most of the branches that go wrong where a word meets a code.
+// A 0x0A is found as a zero byte of x ^ 0x0A...: the lowest flag of the zero-byte test is
+// exact (a wrong one can only stand above a true zero).
+const uint8_t *PastPlainBytes(const uint8_t *p, const uint8_t *last) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kTop = 0x8080808080808080u;
+    while (last - p >= 8) {
+        uint64_t x;
+        std::memcpy(&x, p, sizeof x);
+        const uint64_t y = x ^ (kOnes * 0x0A);
+        const uint64_t stop = (x & kTop) | ((y - kOnes) & ~y & kTop);
+        if (stop != 0) return p + __builtin_ctzll(stop) / 8;
+        p += 8;
+    }
+#endif
+    while (p < last && *p < 0x80 && *p != 0x0A) ++p;
+    return p;
 }
-constexpr OneByteClass kPlainClass = MakePlainClass();
 
-void CodeWalk::SkipOneByteRun(Cursor &c, uint64_t limit, bool stopAtBreaks) {
-    // In the main text such bytes only move the position, so a run of them inside the window
-    // goes at once: the walk in step would otherwise cost a Step call per character.
+}  // namespace
+
+void CodeWalk::SkipRun(Cursor &c, uint64_t limit, bool stopAtBreaks) {
+    // In the main text such bytes and codes only move the position, so a run of them inside the
+    // window goes at once: the walk in step would otherwise cost a Step call per character and
+    // per code. A frame that is not whole inside the window and the data, or that closes with
+    // another byte, is left to Step, which refills the window or tells the damage.
     if (c.inSubdoc) return;
-    limit = std::min(limit, end_);
-    if (c.pos >= limit || c.pos < windowStart_ || c.pos >= windowStart_ + windowLength_) return;
-    const uint64_t stop = std::min<uint64_t>(limit, windowStart_ + windowLength_);
-    const uint8_t *const first = window_.data() + (c.pos - windowStart_);
-    const uint8_t *const last = window_.data() + (stop - windowStart_);
-    const uint8_t *p = first;
-    const OneByteClass &skip = stopAtBreaks ? kPlainClass : kOneByteClass;
-    while (p != last && skip.oneByte[*p]) ++p;
-    c.pos += static_cast<uint64_t>(p - first);
+    const uint64_t windowEnd = windowStart_ + windowLength_;
+    if (c.pos >= std::min(limit, end_) || c.pos < windowStart_ || c.pos >= windowEnd) return;
+    const uint8_t *const base = window_.data() - windowStart_;
+    const uint8_t *const bound = base + std::min(end_, windowEnd);  // frames end within it
+    const uint8_t *const last = base + std::min(limit, std::min(end_, windowEnd));  // starts before it
+    const PassTable &table = stopAtBreaks ? kPassToBreak : kPassAll;
+    const uint8_t *p = base + c.pos;
+    while (p < last) {
+        const uint8_t b = *p;
+        const Pass pass = table.pass[b];
+        if (pass == Pass::kOneByte) {
+            p = PastPlainBytes(p + 1, last);
+        } else if (pass == Pass::kFixed || pass == Pass::kFixedChecked) {
+            const uint8_t length = table.length[b];
+            if (bound - p < length || (pass == Pass::kFixedChecked && p[length - 1] != b)) break;
+            p += length;
+        } else if (pass == Pass::kLength) {
+            if (bound - p < 5) break;
+            const uint32_t length = uint32_t{p[1]} << 24 | uint32_t{p[2]} << 16 |
+                                    uint32_t{p[3]} << 8 | p[4];
+            const uint64_t closing = uint64_t{5} + length + 4;
+            if (closing >= static_cast<uint64_t>(bound - p) || p[closing] != b) break;
+            p += closing + 1;
+        } else {
+            break;
+        }
+    }
+    c.pos = static_cast<uint64_t>(p - base);
 }
 
 std::optional<SubdocFacts> CodeWalk::SubdocAt(uint32_t textStart) {
     while (!stepDone_ && step_.pos <= textStart) {
-        SkipOneByteRun(step_, uint64_t{textStart} + 1);
+        SkipRun(step_, uint64_t{textStart} + 1);
         if (step_.pos > textStart) break;
         const Met met = StepInStep();
         if (met == Met::kSubdoc) {
@@ -516,7 +578,7 @@ std::pair<int32_t, int32_t> CodeWalk::MarginsAfterNext(Anchor anchor) {
     const Met target = anchor == Anchor::kParagraphBreak ? Met::kBreak : Met::kTabSet;
     while (!stepDone_) {
         // One-byte codes are never a tab set; before a break, the breaks themselves stop the run.
-        SkipOneByteRun(step_, UINT64_MAX, anchor == Anchor::kParagraphBreak);
+        SkipRun(step_, UINT64_MAX, anchor == Anchor::kParagraphBreak);
         if (StepInStep() == target) break;
     }
     return inForce_;
@@ -530,7 +592,7 @@ std::vector<SubdocFacts> CodeWalk::TakeTextless() {
 
 std::optional<Damage> CodeWalk::Finish(bool filterAbandoned) {
     while (!stepDone_) {
-        SkipOneByteRun(step_, UINT64_MAX);
+        SkipRun(step_, UINT64_MAX);
         StepInStep();
     }
     if (filterAbandoned) {

@@ -82,9 +82,11 @@ private:
     enum class Met { kText, kCode, kBreak, kTabSet, kMargins, kSubdoc, kEnd, kAbandon };
 
     Met Step(Cursor &c);
-    // Moves `c` over the run of one-byte, one-step bytes of the main text that starts at its
-    // position, within the window and before `limit`, as Steps one byte at a time would.
-    void SkipOneByteRun(Cursor &c, uint64_t limit, bool stopAtBreaks = false);
+    // Moves `c` over the run of one-byte bytes and whole fixed-length and length codes of the
+    // main text that starts at its position, within the window, starting before `limit`, as
+    // Steps one at a time would (a margin code, a tab set, a sub-document, a scanned code and,
+    // with `stopAtBreaks`, a paragraph break end the run).
+    void SkipRun(Cursor &c, uint64_t limit, bool stopAtBreaks = false);
     Met StepInStep();  // one step of the walk in step, keeping the margins in force
     Met StepFunctionCode(Cursor &c, uint8_t code, uint32_t *steps);
     Met EnterHeaderOrFooter(Cursor &c, uint64_t at);

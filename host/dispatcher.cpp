@@ -40,7 +40,12 @@ class Conversation {
 public:
     Conversation(const FilterLibrary &filter, HostFileObject &file, DocumentSink &sink,
                  const ConvertOptions &options)
-        : filter_(filter), file_(file), sink_(sink), options_(options), walk_(file) {}
+        : filter_(filter),
+          file_(file),
+          sink_(sink),
+          options_(options),
+          formatting_(sink.LaysOutFormatting()),
+          walk_(file) {}
 
     ConvertResult Run();
 
@@ -119,6 +124,7 @@ private:
     HostFileObject &file_;
     DocumentSink &sink_;
     const ConvertOptions &options_;
+    const bool formatting_;  // the sink lays out formatting (DocumentSink::LaysOutFormatting)
 
     FilterProc *instance_ = nullptr;
     BufferedInput *input_ = nullptr;
@@ -432,7 +438,7 @@ void Conversation::FollowMargins(CodeWalk::Anchor anchor) {
     ReportTextless();
     if (margins == inForce_) return;
     inForce_ = margins;
-    Sink().OnMargins(margins.first, margins.second);
+    if (formatting_) Sink().OnMargins(margins.first, margins.second);
     if (reported_.tabs) {
         std::vector<TabStop> tabs = *reported_.tabs;
         for (TabStop &t : tabs) t.position = t.fromPaper - margins.first;
@@ -445,27 +451,27 @@ void Conversation::FollowMargins(CodeWalk::Anchor anchor) {
 void Conversation::SetAlignment(uint32_t v) {
     if (reported_.alignment == v) return;
     reported_.alignment = v;
-    Sink().OnAlignment(v);
+    if (formatting_) Sink().OnAlignment(v);
 }
 
 void Conversation::SetIndents(int32_t l, int32_t r, int32_t f) {
     const auto v = std::make_tuple(l, r, f);
     if (reported_.indents == v) return;
     reported_.indents = v;
-    Sink().OnIndents(l, r, f);
+    if (formatting_) Sink().OnIndents(l, r, f);
 }
 
 void Conversation::SetSpacing(uint32_t mode, uint32_t pitch) {
     const auto v = std::make_pair(mode, pitch);
     if (reported_.spacing == v) return;
     reported_.spacing = v;
-    Sink().OnLineSpacing(mode, pitch);
+    if (formatting_) Sink().OnLineSpacing(mode, pitch);
 }
 
 void Conversation::SetTabs(const std::vector<TabStop> &tabs) {
     if (reported_.tabs && *reported_.tabs == tabs) return;
     reported_.tabs = tabs;
-    Sink().OnTabStops(tabs);
+    if (formatting_) Sink().OnTabStops(tabs);
 }
 
 void Conversation::SetAttribute(uint32_t attr, bool on) {
@@ -474,7 +480,7 @@ void Conversation::SetAttribute(uint32_t attr, bool on) {
     if (on == (it != a.end())) return;
     if (on) a.push_back(attr);
     else a.erase(it);
-    Sink().OnAttribute(attr, on);
+    if (formatting_) Sink().OnAttribute(attr, on);
 }
 
 void Conversation::SetFont(uint32_t n) {
@@ -486,7 +492,7 @@ void Conversation::SetFont(uint32_t n) {
 void Conversation::SetHeight(uint32_t h) {
     if (reported_.height == h) return;
     reported_.height = h;
-    Sink().OnCharHeight(h);
+    if (formatting_) Sink().OnCharHeight(h);
 }
 
 void Conversation::RestoreTo(const Reported &saved) {

@@ -163,6 +163,12 @@ public:
     virtual void OnDamage(const Damage & /*damage*/) {}
 
     virtual void OnDocumentEnd() {}
+
+    // False for a sink that lays out no character or paragraph formatting: the dispatcher then
+    // sends it none of OnCharHeight, OnAttribute, OnLineSpacing, OnAlignment, OnIndents,
+    // OnTabStops and OnMargins, so that they do not cut its runs of characters (OnChars comes
+    // before any other event). Asked once, before the first event.
+    virtual bool LaysOutFormatting() const { return true; }
 };
 
 }  // namespace mwp1::host

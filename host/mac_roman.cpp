@@ -45,8 +45,8 @@ constexpr Utf8Bytes Encode(char32_t cp) {
                 static_cast<char>(0x80 | (cp & 0x3F))}};
 }
 
-constexpr std::array<Utf8Bytes, 256> MakeUtf8Table() {
-    std::array<Utf8Bytes, 256> table{};
+constexpr Utf8Table MakeUtf8Table() {
+    Utf8Table table{};
     for (int b = 0; b < 256; ++b) {
         table[b] = Encode(b < 0x80 ? char32_t(b) : char32_t{kUpperHalf[b - 0x80]});
     }
@@ -55,7 +55,7 @@ constexpr std::array<Utf8Bytes, 256> MakeUtf8Table() {
 
 }  // namespace
 
-const std::array<Utf8Bytes, 256> kMacRomanUtf8 = MakeUtf8Table();
+const Utf8Table kMacRomanUtf8 = MakeUtf8Table();
 
 char32_t MacRomanToUnicode(uint8_t byte) {
     return byte < 0x80 ? char32_t{byte} : char32_t{kUpperHalf[byte - 0x80]};

@@ -96,4 +96,32 @@ void AppendInFace(std::string &out, uint8_t byte, FaceEncoding encoding) {
     }
 }
 
+namespace {
+
+// The UTF-8 table of a face, made once from FaceToUnicode, so that a run and AppendInFace agree.
+Utf8Table MakeFaceTable(FaceEncoding encoding) {
+    Utf8Table table{};
+    for (int b = 0; b < 256; ++b) {
+        std::string utf8;
+        AppendUtf8(utf8, FaceToUnicode(static_cast<uint8_t>(b), encoding));
+        Utf8Bytes &u = table[b];
+        u.length = static_cast<uint8_t>(utf8.size());
+        for (size_t i = 0; i < utf8.size() && i < sizeof u.bytes; ++i) u.bytes[i] = utf8[i];
+    }
+    return table;
+}
+
+}  // namespace
+
+void AppendRunInFace(std::string &out, const uint8_t *bytes, size_t count, FaceEncoding encoding) {
+    if (encoding == FaceEncoding::kMacRoman) {
+        AppendMacRomanRun(out, bytes, count);
+        return;
+    }
+    static const Utf8Table kSymbolUtf8 = MakeFaceTable(FaceEncoding::kSymbol);
+    static const Utf8Table kDingbatsUtf8 = MakeFaceTable(FaceEncoding::kDingbats);
+    AppendUtf8Run(out, bytes, count, encoding == FaceEncoding::kSymbol ? kSymbolUtf8 : kDingbatsUtf8,
+                  false);
+}
+
 }  // namespace mwp1::host

@@ -3,6 +3,7 @@
 // written out from Apple's published mappings, so that "abg" in Symbol reads as αβγ.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,5 +26,9 @@ char32_t FaceToUnicode(uint8_t byte, FaceEncoding encoding);
 
 // Appends the UTF-8 encoding of a byte in `encoding` to `out`.
 void AppendInFace(std::string &out, uint8_t byte, FaceEncoding encoding);
+
+// Appends the UTF-8 encoding of `count` bytes in `encoding` to `out`, as AppendInFace does for
+// each, at once from the face's table.
+void AppendRunInFace(std::string &out, const uint8_t *bytes, size_t count, FaceEncoding encoding);
 
 }  // namespace mwp1::host

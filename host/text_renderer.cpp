@@ -50,13 +50,7 @@ public:
     }
 
     void OnChar(uint8_t c) override { AppendInFace(Target(), c, encoding_); }
-    void OnChars(const uint8_t *c, size_t n) override {
-        if (encoding_ != FaceEncoding::kMacRoman) {
-            for (size_t i = 0; i < n; ++i) AppendInFace(Target(), c[i], encoding_);
-            return;
-        }
-        AppendMacRomanRun(Target(), c, n);
-    }
+    void OnChars(const uint8_t *c, size_t n) override { AppendRunInFace(Target(), c, n, encoding_); }
 
     void OnSpecial(uint32_t code) override {
         switch (code) {
@@ -69,6 +63,9 @@ public:
     }
 
     void OnParagraphBreak() override { Target().push_back('\n'); }
+
+    // Plain text shows no sizes, attributes, alignment, indents, spacing, tab stops or margins.
+    bool LaysOutFormatting() const override { return false; }
 
     ~TextRenderer() override {
         if (notes_) std::fclose(notes_);

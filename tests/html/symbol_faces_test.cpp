@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -101,6 +102,26 @@ std::string Text(const Bytes &doc) {
 
 // Font 23 is Symbol, 13 Zapf Dingbats in the filter's table; the faces change back and forth,
 // and a footnote in Symbol leaves the text after it in the face it was in.
+// A run goes at once from a table made for each face; it must give what the characters one by
+// one give, for every byte, after text already there.
+TEST(SymbolFaces, RunsEncodeAsCharactersOneByOne) {
+    uint8_t all[256];
+    for (int b = 0; b < 256; ++b) all[b] = static_cast<uint8_t>(b);
+    for (FaceEncoding face :
+         {FaceEncoding::kMacRoman, FaceEncoding::kSymbol, FaceEncoding::kDingbats}) {
+        std::string oneByOne = "x", run = "x";
+        for (uint8_t b : all) host::AppendInFace(oneByOne, b, face);
+        host::AppendRunInFace(run, all, 256, face);
+        EXPECT_EQ(run, oneByOne) << static_cast<int>(face);
+        // Short runs take the byte-by-byte path of the encoder, long ones its eight-byte one.
+        std::string shortRuns = "x";
+        for (size_t at = 0; at < 256; at += 5) {
+            host::AppendRunInFace(shortRuns, all + at, std::min<size_t>(5, 256 - at), face);
+        }
+        EXPECT_EQ(shortRuns, oneByOne) << static_cast<int>(face);
+    }
+}
+
 TEST(SymbolFaces, TextAndPagesShowTheFacesCharacters) {
     const Bytes doc = DocumentBuilder().Font(3).Text("x = ").Font(23).Text("abg ").Char(0xA5)
                           .Font(3).Text(", ").Font(13).Text("3H").Font(20).Text(" ab<")
