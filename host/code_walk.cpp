@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "host/code_lengths.h"
 #include "host/host_file.h"
 
@@ -458,11 +462,12 @@ namespace {
 // whose frames only move the position when they are whole; everything else takes a Step: the
 // margin codes (the margins in force), the tab set (an anchor), sub-documents, scanned codes, and
 // for the walk to the next break the paragraph breaks themselves.
-enum class Pass : uint8_t { kStep, kOneByte, kFixed, kFixedChecked, kLength };
+enum class Pass : uint8_t { kStep, kOneByte, kFixed, kLength };
 
 struct PassTable {
     Pass pass[256];
-    uint8_t length[256];  // kFixed, kFixedChecked: the whole frame
+    uint8_t length[256];   // kFixed: the whole frame
+    bool checked[256];     // kFixed: the filter compares the closing byte with the code byte
 };
 
 constexpr PassTable MakePassTable(bool stopAtBreaks) {
@@ -470,10 +475,11 @@ constexpr PassTable MakePassTable(bool stopAtBreaks) {
     for (int b = 0; b < 256; ++b) {
         const CodeShape shape = ShapeOf(static_cast<uint8_t>(b));
         t.length[b] = shape.length;
+        t.checked[b] = shape.frame == CodeFrame::kFixedChecked;
         switch (shape.frame) {
         case CodeFrame::kNone: t.pass[b] = Pass::kOneByte; break;
-        case CodeFrame::kFixedUnchecked: t.pass[b] = Pass::kFixed; break;
-        case CodeFrame::kFixedChecked: t.pass[b] = Pass::kFixedChecked; break;
+        case CodeFrame::kFixedUnchecked:
+        case CodeFrame::kFixedChecked: t.pass[b] = Pass::kFixed; break;
         case CodeFrame::kLength: t.pass[b] = Pass::kLength; break;
         default: t.pass[b] = Pass::kStep; break;
         }
@@ -485,14 +491,32 @@ constexpr PassTable MakePassTable(bool stopAtBreaks) {
 constexpr PassTable kPassAll = MakePassTable(false);
 constexpr PassTable kPassToBreak = MakePassTable(true);
 
-// The first byte at or after `p` and before `last` that is 0x80 or above or a paragraph break
-// 0x0A, eight bytes a test. The bytes below 0x80 are text and the one-byte codes of the text
-// (tab, soft return), each one step; prose is mostly such bytes, and a test per eight of them
-// instead of one per byte saves most of the branches that go wrong where a word meets a code.
-// A 0x0A is found as a zero byte of x ^ 0x0A...: the lowest flag of the zero-byte test is
-// exact (a wrong one can only stand above a true zero).
-const uint8_t *PastPlainBytes(const uint8_t *p, const uint8_t *last) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// The first byte at or after `p` and before `last` that may be more than a one-byte step: a
+// function code (0xC0 and above) or a paragraph break (0x0A, 0x8C, 0xB0); the caller's table
+// decides what it is. Text, tabs, soft returns and attribute switches are one step each and
+// most of a document; a test per sixteen of them (eight without SSE2, where every byte from
+// 0x80 stops) instead of one per byte saves most of the branches that go wrong where a word
+// meets a code.
+const uint8_t *PastOneByteSteps(const uint8_t *p, const uint8_t *last) {
+#if defined(__SSE2__)
+    const __m128i lineFeed = _mm_set1_epi8(0x0A);
+    const __m128i columnBreak = _mm_set1_epi8(static_cast<char>(0x8C));
+    const __m128i columnEnd = _mm_set1_epi8(static_cast<char>(0xB0));
+    const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i belowCodes = _mm_set1_epi8(0x3F);  // 0xC0 less the bias, less one
+    while (last - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i breaks = _mm_or_si128(
+            _mm_cmpeq_epi8(v, lineFeed),
+            _mm_or_si128(_mm_cmpeq_epi8(v, columnBreak), _mm_cmpeq_epi8(v, columnEnd)));
+        const __m128i codes = _mm_cmpgt_epi8(_mm_xor_si128(v, bias), belowCodes);
+        const int stop = _mm_movemask_epi8(_mm_or_si128(breaks, codes));
+        if (stop != 0) return p + __builtin_ctz(static_cast<unsigned>(stop));
+        p += 16;
+    }
+#elif defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // A 0x0A is a zero byte of x ^ 0x0A...: the lowest flag of the zero-byte test is exact (a
+    // wrong one can only stand above a true zero).
     constexpr uint64_t kOnes = 0x0101010101010101u;
     constexpr uint64_t kTop = 0x8080808080808080u;
     while (last - p >= 8) {
@@ -504,7 +528,7 @@ const uint8_t *PastPlainBytes(const uint8_t *p, const uint8_t *last) {
         p += 8;
     }
 #endif
-    while (p < last && *p < 0x80 && *p != 0x0A) ++p;
+    while (p < last && *p < 0xC0 && *p != 0x0A && *p != 0x8C && *p != 0xB0) ++p;
     return p;
 }
 
@@ -527,10 +551,11 @@ void CodeWalk::SkipRun(Cursor &c, uint64_t limit, bool stopAtBreaks) {
         const uint8_t b = *p;
         const Pass pass = table.pass[b];
         if (pass == Pass::kOneByte) {
-            p = PastPlainBytes(p + 1, last);
-        } else if (pass == Pass::kFixed || pass == Pass::kFixedChecked) {
+            p = PastOneByteSteps(p + 1, last);
+        } else if (pass == Pass::kFixed) {
             const uint8_t length = table.length[b];
-            if (bound - p < length || (pass == Pass::kFixedChecked && p[length - 1] != b)) break;
+            if (bound - p < length) break;
+            if (table.checked[b] & (p[length - 1] != b)) break;
             p += length;
         } else if (pass == Pass::kLength) {
             if (bound - p < 5) break;

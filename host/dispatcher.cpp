@@ -86,8 +86,11 @@ private:
         pendingCount_ = 0;
     }
 
-    void Observe(RawCall &call) {
-        if (options_.observer) options_.observer->OnCall(call);
+    // The record of a call is made only when something observes the calls.
+    bool Observing() const { return options_.observer != nullptr; }
+    void Observe(const RawCall &call) { options_.observer->OnCall(call); }
+    void Observe(int selector, std::initializer_list<uint32_t> args) {
+        if (Observing()) Observe(Call(selector, args));
     }
     static RawCall Call(int selector, std::initializer_list<uint32_t> args) {
         RawCall call;
@@ -164,8 +167,7 @@ private:
 void MWP1_CDECL Conversation::Char(uint32_t c, VwUser u1, VwUser u2) {
     Conversation *self = Self(u1, u2);
     if (!self) return;
-    RawCall call = Call(VW_SO_CHAR, {c});
-    self->Observe(call);
+    self->Observe(VW_SO_CHAR, {c});
     self->TextOnLine();
     self->Sink().OnChar(static_cast<uint8_t>(c));
 }
@@ -183,8 +185,7 @@ void MWP1_CDECL Conversation::GatherChar(uint32_t c, VwUser u1, VwUser u2) {
 void MWP1_CDECL Conversation::Special(uint32_t code, VwUser u1, VwUser u2) {
     Conversation *self = Self(u1, u2);
     if (!self) return;
-    RawCall call = Call(VW_SO_SPECIAL, {code});
-    self->Observe(call);
+    self->Observe(VW_SO_SPECIAL, {code});
     self->replaying_ = false;
     if (code == kSpecialHardPage) {
         self->lineHasText_ = false;  // a new page starts a new line
@@ -197,8 +198,7 @@ void MWP1_CDECL Conversation::Special(uint32_t code, VwUser u1, VwUser u2) {
 void MWP1_CDECL Conversation::CharHeight(uint32_t h, VwUser u1, VwUser u2) {
     Conversation *self = Self(u1, u2);
     if (!self) return;
-    RawCall call = Call(VW_SO_CHARHEIGHT, {h});
-    self->Observe(call);
+    self->Observe(VW_SO_CHARHEIGHT, {h});
     self->replaying_ = false;  // the height is the replay's last call
     self->SetHeight(h);
 }
@@ -206,10 +206,12 @@ void MWP1_CDECL Conversation::CharHeight(uint32_t h, VwUser u1, VwUser u2) {
 void MWP1_CDECL Conversation::TabStopRoutine(const TabStopInfo *s, VwUser u1, VwUser u2) {
     Conversation *self = Self(u1, u2);
     if (!self || !s) return;
-    RawCall call = Call(VW_SO_TABSTOP, {});
-    call.tabStop = s;
-    call.leftMarginTwips = self->inForce_.first;
-    self->Observe(call);
+    if (self->Observing()) {
+        RawCall call = Call(VW_SO_TABSTOP, {});
+        call.tabStop = s;
+        call.leftMarginTwips = self->inForce_.first;
+        self->Observe(call);
+    }
     // The document measures stops from the paper's edge; renderers lay out from the margin.
     TabStop stop{s->type, s->alignChar, s->leaderChar, s->position - self->inForce_.first,
                  s->position};
@@ -226,24 +228,23 @@ void MWP1_CDECL Conversation::TabStopRoutine(const TabStopInfo *s, VwUser u1, Vw
 int16_t MWP1_CDECL Conversation::Break(uint32_t type, uint32_t zero, VwUser u1, VwUser u2) {
     Conversation *self = Self(u1, u2);
     if (!self) return 0;
-    RawCall call = Call(VW_SO_BREAK, {type, zero});
-    int16_t answer = 0;
-    if (type == VW_BREAK_PARAGRAPH) {
-        // Inside a sub-document the filter does not stop, whatever the answer; answering the
-        // same everywhere keeps the host simple.
-        if (self->options_.stopAtBreaks && !self->beforeSubdoc_) {
-            answer = VW_BREAK_STATUS_STOP;
-            self->stopped_ = true;
-        }
+    const bool paragraph = type == VW_BREAK_PARAGRAPH;
+    // Inside a sub-document the filter does not stop, whatever the answer; answering the same
+    // everywhere keeps the host simple. The end of the document is answered 0: OnDocumentEnd
+    // follows the last read.
+    const int16_t answer =
+        paragraph && self->options_.stopAtBreaks && !self->beforeSubdoc_ ? VW_BREAK_STATUS_STOP : 0;
+    if (self->Observing()) {
+        RawCall call = Call(VW_SO_BREAK, {type, zero});
         call.result = answer;
         self->Observe(call);
+    }
+    if (paragraph) {
+        if (answer == VW_BREAK_STATUS_STOP) self->stopped_ = true;
         self->replaying_ = false;
         self->lineHasText_ = false;
         self->FollowMargins(CodeWalk::Anchor::kParagraphBreak);
         self->Sink().OnParagraphBreak();
-    } else {
-        call.result = answer;  // the end of the document: OnDocumentEnd follows the last read
-        self->Observe(call);
     }
     return answer;
 }
@@ -252,15 +253,13 @@ void MWP1_CDECL Conversation::SectionInfo(uint32_t a, uint32_t b, uint32_t c, Vw
                                           VwUser u2) {
     Conversation *self = Self(u1, u2);
     if (!self) return;
-    RawCall call = Call(VW_SO_SECTIONINFO, {a, b, c});
-    self->Observe(call);
+    self->Observe(VW_SO_SECTIONINFO, {a, b, c});
 }
 
 void MWP1_CDECL Conversation::Abort(uint32_t code, VwUser u1, VwUser u2) {
     Conversation *self = Self(u1, u2);
     if (!self) return;
-    RawCall call = Call(VW_SO_ABORT, {code});
-    self->Observe(call);
+    self->Observe(VW_SO_ABORT, {code});
     self->aborted_ = true;
     self->Sink().OnAbort(code);
 }
@@ -268,8 +267,7 @@ void MWP1_CDECL Conversation::Abort(uint32_t code, VwUser u1, VwUser u2) {
 void MWP1_CDECL Conversation::Font(uint32_t n, VwUser u1, VwUser u2) {
     Conversation *self = Self(u1, u2);
     if (!self) return;
-    RawCall call = Call(VW_SO_FONT, {n});
-    self->Observe(call);
+    self->Observe(VW_SO_FONT, {n});
     self->SetFont(n);
 }
 
@@ -277,16 +275,14 @@ void MWP1_CDECL Conversation::LineSpacing(uint32_t mode, uint32_t pitch, uint32_
                                           VwUser u1, VwUser u2) {
     Conversation *self = Self(u1, u2);
     if (!self) return;
-    RawCall call = Call(VW_SO_LINESPACING, {mode, pitch, a, b});
-    self->Observe(call);
+    self->Observe(VW_SO_LINESPACING, {mode, pitch, a, b});
     self->SetSpacing(mode, pitch);
 }
 
 void MWP1_CDECL Conversation::FontListBegin(VwUser u1, VwUser u2) {
     Conversation *self = Self(u1, u2);
     if (!self) return;
-    RawCall call = Call(VW_SO_FONTLISTBEGIN, {});
-    self->Observe(call);
+    self->Observe(VW_SO_FONTLISTBEGIN, {});
     self->fonts_.clear();
 }
 
@@ -294,17 +290,18 @@ void MWP1_CDECL Conversation::FontListEntry(uint32_t n, uint32_t family, const c
                                             VwUser u1, VwUser u2) {
     Conversation *self = Self(u1, u2);
     if (!self) return;
-    RawCall call = Call(VW_SO_FONTLISTENTRY, {n, family});
-    call.fontName = name ? name : "";
-    self->Observe(call);
+    if (self->Observing()) {
+        RawCall call = Call(VW_SO_FONTLISTENTRY, {n, family});
+        call.fontName = name ? name : "";
+        self->Observe(call);
+    }
     self->fonts_.push_back(FontEntry{n, family, name ? name : ""});
 }
 
 void MWP1_CDECL Conversation::FontListEnd(VwUser u1, VwUser u2) {
     Conversation *self = Self(u1, u2);
     if (!self) return;
-    RawCall call = Call(VW_SO_FONTLISTEND, {});
-    self->Observe(call);
+    self->Observe(VW_SO_FONTLISTEND, {});
     if (!self->fontTableSent_) {
         self->fontTableSent_ = true;
         self->Sink().OnFontTable(self->fonts_);
@@ -315,8 +312,7 @@ void MWP1_CDECL Conversation::SubdocBegin(uint32_t tag, uint32_t position, uint3
                                           VwUser u1, VwUser u2) {
     Conversation *self = Self(u1, u2);
     if (!self) return;
-    RawCall call = Call(VW_SO_SUBDOCBEGIN, {tag, position, zero});
-    self->Observe(call);
+    self->Observe(VW_SO_SUBDOCBEGIN, {tag, position, zero});
     const SubdocInfo info = self->DescribeSubdoc(position);
     self->beforeSubdoc_ = self->reported_;
     self->replaying_ = false;
@@ -328,8 +324,7 @@ void MWP1_CDECL Conversation::SubdocBegin(uint32_t tag, uint32_t position, uint3
 void MWP1_CDECL Conversation::SubdocEnd(uint32_t tag, int32_t minusOne, VwUser u1, VwUser u2) {
     Conversation *self = Self(u1, u2);
     if (!self) return;
-    RawCall call = Call(VW_SO_SUBDOCEND, {tag, static_cast<uint32_t>(minusOne)});
-    self->Observe(call);
+    self->Observe(VW_SO_SUBDOCEND, {tag, static_cast<uint32_t>(minusOne)});
     self->lineHasText_ = self->mainLineHasText_;
     self->Sink().OnSubdocEnd();
     if (self->beforeSubdoc_) {
@@ -343,9 +338,8 @@ void MWP1_CDECL Conversation::Format(uint32_t sub, int32_t a, int32_t b, int32_t
                                      VwUser u2) {
     Conversation *self = Self(u1, u2);
     if (!self) return;
-    RawCall call = Call(VW_SO_FORMAT, {sub, static_cast<uint32_t>(a), static_cast<uint32_t>(b),
+    self->Observe(VW_SO_FORMAT, {sub, static_cast<uint32_t>(a), static_cast<uint32_t>(b),
                                        static_cast<uint32_t>(c)});
-    self->Observe(call);
     switch (sub) {
     case VW_FORMAT_ATTRIBUTE:
         self->SetAttribute(static_cast<uint32_t>(a), b != 0);

@@ -24,34 +24,37 @@ struct Utf8Bytes {
 using Utf8Table = std::array<Utf8Bytes, 256>;
 extern const Utf8Table kMacRomanUtf8;
 
-// Appends the UTF-8 encoding of `count` bytes to `out` from `table`, writing into the string's
-// own storage: three bytes are copied for every byte whatever its length, so there is no branch
-// per byte on the encoding. With `asciiIsItself` (Mac Roman) eight bytes below 0x80, most text,
-// are copied as they are.
+// Appends the UTF-8 encoding of `count` bytes to `out` from `table`, a chunk at a time through
+// a buffer on the stack (nothing is zero-filled first): three bytes are copied for every byte
+// whatever its length, so there is no branch per byte on the encoding. With `asciiIsItself`
+// (Mac Roman) eight bytes below 0x80, most text, are copied as they are.
 inline void AppendUtf8Run(std::string &out, const uint8_t *bytes, size_t count,
                           const Utf8Table &table, bool asciiIsItself) {
-    if (count == 0) return;
-    const size_t used = out.size();
-    out.resize(used + 3 * count);
-    char *const start = &out[0];
-    char *p = start + used;
-    size_t i = 0;
-    while (i < count) {
-        uint64_t eight = 0;
-        if (asciiIsItself && count - i >= 8 &&
-            (std::memcpy(&eight, bytes + i, 8), (eight & 0x8080808080808080u) == 0)) {
-            std::memcpy(p, bytes + i, 8);
-            p += 8;
-            i += 8;
-            continue;
+    constexpr size_t kChunk = 1024;
+    char buffer[3 * kChunk];
+    while (count > 0) {
+        const size_t n = count < kChunk ? count : kChunk;
+        char *p = buffer;
+        size_t i = 0;
+        while (i < n) {
+            uint64_t eight = 0;
+            if (asciiIsItself && n - i >= 8 &&
+                (std::memcpy(&eight, bytes + i, 8), (eight & 0x8080808080808080u) == 0)) {
+                std::memcpy(p, bytes + i, 8);
+                p += 8;
+                i += 8;
+                continue;
+            }
+            const Utf8Bytes &u = table[bytes[i++]];
+            p[0] = u.bytes[0];
+            p[1] = u.bytes[1];
+            p[2] = u.bytes[2];
+            p += u.length;
         }
-        const Utf8Bytes &u = table[bytes[i++]];
-        p[0] = u.bytes[0];
-        p[1] = u.bytes[1];
-        p[2] = u.bytes[2];
-        p += u.length;
+        out.append(buffer, static_cast<size_t>(p - buffer));
+        bytes += n;
+        count -= n;
     }
-    out.resize(static_cast<size_t>(p - start));
 }
 
 // The same for Mac Roman bytes.
