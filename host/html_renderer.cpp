@@ -129,9 +129,13 @@ struct HtmlText {
 };
 constexpr size_t kFaceEncodings = 3;
 static_assert(static_cast<size_t>(FaceEncoding::kDingbats) + 1 == kFaceEncodings);
+// How the advance of a character is estimated: from its byte in a plain or a monospaced face, or
+// as a soft hyphen (nothing) or a hard space (a space's width) wherever it stands.
+enum class Advance : uint8_t { kPlain, kMonospace, kSoftHyphen, kHardSpace };
+constexpr size_t kAdvances = 4;
 struct RunTables {
     HtmlText html[kFaceEncodings][256];
-    double em[2][256];  // [monospace][byte]
+    double em[kAdvances][256];  // [Advance][byte]
 };
 double EmWidth(uint8_t c, bool monospace);
 const RunTables &Tables() {
@@ -144,8 +148,10 @@ const RunTables &Tables() {
                 t.html[e][b].length = static_cast<uint8_t>(text.size());
                 text.copy(t.html[e][b].text, sizeof t.html[e][b].text);
             }
-            t.em[0][b] = EmWidth(static_cast<uint8_t>(b), false);
-            t.em[1][b] = EmWidth(static_cast<uint8_t>(b), true);
+            t.em[static_cast<size_t>(Advance::kPlain)][b] = EmWidth(static_cast<uint8_t>(b), false);
+            t.em[static_cast<size_t>(Advance::kMonospace)][b] = EmWidth(static_cast<uint8_t>(b), true);
+            t.em[static_cast<size_t>(Advance::kSoftHyphen)][b] = 0;
+            t.em[static_cast<size_t>(Advance::kHardSpace)][b] = 0.28;
         }
         return t;
     }();
@@ -185,7 +191,14 @@ constexpr AttributeElement kAttributeElements[] = {
     {kAttrShadow, "<span class=\"shadow\">", "</span>"},
 };
 
-uint32_t Bit(uint32_t attribute) { return attribute < 32 ? 1u << attribute : 0; }
+constexpr uint32_t Bit(uint32_t attribute) { return attribute < 32 ? 1u << attribute : 0; }
+
+// The attributes that have an element.
+constexpr uint32_t kElementBits = [] {
+    uint32_t bits = 0;
+    for (const AttributeElement &e : kAttributeElements) bits |= Bit(e.attribute);
+    return bits;
+}();
 
 struct CharState {
     uint32_t attributes = 0;  // Bit(attribute number) for each attribute on
@@ -195,6 +208,14 @@ struct CharState {
         return attributes == o.attributes && font == o.font && halfPoints == o.halfPoints;
     }
     bool operator!=(const CharState &o) const { return !(*this == o); }
+};
+
+// A font of the font table as runs show it: its class ("f2" ...), whether it is monospaced (for
+// the width estimates) and the encoding of its bytes. A font outside the table has no class.
+struct Face {
+    std::string cls;
+    bool monospace = false;
+    FaceEncoding encoding = FaceEncoding::kMacRoman;
 };
 
 struct ParaState {
@@ -207,27 +228,55 @@ struct ParaState {
 
 // ---- Tab layout ----------------------------------------------------------------------------
 
-// The text of a paragraph between two tabs: its HTML and, for placing it, its characters and the
-// estimated advance of each in twips (views into the paragraph's buffers).
+// The text of a paragraph between two tabs: its HTML (a view into the paragraph's) and where its
+// characters stand among the paragraph's.
 struct Segment {
     std::string_view html;
-    const uint8_t *bytes = nullptr;
-    const double *advances = nullptr;
-    size_t count = 0;
+    size_t from = 0, to = 0;
+};
 
-    double Width() const {
+// The characters from `from` on, up to the next run, have one size and one estimate.
+struct AdvanceRun {
+    size_t from;
+    uint32_t halfPoints;
+    Advance advance;
+};
+
+// The estimated widths of a paragraph's segments in twips, worked out when the layout asks for
+// them: the sum, in order, of each character's advance (its estimate in ems times its size).
+class SegmentWidths {
+public:
+    SegmentWidths(const uint8_t *bytes, const std::vector<AdvanceRun> &runs)
+        : bytes_(bytes), runs_(runs) {}
+
+    double Width(const Segment &s) const { return Sum(s, false, 0); }
+    // The width of the text before the first `alignChar` (all of it if there is none).
+    double WidthBefore(const Segment &s, int32_t alignChar) const { return Sum(s, true, alignChar); }
+
+private:
+    double Sum(const Segment &s, bool stopAtChar, int32_t alignChar) const {
         double w = 0;
-        for (size_t i = 0; i < count; ++i) w += advances[i];
-        return w;
-    }
-    double WidthBefore(int32_t alignChar) const {
-        double w = 0;
-        for (size_t i = 0; i < count; ++i) {
-            if (bytes[i] == alignChar) return w;
-            w += advances[i];
+        if (s.from >= s.to) return w;
+        // The run of the segment's first character: the last one that starts at or before it
+        // (the first run starts with the paragraph's first character).
+        auto run = std::upper_bound(runs_.begin(), runs_.end(), s.from,
+                                    [](size_t at, const AdvanceRun &r) { return at < r.from; });
+        --run;
+        for (size_t i = s.from; i < s.to; ++run) {
+            const size_t end = run + 1 != runs_.end() ? std::min(s.to, (run + 1)->from) : s.to;
+            const double *em = tables_.em[static_cast<size_t>(run->advance)];
+            const uint32_t halfPoints = run->halfPoints;
+            for (; i < end; ++i) {
+                if (stopAtChar && bytes_[i] == alignChar) return w;
+                w += em[bytes_[i]] * halfPoints * 10.0;
+            }
         }
         return w;
     }
+
+    const uint8_t *bytes_;
+    const std::vector<AdvanceRun> &runs_;
+    const RunTables &tables_ = Tables();
 };
 
 struct ChosenStop {
@@ -270,19 +319,21 @@ std::string_view LeadClass(int32_t leader) {
 // up whatever the real width of the text; the text is aligned in its box as its stop says.
 // The estimates only choose the stops and the edges between a left-aligned text and a right-
 // or centre-aligned one. `placed` is storage for the layout, reused from line to line.
-void WriteTabbedLine(HtmlBuffer &out, const std::vector<Segment> &segments, const ParaState &p,
-                     std::vector<Placed> &placed) {
+void WriteTabbedLine(HtmlBuffer &out, const std::vector<Segment> &segments,
+                     const SegmentWidths &widths, const ParaState &p, std::vector<Placed> &placed) {
     const size_t n = segments.size();
     placed.assign(n, Placed{});
     const double x0 = double(p.firstLine);  // the first line's indent is measured from the margin
     placed[0].start = x0;
-    placed[0].textEnd = x0 + segments[0].Width();
+    placed[0].textEnd = x0 + widths.Width(segments[0]);
     for (size_t k = 1; k < n; ++k) {
         Placed &here = placed[k];
         Placed &before = placed[k - 1];
         here.stop = NextStop(p.tabs, before.textEnd);
         const double a = here.stop.position;
-        const double w = segments[k].Width();
+        // Where the text ends matters only to the stop of the next tab: the last segment's
+        // width is never needed.
+        const bool endMatters = k + 1 < n;
         // A left-aligned box before this one ends where this one starts.
         const bool beforeIsOpen = k == 1 || before.stop.type == kTabLeft || before.stop.type == kTabAligned;
         const double floor = beforeIsOpen ? before.start : before.end;
@@ -291,15 +342,19 @@ void WriteTabbedLine(HtmlBuffer &out, const std::vector<Segment> &segments, cons
         case kTabCentre:
             here.start = std::clamp(before.textEnd, floor, a);
             here.end = here.stop.type == kTabRight ? a : 2 * a - here.start;
-            here.textEnd = here.stop.type == kTabRight ? a : a + w / 2;
+            if (here.stop.type == kTabRight) {
+                here.textEnd = a;
+            } else if (endMatters) {
+                here.textEnd = a + widths.Width(segments[k]) / 2;
+            }
             break;
         case kTabAligned:
-            here.start = std::max(floor, a - segments[k].WidthBefore(here.stop.alignChar));
-            here.textEnd = here.start + w;
+            here.start = std::max(floor, a - widths.WidthBefore(segments[k], here.stop.alignChar));
+            if (endMatters) here.textEnd = here.start + widths.Width(segments[k]);
             break;
         default:
             here.start = std::max(floor, a);
-            here.textEnd = here.start + w;
+            if (endMatters) here.textEnd = here.start + widths.Width(segments[k]);
             break;
         }
         if (beforeIsOpen) before.end = here.start;
@@ -355,10 +410,6 @@ void WriteTabbedLine(HtmlBuffer &out, const std::vector<Segment> &segments, cons
 
 // ---- A paragraph under construction ----------------------------------------------------------
 
-// How the advance of a character is estimated: from its byte in a plain or a monospaced face, or
-// as a soft hyphen (nothing) or a hard space (a space's width) wherever it stands.
-enum class Advance : uint8_t { kPlain, kMonospace, kSoftHyphen, kHardSpace };
-
 // A paragraph's HTML, segment after segment, and for the tab layout its characters with how each
 // one's advance is estimated. The advances themselves are worked out only for a tabbed
 // paragraph, when it is written, from the characters and the runs of one size and estimate.
@@ -366,15 +417,14 @@ class Paragraph {
 public:
     bool empty() const { return ends_.empty() && !hasContent_; }
 
-    // A run of characters in one state, in a face of `encoding`, appended from the tables. Word
+    // A run of characters in one state, its font being `face`, appended from the tables. Word
     // underline leaves the spaces between words bare: the run goes in pieces of spaces and of
     // other characters.
-    void Chars(const uint8_t *c, size_t n, const CharState &state, bool monospace,
-               FaceEncoding encoding) {
-        const HtmlText *table = Tables().html[static_cast<size_t>(encoding) % kFaceEncodings];
-        const Advance advance = monospace ? Advance::kMonospace : Advance::kPlain;
+    void Chars(const uint8_t *c, size_t n, const CharState &state, const Face &face) {
+        const HtmlText *table = tables_.html[static_cast<size_t>(face.encoding) % kFaceEncodings];
+        const Advance advance = face.monospace ? Advance::kMonospace : Advance::kPlain;
         if (!(state.attributes & Bit(kAttrWordUnderline))) {
-            Run(c, n, state, advance, table);
+            Run(c, n, state, face, advance, table);
             return;
         }
         CharState bare = state;
@@ -383,18 +433,18 @@ public:
             const bool space = c[i] == ' ';
             size_t j = i + 1;
             while (j < n && (c[j] == ' ') == space) ++j;
-            Run(c + i, j - i, space ? bare : state, advance, table);
+            Run(c + i, j - i, space ? bare : state, face, advance, table);
             i = j;
         }
     }
 
     // Text that is not a document character but takes the place of one: a hard space (which
     // word underline leaves bare too) or a soft hyphen.
-    void Entity(std::string_view html, const CharState &state, Advance advance) {
+    void Entity(std::string_view html, const CharState &state, const Face &face, Advance advance) {
         const bool isSpace = advance == Advance::kHardSpace;
         CharState effective = state;
         if (isSpace) effective.attributes &= ~Bit(kAttrWordUnderline);
-        Open(effective);
+        Open(effective, face);
         html_ += html;
         NoteAdvance(advance, effective.halfPoints);
         bytes_ += isSpace ? ' ' : '\0';
@@ -438,7 +488,9 @@ public:
         } else if (!tabbed) {
             out += html_.View(0, html_.size());
         } else {
-            WriteTabbedLine(out, Segments(), p, placed_);
+            WriteTabbedLine(out, Segments(),
+                            SegmentWidths(reinterpret_cast<const uint8_t *>(bytes_.data()), runs_), p,
+                            placed_);
         }
         out += "</p>\n";
         html_.clear();
@@ -448,26 +500,16 @@ public:
         hasContent_ = false;
     }
 
-    // The font classes that runs refer to ("f2" ...) exist only for fonts of the table.
-    std::map<uint32_t, std::string> *fontClasses = nullptr;
-
 private:
     // Where a segment ends in the paragraph's HTML and characters.
     struct End {
         size_t html;
         size_t bytes;
     };
-    // The characters from `from` on, up to the next run, have one size and one estimate.
-    struct AdvanceRun {
-        size_t from;
-        uint32_t halfPoints;
-        Advance advance;
-    };
-
-    void Run(const uint8_t *c, size_t n, const CharState &state, Advance advance,
+    void Run(const uint8_t *c, size_t n, const CharState &state, const Face &face, Advance advance,
              const HtmlText *table) {
         if (n == 0) return;
-        Open(state);
+        Open(state, face);
         NoteAdvance(advance, state.halfPoints);
         std::memcpy(bytes_.Room(n), c, n);
         bytes_.Commit(n);
@@ -534,35 +576,13 @@ private:
         }
     }
 
-    // The segments of a tabbed paragraph, with the advance of each character worked out.
+    // The segments of a tabbed paragraph.
     const std::vector<Segment> &Segments() {
-        const RunTables &tables = Tables();
-        const uint8_t *bytes = reinterpret_cast<const uint8_t *>(bytes_.data());
-        advances_.resize(bytes_.size());
-        for (size_t r = 0; r < runs_.size(); ++r) {
-            const AdvanceRun &run = runs_[r];
-            const size_t to = r + 1 < runs_.size() ? runs_[r + 1].from : bytes_.size();
-            switch (run.advance) {
-            case Advance::kPlain:
-            case Advance::kMonospace: {
-                const double *em = tables.em[run.advance == Advance::kMonospace ? 1 : 0];
-                for (size_t i = run.from; i < to; ++i) advances_[i] = em[bytes[i]] * run.halfPoints * 10.0;
-                break;
-            }
-            case Advance::kSoftHyphen:
-            case Advance::kHardSpace: {
-                const double em = run.advance == Advance::kHardSpace ? 0.28 : 0;
-                for (size_t i = run.from; i < to; ++i) advances_[i] = em * run.halfPoints * 10.0;
-                break;
-            }
-            }
-        }
         segments_.clear();
         End from{0, 0};
         for (size_t k = 0; k <= ends_.size(); ++k) {
             const End to = k < ends_.size() ? ends_[k] : End{html_.size(), bytes_.size()};
-            segments_.push_back({html_.View(from.html, to.html), bytes + from.bytes,
-                                 advances_.data() + from.bytes, to.bytes - from.bytes});
+            segments_.push_back({html_.View(from.html, to.html), from.bytes, to.bytes});
             from = to;
         }
         return segments_;
@@ -570,34 +590,34 @@ private:
 
     // A run is a face span (font class and size) around the attribute elements: a change of
     // attributes reopens only the elements, a change of face or size the whole run.
-    void Open(const CharState &state) {
+    void Open(const CharState &state, const Face &face) {
         if (isOpen_ && open_ == state) return;
         if (isOpen_ && open_.font == state.font && open_.halfPoints == state.halfPoints) {
             CloseAttributes();
         } else {
             Close();
-            OpenFace(state);
+            OpenFace(state, face);
         }
+        uint32_t rest = state.attributes & kElementBits;
         for (const AttributeElement &e : kAttributeElements) {
-            if (state.attributes & Bit(e.attribute)) html_ += e.open;
+            if (rest == 0) break;
+            if (rest & Bit(e.attribute)) {
+                html_ += e.open;
+                rest &= ~Bit(e.attribute);
+            }
         }
         open_ = state;
         isOpen_ = true;
     }
 
-    void OpenFace(const CharState &state) {
-        const std::string *cls = nullptr;
-        if (fontClasses) {
-            const auto it = fontClasses->find(state.font);
-            if (it != fontClasses->end() && !it->second.empty()) cls = &it->second;
-        }
+    void OpenFace(const CharState &state, const Face &face) {
         const bool sized = state.halfPoints != kDefaultHalfPoints && state.halfPoints > 0;
-        faceOpen_ = cls != nullptr || sized;
+        faceOpen_ = !face.cls.empty() || sized;
         if (!faceOpen_) return;
         html_ += "<span";
-        if (cls != nullptr) {
+        if (!face.cls.empty()) {
             html_ += " class=\"";
-            html_ += *cls;
+            html_ += face.cls;
             html_ += '"';
         }
         if (sized) {
@@ -610,9 +630,13 @@ private:
 
     // The open run's attribute elements, innermost first.
     void CloseAttributes() {
-        for (size_t i = std::size(kAttributeElements); i-- > 0;) {
+        uint32_t rest = open_.attributes & kElementBits;
+        for (size_t i = std::size(kAttributeElements); rest != 0 && i-- > 0;) {
             const AttributeElement &e = kAttributeElements[i];
-            if (open_.attributes & Bit(e.attribute)) html_ += e.close;
+            if (rest & Bit(e.attribute)) {
+                html_ += e.close;
+                rest &= ~Bit(e.attribute);
+            }
         }
     }
 
@@ -624,6 +648,7 @@ private:
         isOpen_ = false;
     }
 
+    const RunTables &tables_ = Tables();
     HtmlBuffer html_{4096};
     HtmlBuffer bytes_{1024};
     std::vector<AdvanceRun> runs_;
@@ -633,7 +658,6 @@ private:
     bool isOpen_ = false;
     bool faceOpen_ = false;
     // Storage for writing a tabbed paragraph, reused from paragraph to paragraph.
-    std::vector<double> advances_;
     std::vector<Segment> segments_;
     std::vector<Placed> placed_;
 };
@@ -688,17 +712,17 @@ int SlotOf(const SubdocInfo &info) {
 class HtmlRenderer : public DocumentSink {
 public:
     HtmlRenderer(std::ostream &out, HtmlOptions options) : out_(out), options_(std::move(options)) {
-        body_.fontClasses = &fontClasses_;
-        note_.fontClasses = &fontClasses_;
+        NoteFace();
     }
 
     void OnFontTable(const std::vector<FontEntry> &fonts) override {
         for (const FontEntry &f : fonts) {
             const std::string cls = "f" + std::to_string(f.number);
-            fontClasses_[f.number] = cls;
+            Face &face = faces_[f.number];
+            face.cls = cls;
             fontCss_ += "." + cls + "{font-family:" + CssFontStack(f.name, f.family) + "}\n";
-            monospace_[f.number] = LookOfFont(f.name, f.family) == FontLook::kMono;
-            encodings_[f.number] = EncodingOfFace(f.name);
+            face.monospace = LookOfFont(f.name, f.family) == FontLook::kMono;
+            face.encoding = EncodingOfFace(f.name);
         }
         NoteFace();
     }
@@ -711,14 +735,14 @@ public:
 
     void OnChar(uint8_t c) override { OnChars(&c, 1); }
     void OnChars(const uint8_t *c, size_t n) override {
-        Current().Chars(c, n, chars_, monospaceFace_, encoding_);
+        Current().Chars(c, n, chars_, *face_);
     }
 
     void OnSpecial(uint32_t code) override {
         switch (code) {
         case kSpecialTab: Current().Tab(); break;
-        case kSpecialSoftHyphen: Current().Entity("&shy;", chars_, Advance::kSoftHyphen); break;
-        case kSpecialHardSpace: Current().Entity("&nbsp;", chars_, Advance::kHardSpace); break;
+        case kSpecialSoftHyphen: Current().Entity("&shy;", chars_, *face_, Advance::kSoftHyphen); break;
+        case kSpecialHardSpace: Current().Entity("&nbsp;", chars_, *face_, Advance::kHardSpace); break;
         case kSpecialHyphen: {
             const uint8_t hyphen = '-';
             OnChars(&hyphen, 1);
@@ -842,12 +866,11 @@ private:
         scratch_.clear();
     }
 
-    // The encoding and look of the font in force, looked up when the font or the table changes.
+    // The font in force as runs show it, looked up when the font or the table changes.
     void NoteFace() {
-        const auto encoding = encodings_.find(chars_.font);
-        encoding_ = encoding == encodings_.end() ? FaceEncoding::kMacRoman : encoding->second;
-        const auto mono = monospace_.find(chars_.font);
-        monospaceFace_ = mono != monospace_.end() && mono->second;
+        static const Face kNotInTable;
+        const auto it = faces_.find(chars_.font);
+        face_ = it == faces_.end() ? &kNotInTable : &it->second;
     }
 
     void PageBreak() {
@@ -987,15 +1010,12 @@ private:
 
     std::ostream &out_;
     HtmlOptions options_;
-    std::map<uint32_t, std::string> fontClasses_;
-    std::map<uint32_t, bool> monospace_;
-    std::map<uint32_t, FaceEncoding> encodings_;
+    std::map<uint32_t, Face> faces_;  // the font table's, by number
     std::string fontCss_;
     PageMargins margins_;
     int32_t bodyShiftLeft_ = 0, bodyShiftRight_ = 0;  // margins in force less the page's
     CharState chars_;
-    FaceEncoding encoding_ = FaceEncoding::kMacRoman;  // of chars_.font
-    bool monospaceFace_ = false;                      // chars_.font is monospaced
+    const Face *face_ = nullptr;  // of chars_.font (NoteFace)
     ParaState para_;
     Paragraph body_, note_;
     HtmlBuffer pending_{kOutputBatch + 16 * 1024};  // the body given to the stream, not yet written
