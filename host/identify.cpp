@@ -147,12 +147,40 @@ size_t Utf8SequenceLength(const uint8_t *d, size_t n) {
     return cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF) ? length : 0;
 }
 
+// Eight bytes at a time where they are all below 0x80, and all from 0x20 to 0x7F: most of a
+// document or a text file is such runs, and one test per eight bytes instead of one per byte
+// saves the branch that goes wrong at each run's end. Byte b of 0x00 to 0x7F is 0x20 or above
+// when b + 0x60 sets its top bit (no byte carries into the next).
+constexpr uint64_t kTopBits = 0x8080808080808080u;
+
+uint64_t Load8(const uint8_t *p) {
+    uint64_t x;
+    std::memcpy(&x, p, sizeof x);
+    return x;
+}
+
+size_t PastAscii(const uint8_t *d, size_t i, size_t n) {
+    while (n - i >= 8 && (Load8(d + i) & kTopBits) == 0) i += 8;
+    while (i < n && d[i] < 0x80) ++i;
+    return i;
+}
+
+size_t PastPrintable(const uint8_t *d, size_t i, size_t n) {
+    while (n - i >= 8) {
+        const uint64_t x = Load8(d + i);
+        if ((~x & ((x & ~kTopBits) + 0x6060606060606060u) & kTopBits) != kTopBits) break;
+        i += 8;
+    }
+    while (i < n && d[i] >= 0x20 && d[i] <= 0x7F) ++i;
+    return i;
+}
+
 Utf8Stats ScanUtf8(const uint8_t *d, size_t n) {
     Utf8Stats s;
     size_t i = 0;
     while (i < n) {
         if (d[i] < 0x80) {
-            ++i;
+            i = PastAscii(d, i + 1, n);
             continue;
         }
         const size_t length = Utf8SequenceLength(d + i, n - i);
@@ -276,8 +304,7 @@ public:
             if (b >= 0x20 && b <= 0x7F) {
                 // The rest of the run of text at once; inside a sub-document each byte draws
                 // on the budget as it would one at a time (a shortfall fails the walk either way).
-                size_t j = i + 1;
-                while (j < to && d_[j] >= 0x20 && d_[j] <= 0x7F) ++j;
+                const size_t j = PastPrintable(d_, i + 1, to);
                 if (inSubdoc && !Spend(j - i - 1)) return false;
                 c.textBytes += j - i;
                 i = j;
@@ -294,6 +321,7 @@ public:
                 ++i;
                 continue;
             }
+            if (PassClosedFixed(i, shape, inSubdoc, from, to, c)) continue;
             Counts inner;
             describe_ = c.damage.size() < kDamageListed;
             const Frame f = Examine(i, inSubdoc, inner);
@@ -332,6 +360,27 @@ public:
     }
 
 private:
+    // A fixed-length code that closes with its code byte, the commonest code of a document:
+    // counted as the general path of Walk counts it (its bytes, a repeat or a closed frame),
+    // without the records that path makes for every code. Moves `i` past it; false for any other
+    // code, which the general path takes.
+    bool PassClosedFixed(size_t &i, CodeShape shape, bool inSubdoc, size_t from, size_t to,
+                         Counts &c) const {
+        if (shape.frame != CodeFrame::kFixedChecked && shape.frame != CodeFrame::kFixedUnchecked) {
+            return false;
+        }
+        const size_t end = i + shape.length;
+        if (!Fits(i, shape.length) || d_[end - 1] != d_[i] || (inSubdoc && end > to)) return false;
+        c.frameBytes += shape.length;
+        if (IsRepeat(i, end, from, to)) {
+            ++c.repeats;
+        } else {
+            CountClosed(shape.frame, c);
+        }
+        i = end;
+        return true;
+    }
+
     enum class Outcome { kClosed, kLoose, kBroken };
     // A code framed by a 32-bit length L ends with L again and then the code byte.
     enum class LengthRepeat { kNotFramed, kRepeated, kNotRepeated };
@@ -673,12 +722,21 @@ struct ByteStats {
 };
 
 ByteStats CountBytes(const uint8_t *d, size_t n) {
-    // A histogram first (one increment a byte), then the classes from it.
-    size_t histogram[256] = {};
-    for (size_t i = 0; i < n; ++i) ++histogram[d[i]];
+    // A histogram first (one increment a byte), then the classes from it. Four histograms,
+    // one for each byte of four: a run of one byte value (spaces, a rule of dashes) would
+    // otherwise wait on its own last increment at every byte.
+    size_t histograms[4][256] = {};
+    size_t i = 0;
+    for (; n - i >= 4; i += 4) {
+        ++histograms[0][d[i]];
+        ++histograms[1][d[i + 1]];
+        ++histograms[2][d[i + 2]];
+        ++histograms[3][d[i + 3]];
+    }
+    for (; i < n; ++i) ++histograms[0][d[i]];
     ByteStats s;
     for (int b = 0; b < 256; ++b) {
-        const size_t count = histogram[b];
+        const size_t count = histograms[0][b] + histograms[1][b] + histograms[2][b] + histograms[3][b];
         if (b >= 0x20 && b < 0x7F) s.printable += count;
         else if (b == 0x09 || b == 0x0A || b == 0x0C || b == 0x0D) s.whitespace += count;
         else if (b < 0x80) s.control += count;
