@@ -126,9 +126,12 @@ std::optional<std::string> PlainlyOther(const uint8_t *d, size_t n) {
 
 // ---- UTF-8 ---------------------------------------------------------------------------------
 
+// Whether the stream is valid UTF-8, and if so how many multi-byte sequences it holds: that
+// count is only told of a stream that is valid throughout, so the scan ends at the first
+// invalid byte (a document of this format has one within its first codes).
 struct Utf8Stats {
-    size_t multiByte = 0;  // valid sequences of 2 to 4 bytes
-    size_t invalid = 0;
+    size_t multiByte = 0;  // valid sequences of 2 to 4 bytes, up to the first invalid byte
+    bool invalid = false;
 };
 
 // The length of the valid UTF-8 multi-byte sequence at d[0], or 0.
@@ -159,18 +162,33 @@ uint64_t Load8(const uint8_t *p) {
     return x;
 }
 
+// The first byte at or after `i` (before `n`) that the mask `stop` of its word flags, eight
+// bytes a load, or where fewer than eight are left; `stop` flags a byte by its top bit, and the
+// flag of the first byte is the lowest one (the highest on a big-endian machine).
+template <typename StopMask>
+size_t PastWords(const uint8_t *d, size_t i, size_t n, StopMask stop) {
+    while (n - i >= 8) {
+        const uint64_t flags = stop(Load8(d + i));
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        if (flags != 0) return i + static_cast<size_t>(__builtin_clzll(flags)) / 8;
+#else
+        if (flags != 0) return i + static_cast<size_t>(__builtin_ctzll(flags)) / 8;
+#endif
+        i += 8;
+    }
+    return i;
+}
+
 size_t PastAscii(const uint8_t *d, size_t i, size_t n) {
-    while (n - i >= 8 && (Load8(d + i) & kTopBits) == 0) i += 8;
+    i = PastWords(d, i, n, [](uint64_t x) { return x & kTopBits; });
     while (i < n && d[i] < 0x80) ++i;
     return i;
 }
 
 size_t PastPrintable(const uint8_t *d, size_t i, size_t n) {
-    while (n - i >= 8) {
-        const uint64_t x = Load8(d + i);
-        if ((~x & ((x & ~kTopBits) + 0x6060606060606060u) & kTopBits) != kTopBits) break;
-        i += 8;
-    }
+    i = PastWords(d, i, n, [](uint64_t x) {
+        return ~(~x & ((x & ~kTopBits) + 0x6060606060606060u)) & kTopBits;
+    });
     while (i < n && d[i] >= 0x20 && d[i] <= 0x7F) ++i;
     return i;
 }
@@ -188,8 +206,8 @@ Utf8Stats ScanUtf8(const uint8_t *d, size_t n) {
             ++s.multiByte;
             i += length;
         } else {
-            ++s.invalid;
-            ++i;
+            s.invalid = true;
+            return s;
         }
     }
     return s;
@@ -1030,7 +1048,7 @@ Bid IdentifyBytes(const uint8_t *data, size_t size, uint64_t fileSize) {
     const uint8_t *stream = data + start;
     const Utf8Stats utf8 = ScanUtf8(stream, walk.streamBytes);
     const ByteStats bytes = CountBytes(stream, walk.streamBytes);
-    const bool allUtf8 = utf8.invalid == 0 && utf8.multiByte > 0;
+    const bool allUtf8 = !utf8.invalid && utf8.multiByte > 0;
 
     WeighEvidence(walk.counts, walk.streamBytes, allUtf8, j.bits);
     ListFindings(walk.counts, walk.streamBytes, mac.present, utf8, allUtf8, j.bid.reasons);
