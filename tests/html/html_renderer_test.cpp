@@ -181,6 +181,33 @@ TEST(HtmlRenderer, EmptyParagraphsKeepTheirLineAndHardPagesBreak) {
     EXPECT_NE(page.style.find("break-after:page}"), std::string::npos);
 }
 
+// The body goes to the stream in batches: a page of far more HTML than one batch comes out whole,
+// the head once before it, every paragraph once and in order, whichever sheet it is on.
+TEST(HtmlRenderer, ALongDocumentComesOutWholeAndInOrder) {
+    DocumentBuilder b;
+    constexpr int kParagraphs = 12000;  // about 22 bytes of HTML each: several batches
+    for (int k = 0; k < kParagraphs; ++k) {
+        b.Text("paragraph " + std::to_string(k)).Paragraph();
+        if (k % 1000 == 999) b.HardPage();
+    }
+    const std::string html = Html(b.Build());
+    WellFormed(html);
+    ASSERT_GT(html.size(), 200000u);
+    EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_EQ(html.find("<head>"), html.rfind("<head>"));
+    size_t at = 0;
+    for (int k = 0; k < kParagraphs; ++k) {
+        const std::string p = "<p>paragraph " + std::to_string(k) + "</p>\n";
+        at = html.find(p, at);
+        ASSERT_NE(at, std::string::npos) << "paragraph " << k;
+        at += p.size();
+    }
+    size_t paragraphs = 0;
+    for (size_t p = html.find("<p>"); p != std::string::npos; p = html.find("<p>", p + 1)) ++paragraphs;
+    EXPECT_EQ(paragraphs, static_cast<size_t>(kParagraphs));
+    EXPECT_EQ(html.compare(html.size() - 8, 8, "</html>\n"), 0);
+}
+
 // Headers head the page, footers end it, footnotes stand at the foot of the page they belong to
 // (before the next hard page), endnotes at the end; footnote and endnote markers count their own
 // series and link both ways.
