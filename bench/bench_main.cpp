@@ -126,6 +126,12 @@ uint64_t StrictRead(const std::vector<uint8_t> &document, uint32_t bufferBytes) 
     return Mwp1StrictLimitRead(&file.ops, bufferBytes);
 }
 
+uint64_t StrictReadInProgram(const std::vector<uint8_t> &document, uint32_t bufferBytes) {
+    MemoryFile file;
+    InitMemoryFile(&file, document.data(), document.size());
+    return StrictLimitReadInProgram(&file.ops, bufferBytes);
+}
+
 double Seconds(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -248,6 +254,8 @@ CallCounts CheckDocument(const FilterEntries &f, DocumentKind kind,
     Check(LimitRead(document, bufferBytes, table) == n, "the limit loop reads every byte", kind,
           n);
     Check(StrictRead(document, bufferBytes) == n, "the strict limit reads every byte", kind, n);
+    Check(StrictReadInProgram(document, bufferBytes) == n,
+          "the program's strict limit reads every byte", kind, n);
     switch (kind) {
     case DocumentKind::kText:
         Check(counts.chars > n / 10 * 9, "nearly every byte is text", kind, n);
@@ -271,6 +279,7 @@ CallCounts CheckDocument(const FilterEntries &f, DocumentKind kind,
 
 struct Throughput {
     double filterBest, filterMedian, limitBest, limitMedian, strictBest, strictMedian;
+    double programBest, programMedian;  // the strict loop compiled into this program
     int rounds;
 };
 
@@ -281,28 +290,32 @@ Throughput Measure(const FilterEntries &f, const std::vector<uint8_t> &document,
     Convert(f, document);
     LimitRead(document, bufferBytes, table);
     StrictRead(document, bufferBytes);
-    const double triple = std::max(Seconds(start), 1e-6);
-    const int rounds = budget <= 0 ? 1 : std::clamp(static_cast<int>(3 * budget / triple), 5, 400);
+    StrictReadInProgram(document, bufferBytes);
+    const double all = std::max(Seconds(start), 1e-6);
+    const int rounds = budget <= 0 ? 1 : std::clamp(static_cast<int>(4 * budget / all), 5, 400);
 
-    std::vector<double> times[3];  // filter, limit, strict limit
+    constexpr int kSides = 4;
+    std::vector<double> times[kSides];  // filter, limit, strict limit, the program's strict limit
     for (int round = 0; round < rounds; ++round) {
         // Rotate which side goes first, so that none always runs on a warmer cache.
-        for (int step = 0; step < 3; ++step) {
-            const int side = (round + step) % 3;
+        for (int step = 0; step < kSides; ++step) {
+            const int side = (round + step) % kSides;
             start = Clock::now();
             if (side == 0) {
                 Convert(f, document);
             } else if (side == 1) {
                 LimitRead(document, bufferBytes, table);
-            } else {
+            } else if (side == 2) {
                 StrictRead(document, bufferBytes);
+            } else {
+                StrictReadInProgram(document, bufferBytes);
             }
             times[side].push_back(Seconds(start));
         }
     }
     auto best = [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); };
     return {best(times[0]), Median(times[0]), best(times[1]), Median(times[1]),
-            best(times[2]), Median(times[2]), rounds};
+            best(times[2]), Median(times[2]), best(times[3]), Median(times[3]), rounds};
 }
 
 // ---- Memory, one child process per document ----
@@ -365,20 +378,23 @@ int Run(const Options &options) {
     LimitTable table;
     FillLimitTable(&table, kNullChar, kNullCode);
 
-    std::printf("Filter through its routine table, do-nothing output routines, against two "
+    std::printf("Filter through its routine table, do-nothing output routines, against three "
                 "limits on the\nsame in-memory documents, same HostFile, %u-byte reads. MB = "
-                "2^20 bytes.\n  strict: each fill copied into the buffer, then one indirect "
-                "call per byte to OutChar,\n          in a loop that does nothing else (the "
-                "figure that counts);\n  table:  one indirect call per byte through a 256-entry "
-                "table of routines.\nBest of N rounds, the three sides interleaved; ratio = "
-                "filter MB/s / limit MB/s\n(in brackets, the ratio of the medians); calls/KB = "
-                "host calls the filter makes per KB.\n\n",
+                "2^20 bytes.\n  strict:  each fill copied into the buffer, then one indirect "
+                "call per byte to OutChar,\n           in a loop that does nothing else, built "
+                "as a shared library as the filter is\n           (the figure that counts);\n"
+                "  table:   one indirect call per byte through a 256-entry table of routines "
+                "(library);\n  program: the strict loop compiled into this program, beside "
+                "OutChar: its calls stay\n           inside the program, which no filter's "
+                "can.\nBest of N rounds, the four sides interleaved; ratio = filter MB/s / "
+                "limit MB/s\n(in brackets, the ratio of the medians); calls/KB = host calls "
+                "the filter makes per KB.\n\n",
                 bufferBytes);
-    std::printf("%-12s %6s %9s %8s %8s %8s %7s %8s %7s %8s %10s %6s\n", "document", "size",
-                "calls/KB", "filter", "strict", "table", "strict", "(median)", "table",
-                "(median)", "filter ms", "rounds");
-    std::printf("%-12s %6s %9s %8s %8s %8s %7s %8s %7s %8s\n", "", "", "", "MB/s", "MB/s",
-                "MB/s", "ratio", "", "ratio", "");
+    std::printf("%-12s %6s %9s %8s %8s %8s %8s %7s %8s %7s %8s %7s %8s %10s %6s\n", "document",
+                "size", "calls/KB", "filter", "strict", "table", "program", "strict", "(median)",
+                "table", "(median)", "program", "(median)", "filter ms", "rounds");
+    std::printf("%-12s %6s %9s %8s %8s %8s %8s %7s %8s %7s %8s %7s\n", "", "", "", "MB/s", "MB/s",
+                "MB/s", "MB/s", "ratio", "", "ratio", "", "ratio");
     struct Timing {
         DocumentKind kind;
         size_t size;
@@ -392,12 +408,15 @@ int Run(const Options &options) {
             const Throughput t = Measure(f, document, bufferBytes, table, options.budget);
             const double n = static_cast<double>(document.size());
             const double mb = n / (1 << 20);
-            std::printf("%-12s %6s %9.1f %8.1f %8.1f %8.1f %7.3f %8.3f %7.3f %8.3f %10.3f %6d\n",
+            std::printf("%-12s %6s %9.1f %8.1f %8.1f %8.1f %8.1f %7.3f %8.3f %7.3f %8.3f %7.3f "
+                        "%8.3f %10.3f %6d\n",
                         KindName(kind), SizeLabel(size).c_str(),
                         static_cast<double>(counts.Total()) * 1024 / n, mb / t.filterBest,
-                        mb / t.strictBest, mb / t.limitBest, t.strictBest / t.filterBest,
-                        t.strictMedian / t.filterMedian, t.limitBest / t.filterBest,
-                        t.limitMedian / t.filterMedian, t.filterBest * 1e3, t.rounds);
+                        mb / t.strictBest, mb / t.limitBest, mb / t.programBest,
+                        t.strictBest / t.filterBest, t.strictMedian / t.filterMedian,
+                        t.limitBest / t.filterBest, t.limitMedian / t.filterMedian,
+                        t.programBest / t.filterBest, t.programMedian / t.filterMedian,
+                        t.filterBest * 1e3, t.rounds);
             std::fflush(stdout);
             timings.push_back({kind, size, t.filterBest, t.filterBest * 1e9 / n});
         }

@@ -42,19 +42,5 @@ extern "C" uint64_t Mwp1LimitRead(HostFile *file, uint32_t bufferSize,
 }
 
 extern "C" uint64_t Mwp1StrictLimitRead(HostFile *file, uint32_t bufferSize) {
-    auto *buffer = static_cast<uint8_t *>(std::malloc(bufferSize));
-    if (buffer == nullptr) return 0;
-    uint64_t total = 0;
-    for (;;) {
-        uint32_t delivered = 0;
-        if (file->read(file, buffer, bufferSize, &delivered) != 0 || delivered == 0) break;
-        if (delivered > bufferSize) delivered = bufferSize;
-        const VwOutCharFn routine = mwp1::bench::strictRoutine;
-        for (const uint8_t *p = buffer, *end = buffer + delivered; p != end; ++p) {
-            routine(*p, 0, 0);
-        }
-        total += delivered;
-    }
-    std::free(buffer);
-    return total;
+    return mwp1::bench::StrictLoop(file, bufferSize);
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "mwp1/filter_abi.h"
 
@@ -45,5 +46,31 @@ extern "C" MWP1_LIMIT_API uint64_t Mwp1LimitRead(HostFile *file, uint32_t buffer
 // this, the filter's only extra work is telling text from codes and decoding the codes.
 namespace mwp1::bench {
 MWP1_LIMIT_API extern VwOutCharFn volatile strictRoutine;
+
+// The strict loop itself. Static, so that the library and the program that includes this each
+// compile their own copy of it: the benchmark runs it from both (below).
+static inline uint64_t StrictLoop(HostFile *file, uint32_t bufferSize) {
+    auto *buffer = static_cast<uint8_t *>(std::malloc(bufferSize));
+    if (buffer == nullptr) return 0;
+    uint64_t total = 0;
+    for (;;) {
+        uint32_t delivered = 0;
+        if (file->read(file, buffer, bufferSize, &delivered) != 0 || delivered == 0) break;
+        if (delivered > bufferSize) delivered = bufferSize;
+        const VwOutCharFn routine = strictRoutine;
+        for (const uint8_t *p = buffer, *end = buffer + delivered; p != end; ++p) {
+            routine(*p, 0, 0);
+        }
+        total += delivered;
+    }
+    std::free(buffer);
+    return total;
 }
+}  // namespace mwp1::bench
 extern "C" MWP1_LIMIT_API uint64_t Mwp1StrictLimitRead(HostFile *file, uint32_t bufferSize);
+
+// The same strict loop compiled into the benchmark program, which holds the do-nothing OutChar:
+// its calls do not leave the program, where a filter's calls come from its shared library. On
+// some machines a call that far costs more (see bench/CMakeLists.txt); the benchmark prints
+// the filter's ratio to this loop too, so that both are seen in one run.
+uint64_t StrictLimitReadInProgram(HostFile *file, uint32_t bufferSize);
