@@ -17,6 +17,7 @@
 // Every command runs through mwp1_spawn (spawn.c), which measures it; its standard output goes
 // to /dev/null (tables 1 to 3) or to files (table 4). A command that fails is reported and its
 // figures left out.
+#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -210,12 +212,25 @@ void AgainstLibwpd(const Options &o) {
 
 // ---- 2. The format check, 3. memory ----
 
+// Removes the files in `dir` (the outputs of a batch), not the folder.
+void RemoveFilesIn(const std::string &dir) {
+    DIR *d = opendir(dir.c_str());
+    if (d == nullptr) return;
+    while (const dirent *entry = readdir(d)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") unlink((dir + "/" + name).c_str());
+    }
+    closedir(d);
+}
+
 // The best elapsed time of the rounds; the highest peak, and the CPU time of the best round.
+// `beforeEach`, when given, runs before every round, untimed.
 double BestOf(const Options &o, const std::vector<std::string> &argv, long *peakKiB = nullptr,
-              double *cpuSeconds = nullptr) {
+              double *cpuSeconds = nullptr, const std::function<void()> &beforeEach = {}) {
     double best = -1, bestCpu = 0;
     long peak = 0;
     for (int round = 0; round < std::max(o.rounds, 5); ++round) {
+        if (beforeEach) beforeEach();
         const RunResult r = Run(argv);
         if (!r.ok) return -1;
         if (best < 0 || r.seconds < best) best = r.seconds, bestCpu = r.cpuSeconds;
@@ -303,8 +318,11 @@ void Parallel(const Options &o) {
         mkdir(outDir.c_str(), 0755);
         std::vector<std::string> argv = {o.mwp1, "text", "-j", std::to_string(n), "-o", outDir};
         argv.insert(argv.end(), inputs.begin(), inputs.end());
+        // Every run converts into an empty folder, as a first conversion of an archive does:
+        // replacing 64 outputs of an earlier run costs the file system more than writing new
+        // ones, and a folder's renames and creations take its lock one at a time.
         double cpu = 0;
-        const double seconds = BestOf(o, argv, nullptr, &cpu);
+        const double seconds = BestOf(o, argv, nullptr, &cpu, [&] { RemoveFilesIn(outDir); });
         if (seconds < 0) {
             std::printf("   %4u failed\n", n);
             continue;
