@@ -47,6 +47,7 @@ static_assert(sizeof(__DATE__) == 12 && sizeof(__TIME__) == 9);
 extern "C" {
 
 MWP1_FILTER_API void MWP1_CDECL VwGetRtns(VwProc *table, uint16_t version) {
+    // clang-format off
     const VwProc basic[VW_RTN_STREAMREADRECORD] = {
         AsProc(&VwStreamOpen), AsProc(&VwStreamSection), AsProc(&VwStreamRead),
         AsProc(&VwStreamTell), AsProc(&VwStreamSeek),    AsProc(&VwGetInfo),
@@ -55,6 +56,7 @@ MWP1_FILTER_API void MWP1_CDECL VwGetRtns(VwProc *table, uint16_t version) {
         AsProc(&VwSetUser),    AsProc(&VwSetSoRtn),      AsProc(&VwStreamClose),
         nullptr,               nullptr,                  AsProc(&VwStreamReadRecord),
     };
+    // clang-format on
     for (int i = 0; i < VW_RTN_STREAMREADRECORD; ++i) {
         table[i] = basic[i];
     }

@@ -36,6 +36,7 @@ std::vector<Seed> Seeds() {
     const Bytes plain = Control(0);
     const Bytes stops = Stops();
 
+    // clang-format off
     const Bytes prose = DocumentBuilder().Text("Dear reader,").Paragraph().Text("Two").Tab()
                             .Text("lines").Paragraph().Build();
     seeds.push_back({"text", plain, prose});
@@ -121,6 +122,7 @@ std::vector<Seed> Seeds() {
                               .Text("more").Raw({0xDF, 0x80, 0, 0, 0}).Text("tail").Raw({0xEA, 0x41})
                               .Build();
     seeds.push_back({"damaged-codes", stops, damaged});
+    // clang-format on
 
     Bytes everything = prose;
     for (const Bytes *b : {&singles, &attributes, &paragraphFormat, &characterFormat, &tabs,

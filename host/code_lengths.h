@@ -42,6 +42,7 @@ inline constexpr std::array<CodeShape, 64> kCodeShapes = [] {
     using detail::F;
     using detail::K;
     using detail::U;
+    // clang-format off
     return std::array<CodeShape, 64>{{
         F(10),  // C0 margins (clears the indents)
         U(4),   // C1 line spacing
@@ -108,6 +109,7 @@ inline constexpr std::array<CodeShape, 64> kCodeShapes = [] {
         K(CodeFrame::kLength),  // FE
         K(CodeFrame::kNone),    // FF ignored byte
     }};
+    // clang-format on
 }();
 
 constexpr CodeShape ShapeOf(uint8_t code) {

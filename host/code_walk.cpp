@@ -52,6 +52,7 @@ std::string CodeNamed(uint8_t code) {
         uint8_t code;
         const char *name;
     };
+    // clang-format off
     static const Named kNames[] = {
         {0xC0, "margins"},       {0xC1, "line spacing"},         {0xC2, "first line moved left"},
         {0xC3, "centred paragraph"}, {0xC4, "flush-right paragraph or tab"}, {0xC9, "tab set"},
@@ -60,6 +61,7 @@ std::string CodeNamed(uint8_t code) {
         {0xDA, "underline style"}, {0xE0, "indent on both sides"}, {0xE1, "character"},
         {0xF3, "column definition"}, {0xF4, "character size"},   {0xFB, "paragraph alignment"},
     };
+    // clang-format on
     std::string s = Printf("code 0x%02X", code);
     for (const Named &n : kNames) {
         if (n.code == code) return s + " (" + n.name + ")";

@@ -9,6 +9,7 @@ FontLook LookOfFont(const std::string &name, uint32_t family) {
         const char *name;
         FontLook look;
     };
+    // clang-format off
     static const Known kKnown[] = {
         {"New York", FontLook::kSerif},       {"Times", FontLook::kSerif},
         {"Times New Roman", FontLook::kSerif}, {"Toronto", FontLook::kSerif},
@@ -22,6 +23,7 @@ FontLook LookOfFont(const std::string &name, uint32_t family) {
         {"Zapf Dingbats", FontLook::kSymbol}, {"Symbol", FontLook::kSymbol},
         {"Cairo", FontLook::kSymbol},         {"Mobile", FontLook::kSymbol},
     };
+    // clang-format on
     for (const Known &k : kKnown) {
         if (name == k.name) return k.look;
     }

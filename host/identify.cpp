@@ -139,9 +139,11 @@ size_t Utf8SequenceLength(const uint8_t *d, size_t n) {
     const uint8_t b = d[0];
     size_t length = 0;
     uint32_t cp = 0, min = 0;
+    // clang-format off
     if (b >= 0xC2 && b <= 0xDF) { length = 2; cp = b & 0x1F; min = 0x80; }
     else if (b >= 0xE0 && b <= 0xEF) { length = 3; cp = b & 0x0F; min = 0x800; }
     else if (b >= 0xF0 && b <= 0xF4) { length = 4; cp = b & 0x07; min = 0x10000; }
+    // clang-format on
     if (length == 0 || length > n) return 0;
     for (size_t k = 1; k < length; ++k) {
         if ((d[k] & 0xC0) != 0x80) return 0;

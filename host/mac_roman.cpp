@@ -9,6 +9,7 @@
 namespace mwp1::host {
 namespace {
 
+// clang-format off
 constexpr char16_t kUpperHalf[128] = {
     // 0x80
     0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1,
@@ -35,6 +36,7 @@ constexpr char16_t kUpperHalf[128] = {
     0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC,
     0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
 };
+// clang-format on
 
 constexpr Utf8Bytes Encode(char32_t cp) {
     if (cp < 0x80) return {1, {static_cast<char>(cp), 0, 0}};

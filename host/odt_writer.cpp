@@ -643,11 +643,13 @@ void AppendXmlEscaped(std::string &out, const std::string &text) {
     for (size_t i = 0; i < text.size();) {
         const auto b = static_cast<uint8_t>(text[i]);
         switch (b) {
+        // clang-format off
         case '&': out += "&amp;"; ++i; continue;
         case '<': out += "&lt;"; ++i; continue;
         case '>': out += "&gt;"; ++i; continue;
         case '"': out += "&quot;"; ++i; continue;
         case '\'': out += "&apos;"; ++i; continue;
+        // clang-format on
         default: break;
         }
         // Only well-formed UTF-8 of characters XML allows is copied; anything else (control

@@ -22,10 +22,12 @@ bool NextUtf8(std::string_view s, size_t *i, char32_t *cp) {
     size_t length = 1;
     char32_t value = b;
     char32_t least = 0;
+    // clang-format off
     if (b >= 0xC2 && b <= 0xDF) { length = 2; value = b & 0x1F; least = 0x80; }
     else if (b >= 0xE0 && b <= 0xEF) { length = 3; value = b & 0x0F; least = 0x800; }
     else if (b >= 0xF0 && b <= 0xF4) { length = 4; value = b & 0x07; least = 0x10000; }
     else if (b >= 0x80) return false;
+    // clang-format on
     if (*i + length > s.size()) return false;
     for (size_t k = 1; k < length; ++k) {
         const auto c = static_cast<uint8_t>(s[*i + k]);

@@ -61,11 +61,13 @@ struct AttributeRow {
 
 // The attribute table: both the switches (single_byte_codes.h) and the replay take their bits
 // and numbers from here.
+// clang-format off
 constexpr AttributeRow kAttributes[kAttributeCount] = {
     /* kBold */ {0x01, 2},    /* kItalic */ {0x04, 3},     /* kStrikeOut */ {0x08, 12},
     /* kShadow */ {0x10, 8},  /* kOutline */ {0x20, 7},    /* kUnderline */ {0x02, 0},
     /* kSubscript */ {0x40, 10}, /* kSuperscript */ {0x80, 11},
 };
+// clang-format on
 
 // Underline attribute number by underline style (single 13, word 5, double 4); only the style's
 // two low bits count.

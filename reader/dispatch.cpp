@@ -18,6 +18,7 @@ struct Row {
     Handler handler;
 };
 
+// clang-format off
 constexpr Row kRows[] = {
     // ---- Single-byte codes ----
     {0x09, SendSpecial<kSpecialTab>},
@@ -112,6 +113,7 @@ constexpr Row kRows[] = {
 
     // 0xCD, 0xD4 and 0xFF are ignored bytes, like every value not listed.
 };
+// clang-format on
 
 constexpr std::array<Handler, 256> MakeDispatch() {
     std::array<Handler, 256> table{};

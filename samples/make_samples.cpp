@@ -127,12 +127,14 @@ DocumentBuilder Letter() {
     // 288 and 396 points from the margin.
     b.TabSet({TabStop{kTabLeft, 144}, TabStop{kTabCentre, 252}, TabStop{kTabDecimal, 360},
               TabStop{kTabRight, 468}});
+    // clang-format off
     b.Text("Room").Tab().Text("View").Tab().Text("Beds").Tab().Text("Price").Tab().Text("Floor")
         .Paragraph();
     b.Text("Single").Tab().Text("Quay").Tab().Text("1").Tab().Text("12.50").Tab().Text("1")
         .Paragraph();
     b.Text("Double").Tab().Text("Garden").Tab().Text("2").Tab().Text("118.00").Tab().Text("2")
         .Paragraph();
+    // clang-format on
     b.TabSet({TabStop{kTabDecimal | kTabDots, 360}});
     b.Text("Breakfast").Tab().Text("4.50").Paragraph();
     b.LineHeight(14).Paragraph().LineHeight(0);

@@ -91,8 +91,10 @@ TEST(BufferedInput, SixtyFourBitOperationsWhenTheQueryAnswersZero) {
     EXPECT_EQ(InputGetByte(f.input), 1);
     InputSkip(f.input, 3);
     EXPECT_EQ(InputGetByte(f.input), Counting(10)[4]);
+    // clang-format off
     const Log expected = {"query(24,0)", "tell64", "read(1024)",
                           "query(24,0)", "tell64", "seek64(0,4)", "read(1024)"};
+    // clang-format on
     EXPECT_EQ(f.file.log, expected);
 }
 

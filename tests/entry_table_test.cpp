@@ -22,11 +22,13 @@ TEST(EntryTable, VersionDecidesWhichPositionsAreWritten) {
         bool nulls20to23;
         bool nulls24to34;
     };
+    // clang-format off
     for (const Case c : {Case{VW_RTNS_VERSION_BASIC, false, false, false},
                          Case{VW_RTNS_VERSION_DOSPECIAL, true, false, false},
                          Case{VW_RTNS_VERSION_TO_23, true, true, false},
                          Case{VW_RTNS_VERSION_FULL, true, true, true},
                          Case{0xFFFF, true, true, true}}) {
+        // clang-format on
         SCOPED_TRACE(c.version);
         VwProc table[VW_RTN_COUNT];
         for (VwProc &p : table) p = Sentinel();

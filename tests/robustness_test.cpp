@@ -23,6 +23,7 @@ using Calls = std::vector<std::string>;
 
 // A document with every family of codes, so that a hostile state meets every handler.
 Bytes EveryFamily() {
+    // clang-format off
     return DocumentBuilder()
         .Text("Dear").Byte(0x9D).Byte(0x94).Text("reader").Paragraph()
         .Indent(36).IndentBoth(18).FirstLineLeft(9).CentreParagraphOnce().Text("right").Byte(0x8C)
@@ -34,6 +35,7 @@ Bytes EveryFamily() {
         .Footnote(DocumentBuilder().Byte(0xB2).Text("note").Build(), 1, 1)
         .Text("end").Byte(0xB0)
         .Build();
+    // clang-format on
 }
 
 // The argument sets a host may rely on; returns the first call outside them, or "".
@@ -139,6 +141,7 @@ TEST(HostileCheckpoint, ExtremeBlocksKeepEveryCallInRange) {
         change(st);
         cases.push_back({what, BlockOf(st)});
     };
+    // clang-format off
     with("position at the last byte", [&](ParseState &s) { s.resumePosition = static_cast<uint32_t>(document.size() - 1); });
     with("position 2^31 - 1", [](ParseState &s) { s.resumePosition = 0x7FFFFFFF; });
     with("position 2^31", [](ParseState &s) { s.resumePosition = 0x80000000; });
@@ -162,6 +165,7 @@ TEST(HostileCheckpoint, ExtremeBlocksKeepEveryCallInRange) {
     with("columns flag 0xFF, temporary alignment 0xFF", [](ParseState &s) {
         s.columnsOn = 0xFF; s.temporaryAlignment = 0xFF; s.paragraphAlignment = 0;
     });
+    // clang-format on
     for (const Case &c : cases) ExpectHostileBlockStaysInRange(document, c.block, c.what);
 }
 

@@ -92,11 +92,13 @@ TEST(TextRuns, SameCallsWhereverTheReadsCutTheBytes) {
     ASSERT_GT(doc.size(), 3u * 2048);
     const Calls reference = ReadWith(doc, UINT32_MAX, 0);
     ASSERT_GT(reference.size(), doc.size() / 2);  // mostly characters
+    // clang-format off
     const struct {
         uint32_t delivery;
         uint32_t kilobytes;
     } cases[] = {{1, 0}, {2, 0}, {3, 0}, {7, 0}, {8, 0}, {9, 0}, {17, 0}, {1000, 0},
                  {UINT32_MAX, 1}, {5, 1}, {UINT32_MAX, 64}};
+    // clang-format on
     for (const auto &c : cases) {
         EXPECT_EQ(ReadWith(doc, c.delivery, c.kilobytes), reference)
             << "delivery " << c.delivery << ", buffer " << c.kilobytes << " KB";

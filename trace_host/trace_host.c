@@ -162,12 +162,14 @@ typedef struct Filter {
 } Filter;
 
 /* Positions 1..19 and the name each must equal; 16 and 17 are null. */
+/* clang-format off */
 static const char *const kTableNames[19] = {
     "VwStreamOpen", "VwStreamSection", "VwStreamRead", "VwStreamTell",  "VwStreamSeek",
     "VwGetInfo",    "VwGetData",       "VwSetData",    "VwLocalUp",     "VwLocalDown",
     "VwAllocProc",  "VwFreeProc",      "VwSetUser",    "VwSetSoRtn",    "VwStreamClose",
     NULL,           NULL,              "VwStreamReadRecord", "VwDoSpecial",
 };
+/* clang-format on */
 
 static int BindFilter(Library library, Filter *f) {
     VwGetRtnsFn getRtns = (VwGetRtnsFn)FindExport(library, "VwGetRtns");

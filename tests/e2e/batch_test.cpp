@@ -215,6 +215,7 @@ std::vector<Expect> BuildTree(const Scratch &s) {
     symlink("loop-b", (s / "tree/loop-a").c_str());
     symlink("loop-a", (s / "tree/loop-b").c_str());
     mkfifo((s / "tree/fifo").c_str(), 0600);
+    // clang-format off
     return {
         {"tree/a/b/letter", "converted", "a/b/letter.txt", "none", "", "", ab},
         {"tree/a/b/letter.wp", "converted", "a/b/letter.wp.txt", "none", "", "", wp},
@@ -238,6 +239,7 @@ std::vector<Expect> BuildTree(const Scratch &s) {
         {"tree/mac/smith.hqx", "converted", "mac/smith.hqx.txt", "BinHex", "../../etc/Smith", "", smith},
         {"tree/notes.txt", "refused", "", "none", "", "not a Mac WordPerfect 1.0 document", {}},
     };
+    // clang-format on
 }
 
 // What `mwp1 text` makes of a bare data fork.

@@ -139,11 +139,13 @@ Bytes DamagedAfterText() {
 TEST(Dispatcher, DeliversEachFormattingChangeOnceAndTheDocumentInOrder) {
     const Conversion run = Convert(TwoParagraphsInBold());
     ASSERT_TRUE(run.result.ok()) << run.result.message;
+    // clang-format off
     const std::vector<std::string> expected = {
         "fonts 17 first Applfont", "margins 1440 1440", "align 1", "indents 0 0 0",
         "spacing 2 240", "tabs",
         "font 0", "height 24", "attr 2 on", "char a", "char b", "break", "char c", "break",
         "end"};
+    // clang-format on
     EXPECT_EQ(run.events, expected);
     EXPECT_EQ(run.result.reads, 1);
 }
@@ -615,11 +617,13 @@ TEST(MacRoman, AgreesWithTheCLibraryTableExceptWhereDocumented) {
 }
 
 TEST(MacRoman, EncodesAsUtf8) {
+    // clang-format off
     const std::vector<std::pair<uint8_t, std::string>> cases = {
         {0x41, "A"},          {0x80, "\xC3\x84"},     {0x8E, "\xC3\xA9"},
         {0xCA, "\xC2\xA0"},   {0xD2, "\xE2\x80\x9C"}, {0xDB, "\xE2\x82\xAC"},
         {0xC6, "\xE2\x88\x86"}, {0xF0, "\xEF\xA3\xBF"}, {0xFF, "\xCB\x87"},
     };
+    // clang-format on
     for (const auto &[byte, utf8] : cases) {
         std::string s;
         AppendMacRoman(s, byte);
@@ -652,6 +656,7 @@ TEST(TextRenderer, RendersTheDocumentsThings) {
         Bytes doc;
         std::string text;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"paragraphs end lines; no final break still ends the line",
          DocumentBuilder().Text("a").Paragraph().Paragraph().Text("b").Build(), "a\n\nb\n"},
@@ -684,6 +689,7 @@ TEST(TextRenderer, RendersTheDocumentsThings) {
          "at offset 36. The text before this point is complete.]\n\n[1] Footnote: n\n"},
         {"empty document", Bytes{}, ""},
     };
+    // clang-format on
     for (const Case &c : cases) EXPECT_EQ(TextOf(c.doc), c.text) << c.what;
 }
 

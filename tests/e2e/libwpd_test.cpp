@@ -157,6 +157,7 @@ std::vector<Meaning> Meanings() {
     const char *noTabStops =
         "wpd2html writes a tab character and places no stop; wpd2raw lists "
         "the stops";
+    // clang-format off
     return {
         {"bold", Wrapped(0x9D, "Bold", 0x9C), "Bold", html, "<b>Bold</b>",
          {H, "span", "font-weight: bold"}, nullptr},
@@ -316,6 +317,7 @@ std::vector<Meaning> Meanings() {
          "libwpd does not read MacBinary: it takes the 128-byte header for text (here its file "
          "type)"},
     };
+    // clang-format on
 }
 
 TEST(Libwpd, EachMeaningSaysTheSameAsLibwpd) {

@@ -244,6 +244,7 @@ TEST(HtmlRenderer, HeadersFootersAndNotesTakeTheirPlacesOnThePage) {
         if (cls == "running") seen.push_back(e.Attribute("title") + ": " + text(e));
         if (cls == "note") seen.push_back(e.Attribute("id") + " in " + e.ancestors.back() + ": " + text(e));
     }
+    // clang-format off
     const std::vector<std::string> expected = {
         "page-1", "Header A, every page: Head A", "Header B, odd pages: Head B odd",
         "note-4 in aside: 1See &lt;this&gt;.", "Footer A, every page: Foot A",
@@ -251,6 +252,7 @@ TEST(HtmlRenderer, HeadersFootersAndNotesTakeTheirPlacesOnThePage) {
         "Footer A, every page: Foot A",
         "page-3", "Header A, every page: Head A", "Footer A, every page: Foot A",
         "page-4", "note-5 in section: 1Later.", "Footer A, every page: Foot A"};
+    // clang-format on
     EXPECT_EQ(seen, expected) << html;
     for (const HtmlElement *a : page.All("a")) {
         const std::string href = a->Attribute("href");

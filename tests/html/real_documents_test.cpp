@@ -54,6 +54,7 @@ TEST(RealDocuments, Wp1ReadsInEveryOutput) {
     EXPECT_EQ(html.find("class=\"f213\""), std::string::npos);
 
     const std::string trace = Trace(doc);
+    // clang-format off
     for (const char *line : {
              "{\"call\":\"OutFont\",\"args\":[209],\"meaning\":\"not in the font table\"}\n"
              "{\"call\":\"OutCharHeight\",\"args\":[18]}\n"
@@ -65,6 +66,7 @@ TEST(RealDocuments, Wp1ReadsInEveryOutput) {
              "{\"call\":\"OutFont\",\"args\":[3],\"meaning\":\"Geneva\"}\n",
              "{\"call\":\"OutBreak\",\"args\":[2,0],\"result\":0,\"meaning\":\"end of document\"}\n",
          }) {
+        // clang-format on
         EXPECT_NE(trace.find(line), std::string::npos) << line << "\nnot in:\n" << trace;
     }
 

@@ -25,6 +25,7 @@ TEST(SymbolFaces, WellKnownPoints) {
         uint8_t byte;
         char32_t unicode;
     };
+    // clang-format off
     const Case cases[] = {
         {FaceEncoding::kSymbol, 'a', U'\u03B1'},    // alpha
         {FaceEncoding::kSymbol, 'p', U'\u03C0'},    // pi
@@ -57,6 +58,7 @@ TEST(SymbolFaces, WellKnownPoints) {
         {FaceEncoding::kMacRoman, 'a', U'a'},
         {FaceEncoding::kMacRoman, 0xA5, U'\u2022'},
     };
+    // clang-format on
     for (const Case &c : cases) {
         EXPECT_EQ(FaceToUnicode(c.byte, c.face), c.unicode)
             << "byte 0x" << std::hex << int(c.byte) << " in face " << int(c.face);

@@ -37,6 +37,7 @@ TEST(RtfRenderer, EscapesItsSpecialsAndWritesOtherCharactersAsUnicodeWithAFallba
         uint8_t macRoman;
         const char *rtf;
     };
+    // clang-format off
     const Case cases[] = {
         {'{', "\\{"},           {'}', "\\}"},          {'\\', "\\\\"},
         {0x8E, "\\u233\\'e9"},  // é: Latin-1, the same byte in Windows-1252
@@ -46,6 +47,7 @@ TEST(RtfRenderer, EscapesItsSpecialsAndWritesOtherCharactersAsUnicodeWithAFallba
         {0xF0, "\\u-1793?"},    // U+F8FF, beyond 32767: a signed 16-bit number
         {0x01, "\\u9217?"},     // a control byte: its Control Picture
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << int(c.macRoman));
         const std::string rtf = Rtf(DocumentBuilder().Text("<").Char(c.macRoman).Text(">").Paragraph().Build());
