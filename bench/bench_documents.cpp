@@ -32,14 +32,14 @@ private:
 };
 
 constexpr const char *kWords[] = {
-    "the",     "of",       "and",     "a",        "to",       "in",      "is",      "that",
-    "it",      "was",      "for",     "on",       "are",      "with",    "as",      "be",
-    "at",      "by",       "this",    "from",     "or",       "had",     "not",     "but",
-    "what",    "all",      "were",    "when",     "we",       "there",   "can",     "an",
-    "letter",  "document", "printer", "margin",   "paragraph", "office", "meeting", "report",
-    "quarter", "schedule", "budget",  "committee", "proposal", "summary", "draft",  "review",
-    "customer", "product", "market",  "season",   "harvest",  "village", "river",   "morning",
-    "evening", "history",  "careful", "important", "several", "between", "however", "question",
+    "the",      "of",       "and",     "a",         "to",        "in",      "is",      "that",
+    "it",       "was",      "for",     "on",        "are",       "with",    "as",      "be",
+    "at",       "by",       "this",    "from",      "or",        "had",     "not",     "but",
+    "what",     "all",      "were",    "when",      "we",        "there",   "can",     "an",
+    "letter",   "document", "printer", "margin",    "paragraph", "office",  "meeting", "report",
+    "quarter",  "schedule", "budget",  "committee", "proposal",  "summary", "draft",   "review",
+    "customer", "product",  "market",  "season",    "harvest",   "village", "river",   "morning",
+    "evening",  "history",  "careful", "important", "several",   "between", "however", "question",
 };
 constexpr uint32_t kWordCount = sizeof kWords / sizeof kWords[0];
 
@@ -190,7 +190,7 @@ Bytes NoteText(Random &r, uint32_t sentences) {
     ProseWriter prose(note, r);
     for (uint32_t s = 0; s < sentences; ++s) {
         if (s > 0) prose.Space();
-        if (r.OneIn(4)) note.Byte(0xB2);  // an attribute switched on inside the note and
+        if (r.OneIn(4)) note.Byte(0xB2);   // an attribute switched on inside the note and
         prose.Sentence(r.Between(4, 14));  // left on: the main text's state comes back after it
     }
     return note.Build();
@@ -225,18 +225,10 @@ void PassedOverCode(DocumentBuilder &b, Random &r) {
     static constexpr uint32_t kContentSizes[] = {64, 256, 1024, 4096, 16384};
     switch (r.Below(6)) {
     case 0:
-    case 1:
-        b.LengthCode(kLengthCodes[r.Below(4)], Filler(r, kContentSizes[r.Below(5)]));
-        break;
-    case 2:
-        b.Code(0xE3, Bytes(148, 0));
-        break;
-    case 3:
-        b.Code(0xF1, Bytes(104, 0));
-        break;
-    case 4:
-        b.ColumnDefinition(static_cast<uint8_t>(r.Between(2, 4)));
-        break;
+    case 1: b.LengthCode(kLengthCodes[r.Below(4)], Filler(r, kContentSizes[r.Below(5)])); break;
+    case 2: b.Code(0xE3, Bytes(148, 0)); break;
+    case 3: b.Code(0xF1, Bytes(104, 0)); break;
+    case 4: b.ColumnDefinition(static_cast<uint8_t>(r.Between(2, 4))); break;
     default: {
         Bytes comment = Filler(r, r.Between(16, 200));
         for (uint8_t &byte : comment) byte = static_cast<uint8_t>(0x20 + byte % 0x60);

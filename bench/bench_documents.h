@@ -21,7 +21,7 @@ enum class DocumentKind {
 constexpr DocumentKind kAllKinds[] = {DocumentKind::kText, DocumentKind::kFormatting,
                                       DocumentKind::kSubdocs, DocumentKind::kPassedOver};
 
-const char *KindName(DocumentKind kind);                 // "text", "formatting", ...
+const char *KindName(DocumentKind kind);                  // "text", "formatting", ...
 bool KindFromName(const char *name, DocumentKind *kind);  // false for an unknown name
 
 constexpr uint64_t kDefaultSeed = 0x6D777031;  // fixed: the same bytes in every run

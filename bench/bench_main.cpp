@@ -70,9 +70,9 @@ FilterEntries LoadFilter() {
 
 struct Conversion {
     int16_t lastResult = 0;
-    uint32_t reads = 0;                  // VwStreamRead calls
-    int64_t allocationsWhileReading = 0; // kUnknown when allocations are not counted
-    int64_t allocations = 0;             // in the whole conversation
+    uint32_t reads = 0;                   // VwStreamRead calls
+    int64_t allocationsWhileReading = 0;  // kUnknown when allocations are not counted
+    int64_t allocations = 0;              // in the whole conversation
 };
 
 // One document, the whole conversation: instance, binding, open, section, reads to the end,
@@ -180,19 +180,18 @@ std::vector<std::string> Split(const std::string &list) {
 struct Options {
     std::vector<size_t> sizes{size_t{1} << 20, size_t{8} << 20, size_t{64} << 20};
     std::vector<DocumentKind> kinds{std::begin(kAllKinds), std::end(kAllKinds)};
-    double budget = 0.4;  // seconds of measurement per document and side
+    double budget = 0.4;     // seconds of measurement per document and side
     uint32_t bufferKiB = 0;  // 0: option 111 unset, the filter's default
     bool memory = true;
 };
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: mwp1_bench [--sizes 1M,8M,64M] [--kinds text,formatting,subdocs,"
-                 "passed-over]\n"
-                 "                  [--budget SECONDS] [--buffer-kb N] [--no-memory]\n"
-                 "       mwp1_bench --smoke\n"
-                 "       mwp1_bench once filter|limit|strict|count KIND SIZE\n"
-                 "       mwp1_bench write KIND SIZE FILE\n");
+    std::fprintf(stderr, "usage: mwp1_bench [--sizes 1M,8M,64M] [--kinds text,formatting,subdocs,"
+                         "passed-over]\n"
+                         "                  [--budget SECONDS] [--buffer-kb N] [--no-memory]\n"
+                         "       mwp1_bench --smoke\n"
+                         "       mwp1_bench once filter|limit|strict|count KIND SIZE\n"
+                         "       mwp1_bench write KIND SIZE FILE\n");
     return 2;
 }
 
@@ -251,8 +250,7 @@ CallCounts CheckDocument(const FilterEntries &f, DocumentKind kind,
     Check(c.lastResult == -1 && c.reads == 1, "one read to the end of the document", kind, n);
     Check(counts.chars > 0, "text reaches OutChar", kind, n);
     Check(counts.breaks > 0, "paragraph breaks reach OutBreak", kind, n);
-    Check(LimitRead(document, bufferBytes, table) == n, "the limit loop reads every byte", kind,
-          n);
+    Check(LimitRead(document, bufferBytes, table) == n, "the limit loop reads every byte", kind, n);
     Check(StrictRead(document, bufferBytes) == n, "the strict limit reads every byte", kind, n);
     Check(StrictReadInProgram(document, bufferBytes) == n,
           "the program's strict limit reads every byte", kind, n);
@@ -314,8 +312,9 @@ Throughput Measure(const FilterEntries &f, const std::vector<uint8_t> &document,
         }
     }
     auto best = [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); };
-    return {best(times[0]), Median(times[0]), best(times[1]), Median(times[1]),
-            best(times[2]), Median(times[2]), best(times[3]), Median(times[3]), rounds};
+    return {best(times[0]),   Median(times[0]), best(times[1]),
+            Median(times[1]), best(times[2]),   Median(times[2]),
+            best(times[3]),   Median(times[3]), rounds};
 }
 
 // ---- Memory, one child process per document ----
@@ -424,7 +423,8 @@ int Run(const Options &options) {
 
     if (options.sizes.size() > 1) {
         std::printf("\nScaling: the filter's time per byte at each size, against the first size's "
-                    "(1.00 = linear)\n\n%-12s", "document");
+                    "(1.00 = linear)\n\n%-12s",
+                    "document");
         for (size_t size : options.sizes) std::printf(" %14s", (SizeLabel(size) + " ns/B").c_str());
         std::printf(" %12s\n", "last/first");
         for (DocumentKind kind : options.kinds) {

@@ -145,8 +145,8 @@ bool WriteFile(const std::string &path, const std::vector<uint8_t> &bytes) {
 
 // The document of `kind` and `bytes` in the work folder, written once.
 std::string Document(const Options &o, DocumentKind kind, size_t bytes) {
-    const std::string path = o.dir + "/" + KindName(kind) + "-" + std::to_string(bytes >> 20) +
-                             "M.wp";
+    const std::string path =
+        o.dir + "/" + KindName(kind) + "-" + std::to_string(bytes >> 20) + "M.wp";
     struct stat st;
     if (stat(path.c_str(), &st) != 0) WriteFile(path, MakeDocument(kind, bytes));
     return path;
@@ -155,10 +155,11 @@ std::string Document(const Options &o, DocumentKind kind, size_t bytes) {
 // ---- 1. The whole command against libwpd ----
 
 void AgainstLibwpd(const Options &o) {
-    std::printf("1. Whole process, the 16 MB formatting-heavy document: elapsed seconds, best and median of %d "
-                "rounds,\n   the four commands in alternation; ratio = libwpd's time / mwp1's "
-                "(best, median)\n\n",
-                o.rounds);
+    std::printf(
+        "1. Whole process, the 16 MB formatting-heavy document: elapsed seconds, best and median of %d "
+        "rounds,\n   the four commands in alternation; ratio = libwpd's time / mwp1's "
+        "(best, median)\n\n",
+        o.rounds);
     const bool haveWpd = OnPath("wpd2text") && OnPath("wpd2html");
     if (!haveWpd) {
         std::printf("   wpd2text / wpd2html not found (Debian: apt-get install libwpd-tools); "
@@ -245,8 +246,8 @@ void FormatCheck(const Options &o) {
     std::printf("\n2. The format check (formatting-heavy documents): elapsed seconds, best of "
                 "%d runs;\n   share = (text - text --force) / text, and identify / text\n\n",
                 std::max(o.rounds, 5));
-    std::printf("   %-6s %10s %14s %10s %8s %10s\n", "size", "identify", "text --force",
-                "text", "share", "id./text");
+    std::printf("   %-6s %10s %14s %10s %8s %10s\n", "size", "identify", "text --force", "text",
+                "share", "id./text");
     for (size_t size : o.sizes) {
         const std::string doc = Document(o, DocumentKind::kFormatting, size);
         const double identify = BestOf(o, {o.mwp1, "identify", doc});
@@ -266,8 +267,7 @@ void Memory(const Options &o) {
     std::printf("\n3. Peak resident memory, KiB (the child's ru_maxrss), format check on; "
                 "formatting-heavy\n   documents; the last column is the rise from the first "
                 "size\n\n");
-    std::printf("   %-6s %10s %12s %10s %12s\n", "size", "text", "text rise", "html",
-                "html rise");
+    std::printf("   %-6s %10s %12s %10s %12s\n", "size", "text", "text rise", "html", "html rise");
     long firstText = -1, firstHtml = -1;
     for (size_t size : o.sizes) {
         const std::string doc = Document(o, DocumentKind::kFormatting, size);

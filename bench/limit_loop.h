@@ -36,7 +36,7 @@ MWP1_LIMIT_API void FillLimitTable(LimitTable *table, VwOutCharFn text, VwOutCha
 // read. Out of line and with C linkage, so that callgrind can count it alone
 // (--toggle-collect=Mwp1LimitRead).
 extern "C" MWP1_LIMIT_API uint64_t Mwp1LimitRead(HostFile *file, uint32_t bufferSize,
-                                  const mwp1::bench::LimitTable *table);
+                                                 const mwp1::bench::LimitTable *table);
 
 // The strict limit: the cheapest decode any filter could reach. Each fill is copied into the
 // buffer (one HostFile read), then every byte goes to one routine in a loop that does nothing

@@ -42,6 +42,6 @@ struct CallCounts {
     }
 };
 void RegisterCountingRoutines(VwSetSoRtnFn setSoRtn, FilterProc *instance);  // user word 1:
-                                                                              // a CallCounts*
+                                                                             // a CallCounts*
 
 }  // namespace mwp1::bench

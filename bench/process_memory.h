@@ -13,9 +13,9 @@ namespace mwp1::bench {
 
 constexpr int64_t kUnknown = -1;
 
-int64_t PeakResidentKiB();     // the high-water mark of the resident set (VmHWM)
-int64_t ResidentKiB();         // the resident set now (VmRSS)
-bool ResetPeakResident();      // start a new high-water mark from the resident set now
-int64_t AllocationCount();     // allocation calls so far, or kUnknown when not counted
+int64_t PeakResidentKiB();  // the high-water mark of the resident set (VmHWM)
+int64_t ResidentKiB();      // the resident set now (VmRSS)
+bool ResetPeakResident();   // start a new high-water mark from the resident set now
+int64_t AllocationCount();  // allocation calls so far, or kUnknown when not counted
 
 }  // namespace mwp1::bench

@@ -25,7 +25,8 @@ void Complain(const std::string &message) { std::cerr << "mwp1: " << message << 
 
 // mkdir -p for the folders above `file` (relative to `base`, which exists).
 bool MakeParents(const std::string &base, const std::string &file, std::string *error) {
-    for (size_t slash = file.find('/'); slash != std::string::npos; slash = file.find('/', slash + 1)) {
+    for (size_t slash = file.find('/'); slash != std::string::npos;
+         slash = file.find('/', slash + 1)) {
         const std::string folder = base + "/" + file.substr(0, slash);
         if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
             *error = folder + ": cannot make the folder: " + std::strerror(errno);
@@ -176,12 +177,13 @@ int RunBatch(const host::FilterLibrary &filter, BatchSettings s) {
     if (reportExisted) {
         if (const std::string *input = FileAmong(kept, s.report, true)) {
             if (!LooksLikeReport(s.report)) {
-                Complain("--report " + s.report + ": it would be written over the input " +
-                         *input + "; give the report another path");
+                Complain("--report " + s.report + ": it would be written over the input " + *input +
+                         "; give the report another path");
                 return kExitUsage;
             }
             // An earlier run's report in a walked folder is passed over, as a new one is.
-            const std::map<FileId, std::string> reportOnly = {{FileId{before.st_dev, before.st_ino}, ""}};
+            const std::map<FileId, std::string> reportOnly = {
+                {FileId{before.st_dev, before.st_ino}, ""}};
             items.erase(std::remove_if(items.begin(), items.end(),
                                        [&](const BatchItem &item) {
                                            return FileAmong(reportOnly, item.open, true) != nullptr;
@@ -229,7 +231,8 @@ int RunBatch(const host::FilterLibrary &filter, BatchSettings s) {
                     outcome = ConvertOne(filter, item.open, out, options, &r.details);
                     out.close();
                 }
-                if (outcome.converted && out.good() && std::rename(temporary.c_str(), target.c_str()) == 0) {
+                if (outcome.converted && out.good() &&
+                    std::rename(temporary.c_str(), target.c_str()) == 0) {
                     r.output = target;
                     r.outputSha256 = DigestOfFile(target);
                 } else {
@@ -240,8 +243,10 @@ int RunBatch(const host::FilterLibrary &filter, BatchSettings s) {
                     }
                 }
                 if (r.details.status != DocumentStatus::kConverted) {
-                    w.message = item.path + ": " + (r.details.status == DocumentStatus::kRefused
-                                                        ? "not converted: " : "") + r.details.why;
+                    w.message =
+                        item.path + ": " +
+                        (r.details.status == DocumentStatus::kRefused ? "not converted: " : "") +
+                        r.details.why;
                 }
             }
         }
@@ -269,7 +274,8 @@ int RunBatch(const host::FilterLibrary &filter, BatchSettings s) {
                  refused = counts[int(DocumentStatus::kRefused)],
                  failed = counts[int(DocumentStatus::kFailed)];
     std::fprintf(stderr, "mwp1: %zu %s: %zu converted, %zu damaged, %zu refused, %zu failed\n",
-                 items.size(), items.size() == 1 ? "file" : "files", converted, damaged, refused, failed);
+                 items.size(), items.size() == 1 ? "file" : "files", converted, damaged, refused,
+                 failed);
     if (report && !*report) {
         Complain(s.report + ": cannot write the report");
         return kExitBadDocument;

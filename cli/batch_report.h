@@ -22,7 +22,7 @@ namespace mwp1::cli {
 struct ReportRecord {
     std::string path;
     DocumentDetails details;
-    std::string output;        // "" when nothing was written
+    std::string output;  // "" when nothing was written
     std::string outputSha256;
     double seconds = 0;
 };

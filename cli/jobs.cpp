@@ -130,8 +130,8 @@ JobOutcome Refuse(DocumentDetails &d, DocumentStatus status, const std::string &
 
 }  // namespace
 
-JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path,
-                      std::ostream &out, const JobOptions &options, DocumentDetails *details) {
+JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path, std::ostream &out,
+                      const JobOptions &options, DocumentDetails *details) {
     DocumentDetails scratch;
     DocumentDetails &d = details ? *details : scratch;
     const std::string name = DisplayName(path);
@@ -146,16 +146,19 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
         d.size = source->size();
         d.sha256 = host::Sha256Of(*source);
         if (d.sha256.empty()) {
-            return Refuse(d, DocumentStatus::kFailed, name, std::string("cannot read: ") + std::strerror(errno));
+            return Refuse(d, DocumentStatus::kFailed, name,
+                          std::string("cannot read: ") + std::strerror(errno));
         }
     }
     host::OpenedDocument document = host::OpenDocument(source, path, open);
     d.wrapper = document.wrapper;
     d.mac = document.mac;
     d.companion = document.companion;
-    if (!document.refusal.empty()) return Refuse(d, DocumentStatus::kRefused, name, document.refusal);
+    if (!document.refusal.empty())
+        return Refuse(d, DocumentStatus::kRefused, name, document.refusal);
     if (!document.dataFork) {
-        if (document.damage.empty()) return Refuse(d, DocumentStatus::kFailed, name, document.error);
+        if (document.damage.empty())
+            return Refuse(d, DocumentStatus::kFailed, name, document.error);
         d.damageIn = host::WrapperName(document.wrapper);
         d.damageOffset = static_cast<int64_t>(document.damageOffset);
         return Refuse(d, DocumentStatus::kDamaged, name,
@@ -165,7 +168,8 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
     document.dataFork->use64 = !options.use32BitFile;
     if (document.dataFork->size() == 0 && !options.force) {
         return Refuse(d, DocumentStatus::kRefused, name,
-                      std::string(document.wrapper == host::Wrapper::kNone ? "file" : "the data fork") +
+                      std::string(document.wrapper == host::Wrapper::kNone ? "file"
+                                                                           : "the data fork") +
                           " is empty (use --force to convert it anyway)");
     }
     // A locked document is read through a file object that unlocks it; the filter never sees
@@ -209,9 +213,7 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
     std::string sinkFailure;  // what the sink could not make, beside the output, and why
     std::unique_ptr<host::CallObserver> observer;
     switch (options.mode) {
-    case Mode::kText:
-        sink = host::MakeTextRenderer(out);
-        break;
+    case Mode::kText: sink = host::MakeTextRenderer(out); break;
     case Mode::kTrace:
         observer = host::MakeTraceWriter(out);
         convert.observer = observer.get();
@@ -231,7 +233,8 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
         sink = host::MakeOdtWriter(out, odt, &sinkFailure);
         break;
 #else
-        return Refuse(d, DocumentStatus::kFailed, name, "this build of mwp1 cannot write OpenDocument");
+        return Refuse(d, DocumentStatus::kFailed, name,
+                      "this build of mwp1 cannot write OpenDocument");
 #endif
     }
     case Mode::kHtml: {

@@ -20,12 +20,12 @@ enum class Mode { kText, kHtml, kTrace, kRtf, kOdt };
 struct JobOptions {
     Mode mode = Mode::kText;
     bool stopAtBreaks = false;
-    uint32_t bufferKb = 0;     // the filter's read buffer (option 111); 0 leaves it as it is
-    bool force = false;        // convert even what the bid judges not this format
-    bool use32BitFile = false; // answer the filter's query 24 with "use the 32-bit entries"
-    bool regularOnly = false;  // a batch's input: pipes and devices are refused, not read
-    bool noFollow = false;     // a walk's entry: a symbolic link is refused (the walk resolved
-                               // the links it follows)
+    uint32_t bufferKb = 0;      // the filter's read buffer (option 111); 0 leaves it as it is
+    bool force = false;         // convert even what the bid judges not this format
+    bool use32BitFile = false;  // answer the filter's query 24 with "use the 32-bit entries"
+    bool regularOnly = false;   // a batch's input: pipes and devices are refused, not read
+    bool noFollow = false;      // a walk's entry: a symbolic link is refused (the walk resolved
+                                // the links it follows)
     // The password of locked documents, normalized (host::PasswordFromCommandLine); documents
     // that are not locked do not need it.
     bool hasPassword = false;
@@ -36,8 +36,8 @@ enum ExitCode { kExitOk = 0, kExitBadDocument = 1, kExitUsage = 2 };
 
 struct JobOutcome {
     int exitCode = kExitOk;
-    std::string message;    // "" or one line naming the file
-    bool converted = false; // the document was read (to its end or to a damaged code)
+    std::string message;     // "" or one line naming the file
+    bool converted = false;  // the document was read (to its end or to a damaged code)
 };
 
 // What became of one input, in the terms of the batch report.
@@ -45,25 +45,24 @@ enum class DocumentStatus { kConverted, kDamaged, kRefused, kFailed };
 
 struct DocumentDetails {
     DocumentStatus status = DocumentStatus::kFailed;
-    std::string why;               // refused or failed: why; damaged: what and where
-    std::string damageIn;          // damaged: "document" or the wrapper's name
-    int64_t damageOffset = -1;     // damaged: offset in the input, when known
-    bool identified = false;       // `bid` was made
+    std::string why;            // refused or failed: why; damaged: what and where
+    std::string damageIn;       // damaged: "document" or the wrapper's name
+    int64_t damageOffset = -1;  // damaged: offset in the input, when known
+    bool identified = false;    // `bid` was made
     host::Bid bid;
     host::Wrapper wrapper = host::Wrapper::kNone;
     host::MacFileInfo mac;
-    std::string companion;         // the AppleDouble header file the Mac information came from
-    bool opened = false;           // size and sha256 are known
+    std::string companion;  // the AppleDouble header file the Mac information came from
+    bool opened = false;    // size and sha256 are known
     uint64_t size = 0;
-    std::string sha256;            // of the input's bytes
+    std::string sha256;  // of the input's bytes
 };
 
 // Converts `path` ("-" is standard input) to `out`. Whatever was converted before a damaged
 // code is written; the outcome says what went wrong. A Mac wrapper is unwrapped first. With
 // `details`, the input is also hashed and everything the batch report needs is filled in.
-JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path,
-                      std::ostream &out, const JobOptions &options,
-                      DocumentDetails *details = nullptr);
+JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path, std::ostream &out,
+                      const JobOptions &options, DocumentDetails *details = nullptr);
 
 // The bid looks at this much of a file at most (its first bytes), so that its memory and time
 // are the same for any file past that size: 256 KiB hold thousands of codes of any real

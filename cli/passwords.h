@@ -11,13 +11,13 @@
 namespace CLI {
 class App;
 class Option;
-}
+}  // namespace CLI
 
 namespace mwp1::cli {
 
 struct PasswordOptions {
-    std::string typed;  // --password
-    std::string file;   // --password-file
+    std::string typed;                        // --password
+    std::string file;                         // --password-file
     std::vector<CLI::Option *> typedOptions;  // one per subcommand that takes it
 
     // Filled by Resolve: the password as the word processor compares it (Mac Roman, upper case).

@@ -87,7 +87,8 @@ private:
         const int readError = errno;
         closedir(dir);
         if (readError != 0) {
-            Skip(folder, std::string("cannot read the whole folder: ") + std::strerror(readError), true);
+            Skip(folder, std::string("cannot read the whole folder: ") + std::strerror(readError),
+                 true);
         }
         std::sort(names.begin(), names.end());
         for (const std::string &name : names) {
@@ -115,8 +116,9 @@ private:
                 return;
             }
             if (!settings_.followLinks && !Inside(target, realRoot_)) {
-                Skip(path, "a symbolic link to " + target +
-                               ", outside the folder being walked (--follow-links follows it)",
+                Skip(path,
+                     "a symbolic link to " + target +
+                         ", outside the folder being walked (--follow-links follows it)",
                      false);
                 return;
             }
@@ -221,12 +223,14 @@ bool CollectBatch(const WalkSettings &settings, std::vector<BatchItem> *items, s
         prefixes.push_back(settings.roots.size() > 1 ? name : "");
     }
     Walker walker(settings, *items);
-    for (size_t i = 0; i < settings.roots.size(); ++i) walker.WalkRoot(settings.roots[i], prefixes[i]);
+    for (size_t i = 0; i < settings.roots.size(); ++i)
+        walker.WalkRoot(settings.roots[i], prefixes[i]);
     for (const std::string &path : settings.paths) {
         std::string output;
         if (!ListedOutput(path, &output)) {
-            items->push_back({path, path, "", "a listed path with \"..\" in it has no place under "
-                                              "the output folder",
+            items->push_back({path, path, "",
+                              "a listed path with \"..\" in it has no place under "
+                              "the output folder",
                               true});
             continue;
         }

@@ -18,11 +18,11 @@
 namespace mwp1::cli {
 
 struct BatchItem {
-    std::string path;     // as reported and shown: the walked folder's path joined with the
-                          // path inside it, or the listed path as given
-    std::string open;     // what to open: `path`, or the resolved target of a followed link
-    std::string output;   // relative output path, extension included; "" when none
-    std::string skip;     // why it is not converted, decided before it is opened; or ""
+    std::string path;         // as reported and shown: the walked folder's path joined with the
+                              // path inside it, or the listed path as given
+    std::string open;         // what to open: `path`, or the resolved target of a followed link
+    std::string output;       // relative output path, extension included; "" when none
+    std::string skip;         // why it is not converted, decided before it is opened; or ""
     bool skipFailed = false;  // the skip is a failure (cannot be read), not a refusal
     bool walked = false;      // found by the walk: opened without following a link
 };

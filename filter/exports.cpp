@@ -91,8 +91,7 @@ MWP1_FILTER_API void MWP1_CDECL VwSetUser(VwUser user1, VwUser user2, FilterProc
     instance->userWord2 = user2;
 }
 
-MWP1_FILTER_API void MWP1_CDECL VwSetSoRtn(int16_t selector, VwProc routine,
-                                           FilterProc *instance) {
+MWP1_FILTER_API void MWP1_CDECL VwSetSoRtn(int16_t selector, VwProc routine, FilterProc *instance) {
     if (selector < VW_SO_FIRST || selector > VW_SO_LAST) {
         return;
     }
@@ -115,12 +114,8 @@ MWP1_FILTER_API int16_t MWP1_CDECL VwGetInfo(void *area, uint16_t code) {
         std::memcpy(area, &size, sizeof size);
         return 1;
     }
-    case VW_INFO_BUILD_DATE:
-        std::memcpy(area, kBuildDate, sizeof kBuildDate);
-        return 1;
-    case VW_INFO_BUILD_TIME:
-        std::memcpy(area, kBuildTime, sizeof kBuildTime);
-        return 1;
+    case VW_INFO_BUILD_DATE: std::memcpy(area, kBuildDate, sizeof kBuildDate); return 1;
+    case VW_INFO_BUILD_TIME: std::memcpy(area, kBuildTime, sizeof kBuildTime); return 1;
     case VW_INFO_MAGIC:
     case kLastInfoCode: {
         const uint32_t value = code == VW_INFO_MAGIC ? VW_INFO_MAGIC_VALUE : 0u;

@@ -31,8 +31,8 @@ namespace {
     std::abort();
 }
 
-#define MWP1_CHECK(condition, ...)  \
-    do {                            \
+#define MWP1_CHECK(condition, ...)           \
+    do {                                     \
         if (!(condition)) Fail(__VA_ARGS__); \
     } while (0)
 
@@ -55,7 +55,9 @@ struct Control {
         static constexpr int16_t kAnswers[] = {0, 2, -1};
         return kAnswers[answers % 3];
     }
-    uint16_t TableVersion() const { return (answers & 0x80) != 0 ? VW_RTNS_VERSION_BASIC : VW_RTNS_VERSION_FULL; }
+    uint16_t TableVersion() const {
+        return (answers & 0x80) != 0 ? VW_RTNS_VERSION_BASIC : VW_RTNS_VERSION_FULL;
+    }
 };
 
 Control DecodeControl(const uint8_t *c) {
@@ -98,11 +100,14 @@ struct FuzzFile {
 FuzzFile &Self(HostFile *f) { return *reinterpret_cast<FuzzFile *>(f); }
 bool Has(const FuzzFile &f, uint8_t fault) { return (f.control->faults & fault) != 0; }
 
-int32_t MWP1_CDECL NeverCalled(HostFile *) { Fail("the filter called a HostFile entry it never calls"); }
+int32_t MWP1_CDECL NeverCalled(HostFile *) {
+    Fail("the filter called a HostFile entry it never calls");
+}
 
 int32_t MWP1_CDECL FileRead(HostFile *f, void *buffer, uint32_t count, uint32_t *delivered) {
     FuzzFile &self = Self(f);
-    MWP1_CHECK(buffer != nullptr && delivered != nullptr && count > 0, "read(%u) without room", count);
+    MWP1_CHECK(buffer != nullptr && delivered != nullptr && count > 0, "read(%u) without room",
+               count);
     const int index = self.reads++;
     if (self.budget->enforced && self.budget->bytesLeft == 0) {
         *delivered = 0x7FFF;  // garbage the filter must drop
@@ -132,7 +137,8 @@ int32_t MWP1_CDECL FileRead(HostFile *f, void *buffer, uint32_t count, uint32_t 
     }
     if (self.budget->enforced) {
         const uint64_t charged = *delivered > count ? count : *delivered;
-        self.budget->bytesLeft -= charged < self.budget->bytesLeft ? charged : self.budget->bytesLeft;
+        self.budget->bytesLeft -=
+            charged < self.budget->bytesLeft ? charged : self.budget->bytesLeft;
     }
     if (Has(self, kFaultMovedPosition)) {
         self.position = uint64_t{self.control->movedTo} * 8;
@@ -198,8 +204,21 @@ void InitFile(FuzzFile &file, const uint8_t *data, size_t size, const Control *c
 // ---- The output routines --------------------------------------------------------------------
 
 enum Routine : uint8_t {
-    kChar, kSpecial, kCharHeight, kTabStop, kBreak, kSectionInfo, kAbort, kFont, kLineSpacing,
-    kFontListBegin, kFontListEntry, kFontListEnd, kSubdocBegin, kSubdocEnd, kFormat,
+    kChar,
+    kSpecial,
+    kCharHeight,
+    kTabStop,
+    kBreak,
+    kSectionInfo,
+    kAbort,
+    kFont,
+    kLineSpacing,
+    kFontListBegin,
+    kFontListEntry,
+    kFontListEnd,
+    kSubdocBegin,
+    kSubdocEnd,
+    kFormat,
 };
 
 struct Call {
@@ -216,8 +235,8 @@ struct Host {
     bool stopsAllowed = false;  // the one-shot reference never answers "stop"
     int breakIndex = 0;
     bool acceptingCalls = false;
-    std::vector<Call> calls;       // of the entry in progress
-    std::vector<bool> stopAnswers; // per OutBreak(1) call in `calls`
+    std::vector<Call> calls;        // of the entry in progress
+    std::vector<bool> stopAnswers;  // per OutBreak(1) call in `calls`
 };
 
 constexpr VwUser kWord2 = 0x5EED5EEDu;
@@ -237,7 +256,16 @@ void Record(Host &host, Routine r, int64_t a = 0, int64_t b = 0, int64_t c = 0, 
 
 bool IsAttributeNumber(int64_t n) {
     switch (n) {
-    case 2: case 3: case 4: case 5: case 7: case 8: case 10: case 11: case 12: case 13: return true;
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 7:
+    case 8:
+    case 10:
+    case 11:
+    case 12:
+    case 13: return true;
     default: return false;
     }
 }
@@ -289,8 +317,8 @@ void MWP1_CDECL OnFont(uint32_t n, VwUser u1, VwUser u2) {
 }
 void MWP1_CDECL OnLineSpacing(uint32_t mode, uint32_t pitch, uint32_t z1, uint32_t z2, VwUser u1,
                               VwUser u2) {
-    MWP1_CHECK((mode == 2 || mode == 3) && z1 == 0 && z2 == 0, "OutLineSpacing(%u,%u,%u,%u)",
-               mode, pitch, z1, z2);
+    MWP1_CHECK((mode == 2 || mode == 3) && z1 == 0 && z2 == 0, "OutLineSpacing(%u,%u,%u,%u)", mode,
+               pitch, z1, z2);
     Record(HostOf(u1, u2), kLineSpacing, mode, pitch);
 }
 void MWP1_CDECL OnFontListBegin(VwUser u1, VwUser u2) { Record(HostOf(u1, u2), kFontListBegin); }
@@ -304,7 +332,8 @@ void MWP1_CDECL OnFontListEntry(uint32_t n, uint32_t family, const char *name, V
 void MWP1_CDECL OnFontListEnd(VwUser u1, VwUser u2) { Record(HostOf(u1, u2), kFontListEnd); }
 void MWP1_CDECL OnSubdocBegin(uint32_t tag, uint32_t position, uint32_t zero, VwUser u1,
                               VwUser u2) {
-    MWP1_CHECK(tag == VW_SUBDOC_TAG && zero == 0, "OutSubdocBegin(0x%X,%u,%u)", tag, position, zero);
+    MWP1_CHECK(tag == VW_SUBDOC_TAG && zero == 0, "OutSubdocBegin(0x%X,%u,%u)", tag, position,
+               zero);
     Record(HostOf(u1, u2), kSubdocBegin, position);
 }
 void MWP1_CDECL OnSubdocEnd(uint32_t tag, int32_t minusOne, VwUser u1, VwUser u2) {
@@ -314,19 +343,18 @@ void MWP1_CDECL OnSubdocEnd(uint32_t tag, int32_t minusOne, VwUser u1, VwUser u2
 void MWP1_CDECL OnFormat(uint32_t sub, int32_t a, int32_t b, int32_t c, VwUser u1, VwUser u2) {
     switch (sub) {
     case VW_FORMAT_ATTRIBUTE:
-        MWP1_CHECK(IsAttributeNumber(a) && (b == 0 || b == 1) && c == 0, "OutFormat(8,%d,%d,%d)", a, b, c);
+        MWP1_CHECK(IsAttributeNumber(a) && (b == 0 || b == 1) && c == 0, "OutFormat(8,%d,%d,%d)", a,
+                   b, c);
         break;
     case VW_FORMAT_ALIGNMENT:
         MWP1_CHECK(a >= 1 && a <= 4 && b == 0 && c == 0, "OutFormat(12,%d,%d,%d)", a, b, c);
         break;
-    case VW_FORMAT_INDENTS:
-        break;  // any three twips values
+    case VW_FORMAT_INDENTS: break;  // any three twips values
     case VW_FORMAT_TABS_BEGIN:
     case VW_FORMAT_TABS_END:
         MWP1_CHECK(a == 0 && b == 0 && c == 0, "OutFormat(%u,%d,%d,%d)", sub, a, b, c);
         break;
-    default:
-        Fail("OutFormat with sub-code %u", sub);
+    default: Fail("OutFormat with sub-code %u", sub);
     }
     Record(HostOf(u1, u2), kFormat, sub, a, b, c);
 }
@@ -335,13 +363,22 @@ void MWP1_CDECL NeverCalledRoutine() { Fail("the filter called an output routine
 
 bool IsCalledSelector(int selector) {
     switch (selector) {
-    case VW_SO_CHAR: case VW_SO_SPECIAL: case VW_SO_CHARHEIGHT: case VW_SO_TABSTOP: case VW_SO_BREAK:
-    case VW_SO_SECTIONINFO: case VW_SO_ABORT: case VW_SO_FONT: case VW_SO_LINESPACING:
-    case VW_SO_FONTLISTBEGIN: case VW_SO_FONTLISTENTRY: case VW_SO_FONTLISTEND:
-    case VW_SO_SUBDOCBEGIN: case VW_SO_SUBDOCEND: case VW_SO_FORMAT:
-        return true;
-    default:
-        return false;
+    case VW_SO_CHAR:
+    case VW_SO_SPECIAL:
+    case VW_SO_CHARHEIGHT:
+    case VW_SO_TABSTOP:
+    case VW_SO_BREAK:
+    case VW_SO_SECTIONINFO:
+    case VW_SO_ABORT:
+    case VW_SO_FONT:
+    case VW_SO_LINESPACING:
+    case VW_SO_FONTLISTBEGIN:
+    case VW_SO_FONTLISTENTRY:
+    case VW_SO_FONTLISTEND:
+    case VW_SO_SUBDOCBEGIN:
+    case VW_SO_SUBDOCEND:
+    case VW_SO_FORMAT: return true;
+    default: return false;
     }
 }
 
@@ -361,7 +398,8 @@ bool IsFormat(const Call &c, int64_t sub) { return c.routine == kFormat && c.a =
 size_t CheckReplay(const std::vector<Call> &v) {
     size_t i = 0;
     auto expect = [&](bool ok, const char *what) {
-        MWP1_CHECK(i < v.size() && ok, "the read does not open with the replay (%s at %zu)", what, i);
+        MWP1_CHECK(i < v.size() && ok, "the read does not open with the replay (%s at %zu)", what,
+                   i);
         ++i;
     };
     expect(i < v.size() && IsFormat(v[i], VW_FORMAT_ALIGNMENT), "alignment");
@@ -411,8 +449,10 @@ void CheckRead(const Host &host, int16_t result, Subdoc &subdoc, std::vector<Cal
         }
         switch (c.routine) {
         case kTabStop: Fail("OutTabStop outside a tab list");
-        case kSectionInfo: case kFontListBegin: case kFontListEntry: case kFontListEnd:
-            Fail("section calls inside a read");
+        case kSectionInfo:
+        case kFontListBegin:
+        case kFontListEntry:
+        case kFontListEnd: Fail("section calls inside a read");
         case kSubdocBegin:
             MWP1_CHECK(subdoc != Subdoc::kOpen, "OutSubdocBegin inside a sub-document");
             subdoc = Subdoc::kOpen;
@@ -425,7 +465,8 @@ void CheckRead(const Host &host, int16_t result, Subdoc &subdoc, std::vector<Cal
             if (c.a == VW_BREAK_DOCUMENT) {
                 MWP1_CHECK(last && result == -1, "OutBreak(2,0) is not the end of the read");
                 MWP1_CHECK(subdoc != Subdoc::kOpen, "the document ends with a sub-document open");
-            } else if (i < host.stopAnswers.size() && host.stopAnswers[i] && subdoc == Subdoc::kClosed) {
+            } else if (i < host.stopAnswers.size() && host.stopAnswers[i] &&
+                       subdoc == Subdoc::kClosed) {
                 stopped = true;
             }
             break;
@@ -439,8 +480,7 @@ void CheckRead(const Host &host, int16_t result, Subdoc &subdoc, std::vector<Cal
             }
             MWP1_CHECK(c.a != VW_FORMAT_TABS_END, "a tab list ends that never began");
             break;
-        default:
-            break;
+        default: break;
         }
         if (c.routine == kBreak && i < host.stopAnswers.size() && host.stopAnswers[i] &&
             subdoc == Subdoc::kUnknown) {
@@ -449,7 +489,8 @@ void CheckRead(const Host &host, int16_t result, Subdoc &subdoc, std::vector<Cal
     }
     MWP1_CHECK(!inTabList, "a tab list is never closed");
     if (result == -1) {
-        MWP1_CHECK(v.size() > first && v.back().routine == kBreak && v.back().a == VW_BREAK_DOCUMENT,
+        MWP1_CHECK(v.size() > first && v.back().routine == kBreak &&
+                       v.back().a == VW_BREAK_DOCUMENT,
                    "VwStreamRead returned -1 without OutBreak(2,0)");
     } else {
         const bool aborted = v.size() > first && v.back().routine == kAbort;
@@ -466,7 +507,8 @@ void CheckSection(const std::vector<Call> &v) {
     MWP1_CHECK(v.size() == 20 && v[0].routine == kSectionInfo && v[1].routine == kFontListBegin &&
                    v[19].routine == kFontListEnd,
                "the section is not one OutSectionInfo and a font list of 17");
-    for (size_t i = 2; i < 19; ++i) MWP1_CHECK(v[i].routine == kFontListEntry, "font list entry %zu", i);
+    for (size_t i = 2; i < 19; ++i)
+        MWP1_CHECK(v[i].routine == kFontListEntry, "font list entry %zu", i);
 }
 
 // ---- One filter instance, bound the way a host binds it -------------------------------------
@@ -494,7 +536,8 @@ public:
         auto set = table.at<VwSetSoRtnFn>(VW_RTN_SETSORTN);
         // Every other selector gets a routine that must never run: the filter calls fifteen.
         for (int selector = -1; selector <= VW_SO_LAST + 1; ++selector) {
-            if (!IsCalledSelector(selector)) set(static_cast<int16_t>(selector), P(&NeverCalledRoutine), proc_);
+            if (!IsCalledSelector(selector))
+                set(static_cast<int16_t>(selector), P(&NeverCalledRoutine), proc_);
         }
         set(VW_SO_CHAR, P(&OnChar), proc_);
         set(VW_SO_SPECIAL, P(&OnSpecial), proc_);
@@ -562,7 +605,8 @@ public:
                    "checkpoint block of %u bytes", size);
         // One guard byte past the block shows a copy that writes too far.
         std::vector<uint8_t> block(size + 1u, 0xC3);
-        MWP1_CHECK(table_.at<VwStreamFn>(VW_RTN_STREAMTELL)(input_, proc_) == 0, "VwStreamTell failed");
+        MWP1_CHECK(table_.at<VwStreamFn>(VW_RTN_STREAMTELL)(input_, proc_) == 0,
+                   "VwStreamTell failed");
         table_.at<VwGetDataFn>(VW_RTN_GETDATA)(block.data(), proc_);
         MWP1_CHECK(block[size] == 0xC3, "VwGetData wrote past the block");
         block.resize(size);
@@ -625,8 +669,10 @@ void RunRefusedAllocation(const Table &table, const Input &in, long refused) {
     HostFileInfo info{};
     MWP1_CHECK(table.at<VwStreamOpenFn>(VW_RTN_STREAMOPEN)(input, 0, 0, &info, proc) == 0,
                "VwStreamOpen without an input");
-    MWP1_CHECK(table.at<VwStreamFn>(VW_RTN_STREAMREAD)(input, proc) == -1, "VwStreamRead without an input");
-    MWP1_CHECK(table.at<VwStreamFn>(VW_RTN_STREAMSEEK)(input, proc) == -1, "VwStreamSeek without an input");
+    MWP1_CHECK(table.at<VwStreamFn>(VW_RTN_STREAMREAD)(input, proc) == -1,
+               "VwStreamRead without an input");
+    MWP1_CHECK(table.at<VwStreamFn>(VW_RTN_STREAMSEEK)(input, proc) == -1,
+               "VwStreamSeek without an input");
     HostFile *back = &file.ops;
     table.at<VwLocalDownFn>(VW_RTN_LOCALDOWN)(input, &back, proc);
     MWP1_CHECK(back == nullptr, "VwLocalDown without an input handed back a file");
@@ -752,11 +798,13 @@ void RunOneInput(const uint8_t *data, size_t size) {
     size_t at = 0;
     if (!SameContent(oneShot, withStops, &at)) {
         const auto show = [](const char *title, const std::vector<Call> &v, size_t i) {
-            std::fprintf(stderr, "%s, content calls %zu.. of %zu:\n", title, i < 8 ? 0 : i - 8, v.size());
+            std::fprintf(stderr, "%s, content calls %zu.. of %zu:\n", title, i < 8 ? 0 : i - 8,
+                         v.size());
             for (size_t j = i < 8 ? 0 : i - 8; j < v.size() && j <= i + 4; ++j) {
                 std::fprintf(stderr, "  %c routine %d (%lld,%lld,%lld,%lld)\n", j == i ? '>' : ' ',
-                             v[j].routine, static_cast<long long>(v[j].a), static_cast<long long>(v[j].b),
-                             static_cast<long long>(v[j].c), static_cast<long long>(v[j].d));
+                             v[j].routine, static_cast<long long>(v[j].a),
+                             static_cast<long long>(v[j].b), static_cast<long long>(v[j].c),
+                             static_cast<long long>(v[j].d));
             }
         };
         show("one-shot", oneShot, at);

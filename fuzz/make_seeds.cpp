@@ -24,8 +24,18 @@ struct Seed {
 
 Bytes Control(uint8_t mode, uint8_t faults = 0, uint16_t stopMask = 0, uint8_t fresh = 0,
               uint8_t same = 0) {
-    return {mode, 1, faults, 3, 2, 4, static_cast<uint8_t>(stopMask), static_cast<uint8_t>(stopMask >> 8),
-            fresh, same, 7, 0};
+    return {mode,
+            1,
+            faults,
+            3,
+            2,
+            4,
+            static_cast<uint8_t>(stopMask),
+            static_cast<uint8_t>(stopMask >> 8),
+            fresh,
+            same,
+            7,
+            0};
 }
 
 // Stops at every break, resumes in a fresh instance after every other one.
@@ -129,29 +139,34 @@ std::vector<Seed> Seeds() {
                            &columns, &subdocuments}) {
         everything.insert(everything.end(), b->begin(), b->end());
     }
-    seeds.push_back({"macbinary", stops, mwp1::test::WithMacBinaryHeader(everything, "Letter",
-                                                                         Bytes(64, 0x33))});
+    seeds.push_back({"macbinary", stops,
+                     mwp1::test::WithMacBinaryHeader(everything, "Letter", Bytes(64, 0x33))});
     seeds.push_back({"macbinary-short-fork", plain,
                      mwp1::test::WithMacBinaryHeader(prose, "Short", Text("resource fork"))});
     seeds.push_back({"empty", plain, {}});
-    seeds.push_back({"no-section-routines", Control(kModeNoSectionRoutines | kModeTabAlias, 0, 0xAAAA, 0xFF), tabs});
+    seeds.push_back({"no-section-routines",
+                     Control(kModeNoSectionRoutines | kModeTabAlias, 0, 0xAAAA, 0xFF), tabs});
 
     // Host file faults over the same document.
-    seeds.push_back({"faults-64-bit-short-reads", Control(0, kFault64Bit | kFaultShortReads, 0x0F0F, 0x0F, 0xF0),
-                     everything});
+    seeds.push_back({"faults-64-bit-short-reads",
+                     Control(0, kFault64Bit | kFaultShortReads, 0x0F0F, 0x0F, 0xF0), everything});
     seeds.push_back({"faults-moved-wrong-tell",
-                     Control(kModeOpenBeforeResume, kFaultMovedPosition | kFaultWrongTell | kFaultAlternatingQuery,
-                             0x3333, 0xFF, 0),
+                     Control(kModeOpenBeforeResume,
+                             kFaultMovedPosition | kFaultWrongTell | kFaultAlternatingQuery, 0x3333,
+                             0xFF, 0),
                      everything});
-    seeds.push_back({"faults-failed-reads", Control(0, kFaultFailedReads, 0xFFFF, 0xFF, 0), everything});
-    seeds.push_back({"faults-refused-seeks", Control(0, kFaultRefusedSeeks | kFaultMovedPosition, 0xFFFF, 0x11, 0),
+    seeds.push_back({"faults-failed-reads", Control(0, kFaultFailedReads, 0xFFFF, 0xFF, 0),
+                     everything});
+    seeds.push_back({"faults-refused-seeks",
+                     Control(0, kFaultRefusedSeeks | kFaultMovedPosition, 0xFFFF, 0x11, 0),
                      mwp1::test::WithMacBinaryHeader(everything)});
     seeds.push_back({"faults-over-reported", Control(0, kFaultOverReportedCount), prose});
 
     // Allocation refusals: the instance, the input record, its buffer.
     for (uint8_t n = 0; n < 3; ++n) {
         static const char *const names[] = {"refuse-instance", "refuse-input", "refuse-buffer"};
-        seeds.push_back({names[n], Control(static_cast<uint8_t>(kModeRefuseAllocation | (n << 3))), prose});
+        seeds.push_back({names[n], Control(static_cast<uint8_t>(kModeRefuseAllocation | (n << 3))),
+                         prose});
     }
 
     // Hostile checkpoint blocks: all ones, and a block that claims a sub-document.
@@ -159,12 +174,12 @@ std::vector<Seed> Seeds() {
     ones.insert(ones.end(), everything.begin(), everything.end());
     seeds.push_back({"hostile-all-ones", Control(kModeHostileBlock, 0, 0xFFFF), ones});
     Bytes inSubdoc(kStateBlockSize, 0);
-    inSubdoc[148] = 0;    // subdocLength 100
+    inSubdoc[148] = 0;  // subdocLength 100
     inSubdoc[151] = 100;
-    inSubdoc[157] = 0xE2; // subdocKind
+    inSubdoc[157] = 0xE2;  // subdocKind
     inSubdoc.insert(inSubdoc.end(), subdocuments.begin(), subdocuments.end());
-    seeds.push_back({"hostile-inside-subdocument", Control(kModeHostileBlock | kModeOpenBeforeResume, 0, 0xFFFF),
-                     inSubdoc});
+    seeds.push_back({"hostile-inside-subdocument",
+                     Control(kModeHostileBlock | kModeOpenBeforeResume, 0, 0xFFFF), inSubdoc});
     return seeds;
 }
 

@@ -40,7 +40,8 @@ struct DecodeTable {
     uint8_t values[256];
     DecodeTable() {
         std::memset(values, kInvalid, sizeof values);
-        for (int i = 0; i < 64; ++i) values[static_cast<uint8_t>(kAlphabet[i])] = static_cast<uint8_t>(i);
+        for (int i = 0; i < 64; ++i)
+            values[static_cast<uint8_t>(kAlphabet[i])] = static_cast<uint8_t>(i);
         for (char c : {'\r', '\n', ' ', '\t'}) values[static_cast<uint8_t>(c)] = kSkip;
         values[static_cast<uint8_t>(':')] = kEnd;
     }
@@ -202,7 +203,8 @@ BinHexResult DecodeBinHex(ByteSource &source, uint64_t start,
     if (!readCrc(&stored)) return damage("cut short in the header");
     const uint16_t headerCrc = BinHexCrc(0, header, headerLength);
     if (stored != headerCrc) {
-        return damage("the header's CRC is " + Hex16(static_cast<uint16_t>(stored)) + ", its bytes give " + Hex16(headerCrc));
+        return damage("the header's CRC is " + Hex16(static_cast<uint16_t>(stored)) +
+                      ", its bytes give " + Hex16(headerCrc));
     }
     const uint8_t *tail = header + 1 + nameLength;
     BinHexHeader &h = result.header;
@@ -210,8 +212,10 @@ BinHexResult DecodeBinHex(ByteSource &source, uint64_t start,
     h.type.assign(reinterpret_cast<const char *>(tail + 1), 4);
     h.creator.assign(reinterpret_cast<const char *>(tail + 5), 4);
     h.finderFlags = static_cast<uint16_t>(tail[9] << 8 | tail[10]);
-    h.dataLength = uint32_t{tail[11]} << 24 | uint32_t{tail[12]} << 16 | uint32_t{tail[13]} << 8 | tail[14];
-    h.resourceLength = uint32_t{tail[15]} << 24 | uint32_t{tail[16]} << 16 | uint32_t{tail[17]} << 8 | tail[18];
+    h.dataLength =
+        uint32_t{tail[11]} << 24 | uint32_t{tail[12]} << 16 | uint32_t{tail[13]} << 8 | tail[14];
+    h.resourceLength =
+        uint32_t{tail[15]} << 24 | uint32_t{tail[16]} << 16 | uint32_t{tail[17]} << 8 | tail[18];
     result.headerRead = true;
 
     // The data fork, handed on in blocks, then the resource fork, which is only checked.
@@ -240,8 +244,8 @@ BinHexResult DecodeBinHex(ByteSource &source, uint64_t start,
         }
         if (!readCrc(&stored)) return damage(std::string("cut short at the ") + what + "'s CRC");
         if (stored != crc) {
-            return damage(std::string("the ") + what + "'s CRC is " + Hex16(static_cast<uint16_t>(stored)) +
-                          ", its bytes give " + Hex16(crc));
+            return damage(std::string("the ") + what + "'s CRC is " +
+                          Hex16(static_cast<uint16_t>(stored)) + ", its bytes give " + Hex16(crc));
         }
     }
     return result;

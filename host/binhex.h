@@ -18,7 +18,7 @@
 namespace mwp1::host {
 
 struct BinHexHeader {
-    std::string name;  // Mac Roman bytes, as stored: may hold '/', ':' or ".."
+    std::string name;           // Mac Roman bytes, as stored: may hold '/', ':' or ".."
     std::string type, creator;  // four bytes each
     uint16_t finderFlags = 0;
     uint32_t dataLength = 0, resourceLength = 0;

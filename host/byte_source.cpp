@@ -40,7 +40,8 @@ bool SequentialReader::Refill() {
     at_ = filled_ = 0;
     if (failed_ || base_ >= end_) return false;
     const uint64_t left = end_ - base_;
-    const int64_t n = source_.ReadAt(base_, buffer_, left < sizeof buffer_ ? size_t(left) : sizeof buffer_);
+    const int64_t n =
+        source_.ReadAt(base_, buffer_, left < sizeof buffer_ ? size_t(left) : sizeof buffer_);
     if (n <= 0) {
         failed_ = n < 0;
         return false;

@@ -117,8 +117,8 @@ constexpr CodeShape ShapeOf(uint8_t code) {
 }
 
 // Header part of a sub-document body: the bytes between the length field and the text.
-constexpr uint32_t kHeaderFooterHeadBytes = 19;  // type byte, 14 bytes, two margins
-constexpr uint32_t kFootnoteFixedHeadBytes = 23; // plus 2 bytes per short item, 4 per long item
-constexpr uint32_t kSubdocClosingBytes = 5;      // code byte and the length again
+constexpr uint32_t kHeaderFooterHeadBytes = 19;   // type byte, 14 bytes, two margins
+constexpr uint32_t kFootnoteFixedHeadBytes = 23;  // plus 2 bytes per short item, 4 per long item
+constexpr uint32_t kSubdocClosingBytes = 5;       // code byte and the length again
 
 }  // namespace mwp1::host

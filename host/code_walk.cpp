@@ -24,9 +24,9 @@ constexpr uint64_t kMacBinaryHeader = 128;
 constexpr uint64_t kMacBinarySecondZero = 74;
 constexpr uint64_t kMacBinaryForkLength = 83;
 
-constexpr uint8_t kMarginsCode = 0xC0;        // left and right, at offsets 5 and 7
-constexpr uint8_t kTopMarginCode = 0xCE;      // the top margin at offset 3 (offset 1: the old one)
-constexpr uint8_t kBottomMarginCode = 0xD0;   // the bottom margin at offset 3
+constexpr uint8_t kMarginsCode = 0xC0;       // left and right, at offsets 5 and 7
+constexpr uint8_t kTopMarginCode = 0xCE;     // the top margin at offset 3 (offset 1: the old one)
+constexpr uint8_t kBottomMarginCode = 0xD0;  // the bottom margin at offset 3
 constexpr uint8_t kCharacterCode = 0xE1;
 constexpr uint8_t kHeaderFooterCode = 0xD1;
 constexpr uint8_t kFootnoteCode = 0xE2;
@@ -87,7 +87,8 @@ CodeWalk::CodeWalk(HostFileObject &file)
         start_ = kMacBinaryHeader;
         if (size < kMacBinaryHeader) {
             shortFile_ = Damage{size, Printf("the file ends at offset %llu, inside its 128-byte "
-                                             "MacBinary header", U(size))};
+                                             "MacBinary header",
+                                             U(size))};
         } else {
             const uint32_t fork = Be32(kMacBinaryForkLength);
             const uint64_t forkEnd = kMacBinaryHeader + fork;
@@ -95,8 +96,8 @@ CodeWalk::CodeWalk(HostFileObject &file)
                 if (forkEnd > size) {
                     shortFile_ = Damage{size, Printf("the file ends at offset %llu, inside its "
                                                      "data fork: the MacBinary header gives it "
-                                                     "%u bytes, the file holds %llu", U(size),
-                                                     fork, U(size - kMacBinaryHeader))};
+                                                     "%u bytes, the file holds %llu",
+                                                     U(size), fork, U(size - kMacBinaryHeader))};
                 } else {
                     end_ = forkEnd;
                 }
@@ -164,10 +165,10 @@ CodeWalk::Met CodeWalk::Abandon(uint64_t offset, std::string reason) {
 CodeWalk::Met CodeWalk::Step(Cursor &c) {
     if (c.pos >= end_) {
         if (c.inSubdoc && !c.subdocPassed) {
-            Silent(c.subdocCode, Printf("the data ends inside the %s at offset %u: its length %u "
-                                        "reaches past the end of the data",
-                                        SubdocName(c.subdocCode).c_str(), c.subdocCode,
-                                        c.subdocLength));
+            Silent(c.subdocCode,
+                   Printf("the data ends inside the %s at offset %u: its length %u "
+                          "reaches past the end of the data",
+                          SubdocName(c.subdocCode).c_str(), c.subdocCode, c.subdocLength));
         }
         return Met::kEnd;
     }
@@ -193,7 +194,8 @@ CodeWalk::Met CodeWalk::Step(Cursor &c) {
         uint64_t p = c.pos + 1;
         if (!brk) {
             visible = IsVisible(w[c.pos]);
-            while (p < limit && ShapeOf(w[p]).frame == CodeFrame::kNone && !IsParagraphBreak(w[p])) {
+            while (p < limit && ShapeOf(w[p]).frame == CodeFrame::kNone &&
+                   !IsParagraphBreak(w[p])) {
                 visible = visible || IsVisible(w[p]);
                 ++p;
             }
@@ -229,10 +231,11 @@ void CodeWalk::Account(Cursor &c, uint32_t steps) {
     }
     if (!c.subdocPassed && before < c.subdocLength && c.subdocConsumed > c.subdocLength) {
         c.subdocPassed = true;
-        Silent(c.subdocCode, Printf("the %s at offset %u: its text, read code by code, runs past "
-                                    "the end its length %u gives, so the rest of the data was "
-                                    "read as its text", SubdocName(c.subdocCode).c_str(),
-                                    c.subdocCode, c.subdocLength));
+        Silent(c.subdocCode,
+               Printf("the %s at offset %u: its text, read code by code, runs past "
+                      "the end its length %u gives, so the rest of the data was "
+                      "read as its text",
+                      SubdocName(c.subdocCode).c_str(), c.subdocCode, c.subdocLength));
     }
 }
 
@@ -244,8 +247,8 @@ CodeWalk::Met CodeWalk::StepFunctionCode(Cursor &c, uint8_t code, uint32_t *step
     case CodeFrame::kFixedUnchecked: {
         const uint64_t frameEnd = at + shape.length;
         if (frameEnd > end_) {
-            const std::string why = Printf("the data ends inside %s at offset %llu",
-                                           CodeNamed(code).c_str(), U(at));
+            const std::string why =
+                Printf("the data ends inside %s at offset %llu", CodeNamed(code).c_str(), U(at));
             if (shape.frame == CodeFrame::kFixedChecked) return Abandon(at, why);
             Silent(at, why);  // the filter reads the missing bytes as end markers and goes on
             c.pos = end_;
@@ -267,19 +270,22 @@ CodeWalk::Met CodeWalk::StepFunctionCode(Cursor &c, uint8_t code, uint32_t *step
     case CodeFrame::kLength: {
         if (at + 5 > end_) {
             return Abandon(at, Printf("the data ends inside the length of code 0x%02X at offset "
-                                      "%llu", code, U(at)));
+                                      "%llu",
+                                      code, U(at)));
         }
         const uint32_t length = Be32(at + 1);
         const uint64_t closing = at + 5 + uint64_t{length} + 4;
         if (closing >= end_) {
             return Abandon(at, Printf("length code 0x%02X at offset %llu: its length %u reaches "
-                                      "past the end of the data", code, U(at), length));
+                                      "past the end of the data",
+                                      code, U(at), length));
         }
         uint8_t last = 0;
         Byte(closing, &last);
         if (last != code) {
             return Abandon(at, Printf("length code 0x%02X at offset %llu: its length lands on "
-                                      "0x%02X, not on a closing 0x%02X", code, U(at), last, code));
+                                      "0x%02X, not on a closing 0x%02X",
+                                      code, U(at), last, code));
         }
         *steps = length + 10;
         c.pos = closing + 1;
@@ -294,8 +300,8 @@ CodeWalk::Met CodeWalk::StepFunctionCode(Cursor &c, uint8_t code, uint32_t *step
             uint8_t b = kListEnd;
             while (p < end_ && Byte(p, &b) && b != kListEnd) p += 3;
             if (p >= end_) {
-                return Abandon(at, Printf("the data ends inside the tab set at offset %llu",
-                                          U(at)));
+                return Abandon(at,
+                               Printf("the data ends inside the tab set at offset %llu", U(at)));
             }
             ++p;
         }
@@ -331,8 +337,7 @@ CodeWalk::Met CodeWalk::StepFunctionCode(Cursor &c, uint8_t code, uint32_t *step
         return Abandon(at, Printf("%s at offset %llu never meets its closing byte",
                                   CodeNamed(code).c_str(), U(at)));
     }
-    case CodeFrame::kNone:
-        break;
+    case CodeFrame::kNone: break;
     }
     ++c.pos;
     return Met::kCode;
@@ -343,12 +348,13 @@ CodeWalk::Met CodeWalk::PassOverNested(Cursor &c, uint64_t at, uint32_t *steps) 
     const uint64_t next = at + 5 + uint64_t{length} + kSubdocClosingBytes;
     if (next >= kPositionLimit) {
         return Abandon(at, Printf("the %s at offset %llu inside another one: its length %u "
-                                  "reaches past the end of the data", SubdocName(at).c_str(),
-                                  U(at), length));
+                                  "reaches past the end of the data",
+                                  SubdocName(at).c_str(), U(at), length));
     }
     if (next > end_) {
         Silent(at, Printf("the data ends inside the %s at offset %llu: its length %u reaches "
-                          "past the end of the data", SubdocName(at).c_str(), U(at), length));
+                          "past the end of the data",
+                          SubdocName(at).c_str(), U(at), length));
     }
     *steps = length + 10;
     c.pos = next;
@@ -468,8 +474,8 @@ enum class Pass : uint8_t { kStep, kOneByte, kFixed, kLength };
 
 struct PassTable {
     Pass pass[256];
-    uint8_t length[256];   // kFixed: the whole frame
-    bool checked[256];     // kFixed: the filter compares the closing byte with the code byte
+    uint8_t length[256];  // kFixed: the whole frame
+    bool checked[256];    // kFixed: the filter compares the closing byte with the code byte
 };
 
 constexpr PassTable MakePassTable(bool stopAtBreaks) {
@@ -508,9 +514,9 @@ const uint8_t *PastOneByteSteps(const uint8_t *p, const uint8_t *last) {
     const __m128i belowCodes = _mm_set1_epi8(0x3F);  // 0xC0 less the bias, less one
     while (last - p >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        const __m128i breaks = _mm_or_si128(
-            _mm_cmpeq_epi8(v, lineFeed),
-            _mm_or_si128(_mm_cmpeq_epi8(v, columnBreak), _mm_cmpeq_epi8(v, columnEnd)));
+        const __m128i breaks =
+            _mm_or_si128(_mm_cmpeq_epi8(v, lineFeed), _mm_or_si128(_mm_cmpeq_epi8(v, columnBreak),
+                                                                   _mm_cmpeq_epi8(v, columnEnd)));
         const __m128i codes = _mm_cmpgt_epi8(_mm_xor_si128(v, bias), belowCodes);
         const int stop = _mm_movemask_epi8(_mm_or_si128(breaks, codes));
         if (stop != 0) return p + __builtin_ctz(static_cast<unsigned>(stop));
@@ -546,7 +552,8 @@ void CodeWalk::SkipRun(Cursor &c, uint64_t limit, bool stopAtBreaks) {
     if (c.pos >= std::min(limit, end_) || c.pos < windowStart_ || c.pos >= windowEnd) return;
     const uint8_t *const base = window_.data() - windowStart_;
     const uint8_t *const bound = base + std::min(end_, windowEnd);  // frames end within it
-    const uint8_t *const last = base + std::min(limit, std::min(end_, windowEnd));  // starts before it
+    const uint8_t *const last =
+        base + std::min(limit, std::min(end_, windowEnd));  // starts before it
     const PassTable &table = stopAtBreaks ? kPassToBreak : kPassAll;
     const uint8_t *p = base + c.pos;
     while (p < last) {
@@ -561,8 +568,8 @@ void CodeWalk::SkipRun(Cursor &c, uint64_t limit, bool stopAtBreaks) {
             p += length;
         } else if (pass == Pass::kLength) {
             if (bound - p < 5) break;
-            const uint32_t length = uint32_t{p[1]} << 24 | uint32_t{p[2]} << 16 |
-                                    uint32_t{p[3]} << 8 | p[4];
+            const uint32_t length =
+                uint32_t{p[1]} << 24 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 8 | p[4];
             const uint64_t closing = uint64_t{5} + length + 4;
             if (closing >= static_cast<uint64_t>(bound - p) || p[closing] != b) break;
             p += closing + 1;

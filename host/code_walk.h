@@ -76,7 +76,7 @@ private:
         bool inSubdoc = false;
         uint32_t subdocLength = 0;
         uint32_t subdocConsumed = 0;
-        uint32_t subdocCode = 0;  // offset of the code that opened it
+        uint32_t subdocCode = 0;    // offset of the code that opened it
         bool subdocPassed = false;  // its count passed its length: the filter reads on inside
     };
     enum class Met { kText, kCode, kBreak, kTabSet, kMargins, kSubdoc, kEnd, kAbandon };
@@ -105,17 +105,17 @@ private:
 
     HostFileObject &file_;
     uint64_t fileSize_ = 0;  // read once: a file object's size is a call each time
-    uint64_t start_ = 0;  // first byte of the byte-code stream
-    uint64_t end_ = 0;    // end of the data, as the filter bounds it (never past the file)
+    uint64_t start_ = 0;     // first byte of the byte-code stream
+    uint64_t end_ = 0;       // end of the data, as the filter bounds it (never past the file)
     std::optional<Damage> shortFile_;  // the MacBinary header promises more than the file holds
     std::optional<Damage> silent_;     // first damage the filter reads through
     std::optional<Damage> abandon_;    // where the filter abandons
     Cursor step_;                      // the walk in step with the conversation
     bool stepDone_ = false;
     std::pair<int32_t, int32_t> inForce_{1440, 1440};  // left and right, twips
-    std::vector<SubdocFacts> textless_;                 // passed, not yet taken
-    SubdocFacts last_;                 // the sub-document Step entered last
-    bool lastComplete_ = true;         // its code's head lies inside the data
+    std::vector<SubdocFacts> textless_;                // passed, not yet taken
+    SubdocFacts last_;                                 // the sub-document Step entered last
+    bool lastComplete_ = true;                         // its code's head lies inside the data
 
     std::vector<uint8_t> window_;
     uint64_t windowStart_ = 0;

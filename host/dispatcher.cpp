@@ -40,12 +40,8 @@ class Conversation {
 public:
     Conversation(const FilterLibrary &filter, HostFileObject &file, DocumentSink &sink,
                  const ConvertOptions &options)
-        : filter_(filter),
-          file_(file),
-          sink_(sink),
-          options_(options),
-          formatting_(sink.LaysOutFormatting()),
-          walk_(file) {}
+        : filter_(filter), file_(file), sink_(sink), options_(options),
+          formatting_(sink.LaysOutFormatting()), walk_(file) {}
 
     ConvertResult Run();
 
@@ -142,7 +138,7 @@ private:
     int footnoteCount_ = 0;  // the last footnote number given, and the last endnote number
     int endnoteCount_ = 0;
     bool aborted_ = false;
-    bool stopped_ = false;   // a break in this read was answered "stop"
+    bool stopped_ = false;  // a break in this read was answered "stop"
 
     // What the filter does not pass on, from the host's own walk of the file.
     CodeWalk walk_;
@@ -308,8 +304,8 @@ void MWP1_CDECL Conversation::FontListEnd(VwUser u1, VwUser u2) {
     }
 }
 
-void MWP1_CDECL Conversation::SubdocBegin(uint32_t tag, uint32_t position, uint32_t zero,
-                                          VwUser u1, VwUser u2) {
+void MWP1_CDECL Conversation::SubdocBegin(uint32_t tag, uint32_t position, uint32_t zero, VwUser u1,
+                                          VwUser u2) {
     Conversation *self = Self(u1, u2);
     if (!self) return;
     self->Observe(VW_SO_SUBDOCBEGIN, {tag, position, zero});
@@ -339,19 +335,16 @@ void MWP1_CDECL Conversation::Format(uint32_t sub, int32_t a, int32_t b, int32_t
     Conversation *self = Self(u1, u2);
     if (!self) return;
     self->Observe(VW_SO_FORMAT, {sub, static_cast<uint32_t>(a), static_cast<uint32_t>(b),
-                                       static_cast<uint32_t>(c)});
+                                 static_cast<uint32_t>(c)});
     switch (sub) {
-    case VW_FORMAT_ATTRIBUTE:
-        self->SetAttribute(static_cast<uint32_t>(a), b != 0);
-        break;
-    case VW_FORMAT_ALIGNMENT:
-        self->SetAlignment(static_cast<uint32_t>(a));
-        break;
+    case VW_FORMAT_ATTRIBUTE: self->SetAttribute(static_cast<uint32_t>(a), b != 0); break;
+    case VW_FORMAT_ALIGNMENT: self->SetAlignment(static_cast<uint32_t>(a)); break;
     case VW_FORMAT_INDENTS:
         if (self->IsIndentAfterText(a, b, c)) {
             // It moves the text to the next stop; the line already began where it began.
             self->Sink().OnSpecial(kSpecialTab);
-            const int32_t lineStart = self->reported_.indents ? std::get<2>(*self->reported_.indents) : 0;
+            const int32_t lineStart =
+                self->reported_.indents ? std::get<2>(*self->reported_.indents) : 0;
             self->SetIndents(a, b, lineStart);
         } else {
             self->SetIndents(a, b, c);
@@ -367,9 +360,7 @@ void MWP1_CDECL Conversation::Format(uint32_t sub, int32_t a, int32_t b, int32_t
         self->collectingTabs_ = false;
         self->SetTabs(self->pendingTabs_);
         break;
-    default:
-        self->Sink().OnOtherFormat(sub, a, b, c);
-        break;
+    default: self->Sink().OnOtherFormat(sub, a, b, c); break;
     }
 }
 
@@ -529,8 +520,8 @@ bool Conversation::BindInstance(std::string *why) {
     const auto set = filter_.at<VwSetSoRtnFn>(VW_RTN_SETSORTN);
     // With an observer (the trace) every character is a call of its own; without, characters
     // are gathered into runs for the sink.
-    set(VW_SO_CHAR, options_.observer ? reinterpret_cast<VwProc>(&Char)
-                                      : reinterpret_cast<VwProc>(&GatherChar),
+    set(VW_SO_CHAR,
+        options_.observer ? reinterpret_cast<VwProc>(&Char) : reinterpret_cast<VwProc>(&GatherChar),
         instance_);
     set(VW_SO_SPECIAL, reinterpret_cast<VwProc>(&Special), instance_);
     set(VW_SO_CHARHEIGHT, reinterpret_cast<VwProc>(&CharHeight), instance_);

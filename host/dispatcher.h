@@ -20,9 +20,9 @@ namespace mwp1::host {
 
 // One output-routine call, as the filter made it.
 struct RawCall {
-    int selector = 0;          // VW_SO_*
-    const char *name = "";     // "OutChar", "OutFormat", ...
-    uint32_t args[4] = {};     // the routine's own numbers, in order (signed ones as bits)
+    int selector = 0;       // VW_SO_*
+    const char *name = "";  // "OutChar", "OutFormat", ...
+    uint32_t args[4] = {};  // the routine's own numbers, in order (signed ones as bits)
     int argCount = 0;
     const TabStopInfo *tabStop = nullptr;  // OutTabStop
     const char *fontName = nullptr;        // OutFontListEntry
@@ -44,8 +44,8 @@ const char *RoutineName(int selector);
 
 // ---- Converting one document: the dispatcher's entry ----------------------------------------
 
-class FilterLibrary;  // host/filter_library.h: the loaded filter and its routine table
-class HostFileObject; // host/host_file.h: a HostFile over a real file or over memory
+class FilterLibrary;   // host/filter_library.h: the loaded filter and its routine table
+class HostFileObject;  // host/host_file.h: a HostFile over a real file or over memory
 
 struct ConvertOptions {
     bool stopAtBreaks = false;  // answer "stop" at every paragraph break and resume from a
@@ -62,10 +62,10 @@ enum class ConvertStatus {
 
 struct ConvertResult {
     ConvertStatus status = ConvertStatus::kFailed;
-    std::string message;  // empty when complete; otherwise one line, without the file name
+    std::string message;           // empty when complete; otherwise one line, without the file name
     std::optional<Damage> damage;  // kDamaged: where and what
-    int reads = 0;        // VwStreamRead calls
-    int stops = 0;        // breaks answered with "stop"
+    int reads = 0;                 // VwStreamRead calls
+    int stops = 0;                 // breaks answered with "stop"
     bool ok() const { return status == ConvertStatus::kComplete; }
 };
 

@@ -33,8 +33,8 @@ struct TabStop {
     int32_t type = 0;
     int32_t alignChar = 0;
     int32_t leaderChar = 0;
-    int32_t position = 0;       // twips from the left margin
-    int32_t fromPaper = 0;      // twips from the paper's left edge, as the filter reported it
+    int32_t position = 0;   // twips from the left margin
+    int32_t fromPaper = 0;  // twips from the paper's left edge, as the filter reported it
 };
 
 inline bool operator==(const TabStop &a, const TabStop &b) {
@@ -50,7 +50,7 @@ inline bool operator!=(const TabStop &a, const TabStop &b) { return !(a == b); }
 //   code 0xE2, byte at offset 5: bit 0x02 set for an endnote; offset 6: the note's number,
 //     16-bit.
 enum class SubdocKind {
-    kUnknown,   // the host found no code for it in its own walk (a damaged or odd file)
+    kUnknown,  // the host found no code for it in its own walk (a damaged or odd file)
     kHeader,
     kFooter,
     kFootnote,
@@ -63,19 +63,19 @@ constexpr uint8_t kPagesOdd = 2;
 constexpr uint8_t kPagesEven = 4;
 
 struct SubdocInfo {
-    int number = 0;          // 1, 2, ... every sub-document in order of appearance: unique, for
-                             // ids and links, whatever its kind
-    uint32_t position = 0;   // file position of the sub-document's first text byte
+    int number = 0;         // 1, 2, ... every sub-document in order of appearance: unique, for
+                            // ids and links, whatever its kind
+    uint32_t position = 0;  // file position of the sub-document's first text byte
     SubdocKind kind = SubdocKind::kUnknown;
     // Headers and footers.
-    char letter = 0;         // 'A' or 'B' (two of each can be in force at once)
-    uint8_t pages = 0;       // kPages* bits; 0: discontinued, the header or footer of this
-                             // kind and letter stops here (its text, if any, is still given)
+    char letter = 0;    // 'A' or 'B' (two of each can be in force at once)
+    uint8_t pages = 0;  // kPages* bits; 0: discontinued, the header or footer of this
+                        // kind and letter stops here (its text, if any, is still given)
     // Footnotes and endnotes.
-    int noteNumber = 0;      // the number the reader sees: the document's own (offset 6) when it
-                             // gives one (not 0), else counted in the note's own series
-                             // (footnotes and endnotes are numbered apart)
-    uint32_t codeOffset = 0; // file offset of the code byte (0xD1 or 0xE2); 0 when unknown
+    int noteNumber = 0;       // the number the reader sees: the document's own (offset 6) when it
+                              // gives one (not 0), else counted in the note's own series
+                              // (footnotes and endnotes are numbered apart)
+    uint32_t codeOffset = 0;  // file offset of the code byte (0xD1 or 0xE2); 0 when unknown
 };
 
 // The page's margins: those the document sets before its first text, else one inch each. Code
@@ -112,7 +112,7 @@ public:
     virtual void OnPageMargins(const PageMargins & /*margins*/) {}  // once, after the font table
 
     // Text.
-    virtual void OnChar(uint8_t /*macRoman*/) {}          // a Mac Roman byte, 1..255
+    virtual void OnChar(uint8_t /*macRoman*/) {}  // a Mac Roman byte, 1..255
     // A run of characters, in order, that nothing else separates: the dispatcher gathers
     // consecutive OutChar calls and hands them over at once (before any other event), so a sink
     // can append a whole run instead of paying a virtual call per character. The default
@@ -129,12 +129,12 @@ public:
 
     // Character formatting.
     virtual void OnCharHeight(uint32_t /*halfPoints*/) {}
-    virtual void OnFont(uint32_t /*fontNumber*/) {}       // a number of the font table
+    virtual void OnFont(uint32_t /*fontNumber*/) {}                   // a number of the font table
     virtual void OnAttribute(uint32_t /*attribute*/, bool /*on*/) {}  // meanings.h: kAttr*
 
     // Paragraph formatting.
     virtual void OnLineSpacing(uint32_t /*mode*/, uint32_t /*pitchTwips*/) {}
-    virtual void OnAlignment(uint32_t /*value*/) {}       // meanings.h: kAlign*
+    virtual void OnAlignment(uint32_t /*value*/) {}  // meanings.h: kAlign*
     virtual void OnIndents(int32_t /*leftTwips*/, int32_t /*rightTwips*/,
                            int32_t /*firstLineTwips*/) {}
     virtual void OnTabStops(const std::vector<TabStop> & /*stops*/) {}  // the complete list

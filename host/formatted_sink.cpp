@@ -9,7 +9,9 @@ namespace mwp1::host {
 
 uint32_t AttributeBit(uint32_t attribute) { return attribute < 32 ? 1u << attribute : 0; }
 
-bool CharFormat::Has(uint32_t attribute) const { return (attributes & AttributeBit(attribute)) != 0; }
+bool CharFormat::Has(uint32_t attribute) const {
+    return (attributes & AttributeBit(attribute)) != 0;
+}
 
 uint32_t CharFormat::Underline() const {
     for (uint32_t kind : {kAttrDoubleUnderline, kAttrWordUnderline, kAttrUnderline}) {
@@ -28,11 +30,13 @@ bool ParaFormat::operator<(const ParaFormat &o) const {
                         p.pageBreakBefore);
     };
     if (key(*this) != key(o)) return key(*this) < key(o);
-    return std::lexicographical_compare(
-        tabs.begin(), tabs.end(), o.tabs.begin(), o.tabs.end(), [](const TabStop &a, const TabStop &b) {
-            return std::tie(a.position, a.type, a.alignChar, a.leaderChar) <
-                   std::tie(b.position, b.type, b.alignChar, b.leaderChar);
-        });
+    return std::lexicographical_compare(tabs.begin(), tabs.end(), o.tabs.begin(), o.tabs.end(),
+                                        [](const TabStop &a, const TabStop &b) {
+                                            return std::tie(a.position, a.type, a.alignChar,
+                                                            a.leaderChar) <
+                                                   std::tie(b.position, b.type, b.alignChar,
+                                                            b.leaderChar);
+                                        });
 }
 
 int32_t KnownTabType(int32_t type) {
@@ -91,7 +95,8 @@ void FormattedSink::OnTabStops(const std::vector<TabStop> &stops) {
 // ---- Page sections ---------------------------------------------------------------------------
 
 size_t PageSections::Slot(PartKind kind, int letter, PageSide pages) {
-    return (kind == PartKind::kFooter ? 6 : 0) + static_cast<size_t>(letter) * 3 + static_cast<size_t>(pages);
+    return (kind == PartKind::kFooter ? 6 : 0) + static_cast<size_t>(letter) * 3 +
+           static_cast<size_t>(pages);
 }
 
 void PageSections::Define(const Part &part, const std::string &text, bool textOnPage) {
@@ -120,7 +125,8 @@ bool PageSections::PageBreak() {
 
 void PageSections::Finish() {
     for (size_t i = 0; i < kSlots; ++i) {
-        if (pendingSet_[i] && sections_.back()[i].empty()) sections_.back()[i] = std::move(pending_[i]);
+        if (pendingSet_[i] && sections_.back()[i].empty())
+            sections_.back()[i] = std::move(pending_[i]);
         pending_[i].clear();
         pendingSet_[i] = false;
     }

@@ -46,9 +46,9 @@ struct ParaFormat {
     uint32_t alignment = kAlignLeft;
     int32_t left = 0, right = 0, firstLine = 0;  // twips from the margins
     uint32_t spacingMode = kSpacingAtLeast;
-    uint32_t pitch = kSingleSpacingPitch;        // twips
-    std::vector<TabStop> tabs;                   // sorted by position
-    bool pageBreakBefore = false;                // a hard page stood before the paragraph
+    uint32_t pitch = kSingleSpacingPitch;  // twips
+    std::vector<TabStop> tabs;             // sorted by position
+    bool pageBreakBefore = false;          // a hard page stood before the paragraph
 
     // The line spacing the output writes: nothing for automatic single spacing, which is what
     // both formats do by default.
@@ -66,9 +66,9 @@ enum class PartKind { kFootnote, kEndnote, kHeader, kFooter };
 enum class PageSide { kEvery, kLeft, kRight };  // left pages are the even ones
 struct Part {
     PartKind kind = PartKind::kFootnote;
-    int letter = 0;                  // headers and footers: 0 for A, 1 for B
+    int letter = 0;  // headers and footers: 0 for A, 1 for B
     PageSide pages = PageSide::kEvery;
-    bool discontinued = false;       // the header or footer of this kind and letter stops here
+    bool discontinued = false;  // the header or footer of this kind and letter stops here
 };
 Part PartOf(const SubdocInfo &info);
 

@@ -194,8 +194,8 @@ std::vector<uint8_t> DiskHostFile::Head(size_t count) {
     std::vector<uint8_t> head(count < size_ ? count : static_cast<size_t>(size_));
     size_t done = 0;
     while (done < head.size()) {
-        const ssize_t n = ::pread(fd_, head.data() + done, head.size() - done,
-                                  static_cast<off_t>(done));
+        const ssize_t n =
+            ::pread(fd_, head.data() + done, head.size() - done, static_cast<off_t>(done));
         if (n <= 0) break;
         done += static_cast<size_t>(n);
     }

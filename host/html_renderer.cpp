@@ -19,9 +19,9 @@ namespace {
 
 // ---- Units and text ------------------------------------------------------------------------
 
-constexpr uint32_t kDefaultHalfPoints = 24;   // the filter's height before any size code
-constexpr uint32_t kSingleSpacingPitch = 240; // twips: automatic single spacing
-constexpr double kDefaultTabInterval = 720;   // twips: stops every half inch past the list
+constexpr uint32_t kDefaultHalfPoints = 24;    // the filter's height before any size code
+constexpr uint32_t kSingleSpacingPitch = 240;  // twips: automatic single spacing
+constexpr double kDefaultTabInterval = 720;    // twips: stops every half inch past the list
 constexpr int32_t kDefaultAlignChar = '.';
 
 // "12", "12.5", "-36": a number of points without trailing zeros.
@@ -149,7 +149,8 @@ const RunTables &Tables() {
                 text.copy(t.html[e][b].text, sizeof t.html[e][b].text);
             }
             t.em[static_cast<size_t>(Advance::kPlain)][b] = EmWidth(static_cast<uint8_t>(b), false);
-            t.em[static_cast<size_t>(Advance::kMonospace)][b] = EmWidth(static_cast<uint8_t>(b), true);
+            t.em[static_cast<size_t>(Advance::kMonospace)][b] =
+                EmWidth(static_cast<uint8_t>(b), true);
             t.em[static_cast<size_t>(Advance::kSoftHyphen)][b] = 0;
             t.em[static_cast<size_t>(Advance::kHardSpace)][b] = 0.28;
         }
@@ -222,8 +223,8 @@ struct ParaState {
     uint32_t alignment = kAlignLeft;
     int32_t left = 0, right = 0, firstLine = 0;  // twips
     uint32_t spacingMode = kSpacingAtLeast;
-    uint32_t pitch = kSingleSpacingPitch;        // twips
-    std::vector<TabStop> tabs;                   // sorted by position
+    uint32_t pitch = kSingleSpacingPitch;  // twips
+    std::vector<TabStop> tabs;             // sorted by position
 };
 
 // ---- Tab layout ----------------------------------------------------------------------------
@@ -251,7 +252,9 @@ public:
 
     double Width(const Segment &s) const { return Sum(s, false, 0); }
     // The width of the text before the first `alignChar` (all of it if there is none).
-    double WidthBefore(const Segment &s, int32_t alignChar) const { return Sum(s, true, alignChar); }
+    double WidthBefore(const Segment &s, int32_t alignChar) const {
+        return Sum(s, true, alignChar);
+    }
 
 private:
     double Sum(const Segment &s, bool stopAtChar, int32_t alignChar) const {
@@ -310,9 +313,7 @@ ChosenStop NextStop(const std::vector<TabStop> &tabs, double x) {
     return stop;
 }
 
-std::string_view LeadClass(int32_t leader) {
-    return leader == kLeaderDot ? "lead dots" : "lead";
-}
+std::string_view LeadClass(int32_t leader) { return leader == kLeaderDot ? "lead dots" : "lead"; }
 
 // Lays out the segments of a paragraph along its first line and writes them. Every segment but
 // the last sits in a box of fixed width whose edges come from the stops, so that columns line
@@ -335,7 +336,8 @@ void WriteTabbedLine(HtmlBuffer &out, const std::vector<Segment> &segments,
         // width is never needed.
         const bool endMatters = k + 1 < n;
         // A left-aligned box before this one ends where this one starts.
-        const bool beforeIsOpen = k == 1 || before.stop.type == kTabLeft || before.stop.type == kTabAligned;
+        const bool beforeIsOpen =
+            k == 1 || before.stop.type == kTabLeft || before.stop.type == kTabAligned;
         const double floor = beforeIsOpen ? before.start : before.end;
         switch (here.stop.type) {
         case kTabRight:
@@ -395,10 +397,10 @@ void WriteTabbedLine(HtmlBuffer &out, const std::vector<Segment> &segments,
         if (here.stop.type == kTabCentre && k > 0) out += "<span class=\"lead\"></span>";
         if (open && !last) {
             // The next stop's leader fills the space after this text up to it.
-            const int32_t next = placed[k + 1].stop.type == kTabLeft ||
-                                         placed[k + 1].stop.type == kTabAligned
-                                     ? placed[k + 1].stop.leader
-                                     : kLeaderNone;
+            const int32_t next =
+                placed[k + 1].stop.type == kTabLeft || placed[k + 1].stop.type == kTabAligned
+                    ? placed[k + 1].stop.leader
+                    : kLeaderNone;
             out += "<span class=\"";
             out += LeadClass(next);
             out += "\"></span>";
@@ -465,7 +467,8 @@ public:
 
     // Writes the paragraph as one <p> in the formatting `p`, moved by a margin code's shift from
     // the page's margins (twips), and starts a new one.
-    void WriteTo(HtmlBuffer &out, const ParaState &p, int32_t shiftLeft = 0, int32_t shiftRight = 0) {
+    void WriteTo(HtmlBuffer &out, const ParaState &p, int32_t shiftLeft = 0,
+                 int32_t shiftRight = 0) {
         Close();
         out += "<p";
         std::string_view cls;
@@ -489,8 +492,8 @@ public:
             out += html_.View(0, html_.size());
         } else {
             WriteTabbedLine(out, Segments(),
-                            SegmentWidths(reinterpret_cast<const uint8_t *>(bytes_.data()), runs_), p,
-                            placed_);
+                            SegmentWidths(reinterpret_cast<const uint8_t *>(bytes_.data()), runs_),
+                            p, placed_);
         }
         out += "</p>\n";
         html_.clear();
@@ -529,14 +532,16 @@ private:
     }
 
     void NoteAdvance(Advance advance, uint32_t halfPoints) {
-        if (!runs_.empty() && runs_.back().advance == advance && runs_.back().halfPoints == halfPoints) {
+        if (!runs_.empty() && runs_.back().advance == advance &&
+            runs_.back().halfPoints == halfPoints) {
             return;
         }
         runs_.push_back({bytes_.size(), halfPoints, advance});
     }
 
     // The alignment, the indents and the line height, as the <p>'s style.
-    static void WriteStyle(HtmlBuffer &out, const ParaState &p, int32_t shiftLeft, int32_t shiftRight) {
+    static void WriteStyle(HtmlBuffer &out, const ParaState &p, int32_t shiftLeft,
+                           int32_t shiftRight) {
         const size_t before = out.size();
         out += " style=\"";
         const size_t first = out.size();
@@ -654,7 +659,7 @@ private:
     std::vector<AdvanceRun> runs_;
     std::vector<End> ends_;  // of every segment but the last: where its tab stands
     bool hasContent_ = false;
-    CharState open_;         // the run open at the end of the HTML, if isOpen_
+    CharState open_;  // the run open at the end of the HTML, if isOpen_
     bool isOpen_ = false;
     bool faceOpen_ = false;
     // Storage for writing a tabbed paragraph, reused from paragraph to paragraph.
@@ -734,15 +739,17 @@ public:
     }
 
     void OnChar(uint8_t c) override { OnChars(&c, 1); }
-    void OnChars(const uint8_t *c, size_t n) override {
-        Current().Chars(c, n, chars_, *face_);
-    }
+    void OnChars(const uint8_t *c, size_t n) override { Current().Chars(c, n, chars_, *face_); }
 
     void OnSpecial(uint32_t code) override {
         switch (code) {
         case kSpecialTab: Current().Tab(); break;
-        case kSpecialSoftHyphen: Current().Entity("&shy;", chars_, *face_, Advance::kSoftHyphen); break;
-        case kSpecialHardSpace: Current().Entity("&nbsp;", chars_, *face_, Advance::kHardSpace); break;
+        case kSpecialSoftHyphen:
+            Current().Entity("&shy;", chars_, *face_, Advance::kSoftHyphen);
+            break;
+        case kSpecialHardSpace:
+            Current().Entity("&nbsp;", chars_, *face_, Advance::kHardSpace);
+            break;
         case kSpecialHyphen: {
             const uint8_t hyphen = '-';
             OnChars(&hyphen, 1);
@@ -786,7 +793,9 @@ public:
     void OnTabStops(const std::vector<TabStop> &stops) override {
         para_.tabs = stops;
         std::stable_sort(para_.tabs.begin(), para_.tabs.end(),
-                         [](const TabStop &a, const TabStop &b) { return a.position < b.position; });
+                         [](const TabStop &a, const TabStop &b) {
+                             return a.position < b.position;
+                         });
     }
 
     void OnSubdocBegin(const SubdocInfo &info) override {
@@ -831,7 +840,8 @@ public:
     // The conversation ends with OnDocumentEnd; without it, what the body had given the stream
     // by the last paragraph is written all the same.
     ~HtmlRenderer() override {
-        if (!ended_ && flushed_ > 0) out_.write(pending_.data(), static_cast<std::streamsize>(flushed_));
+        if (!ended_ && flushed_ > 0)
+            out_.write(pending_.data(), static_cast<std::streamsize>(flushed_));
     }
 
 private:
@@ -923,10 +933,10 @@ private:
     static void WriteNotes(HtmlBuffer &out, const std::vector<Note> &notes) {
         for (const Note &note : notes) {
             const std::string n = std::to_string(note.info.number);
-            out += "<div class=\"note\" id=\"note-" + n + "\"><div class=\"note-mark\"><a href=\"#ref-" +
-                   n + "\" title=\"" + SubdocLabel(note.info) + ": back to the text\">" +
-                   MarkLabel(note.info) + "</a></div><div class=\"note-body\">\n" + note.html +
-                   "</div></div>\n";
+            out += "<div class=\"note\" id=\"note-" + n +
+                   "\"><div class=\"note-mark\"><a href=\"#ref-" + n + "\" title=\"" +
+                   SubdocLabel(note.info) + ": back to the text\">" + MarkLabel(note.info) +
+                   "</a></div><div class=\"note-body\">\n" + note.html + "</div></div>\n";
         }
     }
 
@@ -962,9 +972,10 @@ private:
     }
 
     void WriteHead() {
-        std::string head = "<!DOCTYPE html>\n<html lang=\"und\">\n<head>\n<meta charset=\"utf-8\">\n"
-                           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-                           "<meta name=\"generator\" content=\"mwp1\">\n";
+        std::string head =
+            "<!DOCTYPE html>\n<html lang=\"und\">\n<head>\n<meta charset=\"utf-8\">\n"
+            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+            "<meta name=\"generator\" content=\"mwp1\">\n";
         for (const auto &[key, value] : options_.meta) {
             head += "<meta name=\"";
             AppendEscaped(head, key);
@@ -978,12 +989,13 @@ private:
         head += kStyle;
         // The document's own margins: the sheet's padding on screen, the page's when printed,
         // where a sheet that fits one page fills it so that its footer stands at the foot.
-        const std::string margins = TwipsPt(margins_.topTwips) + " " + TwipsPt(margins_.rightTwips) +
-                                    " " + TwipsPt(margins_.bottomTwips) + " " +
-                                    TwipsPt(margins_.leftTwips);
+        const std::string margins =
+            TwipsPt(margins_.topTwips) + " " + TwipsPt(margins_.rightTwips) + " " +
+            TwipsPt(margins_.bottomTwips) + " " + TwipsPt(margins_.leftTwips);
         head += ".page{padding:" + margins + "}\n";
-        head += "@page{size:8.5in 11in;margin:" + margins +
-                ";@top-center{content:element(page-header)}@bottom-center{content:element(page-footer)}}\n";
+        head +=
+            "@page{size:8.5in 11in;margin:" + margins +
+            ";@top-center{content:element(page-header)}@bottom-center{content:element(page-footer)}}\n";
         head += "@media print{.page{min-height:calc(11in - " + TwipsPt(margins_.topTwips) + " - " +
                 TwipsPt(margins_.bottomTwips) + " - 2pt)}}\n";
         head += fontCss_;
@@ -1021,7 +1033,7 @@ private:
     HtmlBuffer pending_{kOutputBatch + 16 * 1024};  // the body given to the stream, not yet written
     size_t flushed_ = 0;                            // how much of it the stream has been given
     bool ended_ = false;
-    HtmlBuffer scratch_;                            // a note's paragraph
+    HtmlBuffer scratch_;  // a note's paragraph
     Note current_;
     bool inNote_ = false;
     std::optional<Running> running_[4];  // header A, header B, footer A, footer B
@@ -1038,7 +1050,8 @@ private:
 std::string CssFontStack(const std::string &name, uint32_t family) {
     std::string quoted = "\"";
     for (char c : name) {
-        if (c == '"' || c == '\\' || c == '<' || c == '>' || c == '{' || c == '}' || c == ';') continue;
+        if (c == '"' || c == '\\' || c == '<' || c == '>' || c == '{' || c == '}' || c == ';')
+            continue;
         quoted.push_back(c);
     }
     quoted += "\"";
@@ -1057,11 +1070,10 @@ std::string CssFontStack(const std::string &name, uint32_t family) {
         if (name != "Courier New") stack += ",\"Courier New\"";
         stack += ",Courier,monospace";
         break;
-    case FontLook::kScript:
-        stack += ",\"Apple Chancery\",\"URW Chancery L\",cursive";
-        break;
+    case FontLook::kScript: stack += ",\"Apple Chancery\",\"URW Chancery L\",cursive"; break;
     case FontLook::kSymbol:
-        stack += ",\"Noto Sans Symbols\",\"Noto Sans Symbols 2\",\"Segoe UI Symbol\",\"DejaVu Sans\",sans-serif";
+        stack +=
+            ",\"Noto Sans Symbols\",\"Noto Sans Symbols 2\",\"Segoe UI Symbol\",\"DejaVu Sans\",sans-serif";
         break;
     }
     return stack;

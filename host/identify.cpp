@@ -23,33 +23,33 @@ namespace {
 
 // ---- Weights, in bits --------------------------------------------------------------------
 
-constexpr double kPrior = -6;               // a stream with no evidence is most likely plain text
+constexpr double kPrior = -6;  // a stream with no evidence is most likely plain text
 constexpr double kClosedFixedFrame = 8;
-constexpr double kLandedLength = 12;        // length code, tab set or sub-document that lands
-constexpr double kRepeatedLength = 12;      // the 32-bit length again before the closing byte
-constexpr double kUnrepeatedLength = -6;    // a length frame that closes without it
-constexpr double kClosedScan = 6;           // a scanned code finds its closing byte
-constexpr double kAttributePair = 1;        // capped, see below
+constexpr double kLandedLength = 12;      // length code, tab set or sub-document that lands
+constexpr double kRepeatedLength = 12;    // the 32-bit length again before the closing byte
+constexpr double kUnrepeatedLength = -6;  // a length frame that closes without it
+constexpr double kClosedScan = 6;         // a scanned code finds its closing byte
+constexpr double kAttributePair = 1;      // capped, see below
 constexpr size_t kAttributePairCap = 8;
-constexpr double kLooseFrame = -6;          // fixed frame whose last byte is not the code byte
-constexpr double kBrokenFrame = -8;         // the filter abandons there, or a length misses
+constexpr double kLooseFrame = -6;   // fixed frame whose last byte is not the code byte
+constexpr double kBrokenFrame = -8;  // the filter abandons there, or a length misses
 constexpr double kQuotePair = -4;
 constexpr double kApostrophe = -3;
-constexpr double kCrLf = -1;                // capped, see below
+constexpr double kCrLf = -1;  // capped, see below
 constexpr size_t kCrLfCap = 8;
-constexpr double kUtf8Sequence = -3;        // capped, see below
+constexpr double kUtf8Sequence = -3;  // capped, see below
 constexpr size_t kUtf8SequenceCap = 20;
 constexpr double kAllValidUtf8 = -10;
-constexpr double kControlShare = -30;       // times the share of control bytes
-constexpr size_t kStrayHighCap = 12;        // -1 each for high bytes this format ignores
+constexpr double kControlShare = -30;  // times the share of control bytes
+constexpr size_t kStrayHighCap = 12;   // -1 each for high bytes this format ignores
 constexpr double kMacBinaryDocument = 10;
 constexpr double kMacBinaryTextType = -6;
 constexpr double kMacBinaryImplausible = -4;
 constexpr double kDataForkPastEnd = -4;
 
-constexpr size_t kDamageListed = 3;         // damage reasons listed one by one
-constexpr size_t kQuoteReach = 300;         // bytes between the two marks of a quote pair
-constexpr size_t kLongestTabLists = 1024;   // two lists of 40 stops take 242 bytes
+constexpr size_t kDamageListed = 3;        // damage reasons listed one by one
+constexpr size_t kQuoteReach = 300;        // bytes between the two marks of a quote pair
+constexpr size_t kLongestTabLists = 1024;  // two lists of 40 stops take 242 bytes
 
 // ---- Small helpers -----------------------------------------------------------------------
 
@@ -95,7 +95,11 @@ std::string Quoted4(const uint8_t *p) {
 // Recognised by their first bytes. The checks that start with 0xFF or 0xFE come first: those
 // bytes mean nothing in this format (0xFF is ignored), so a header there is decisive.
 std::optional<std::string> PlainlyOther(const uint8_t *d, size_t n) {
-    if (StartsWith(d, n, "\xFF" "WPC", 4)) return "WordPerfect 5 or later document (FF 'WPC' header)";
+    if (StartsWith(d, n,
+                   "\xFF"
+                   "WPC",
+                   4))
+        return "WordPerfect 5 or later document (FF 'WPC' header)";
     if (StartsWith(d, n, "\xFE\xFF\x61\x61", 4))
         return "password-protected Mac WordPerfect document (FE FF 61 61), which cannot be read "
                "without its password";
@@ -111,7 +115,11 @@ std::optional<std::string> PlainlyOther(const uint8_t *d, size_t n) {
     if (StartsWith(d, n, "GIF87a", 6) || StartsWith(d, n, "GIF89a", 6)) return "GIF image";
     if (StartsWith(d, n, "II*\0", 4) || StartsWith(d, n, "MM\0*", 4)) return "TIFF image";
     if (StartsWith(d, n, "\x1F\x8B", 2)) return "gzip-compressed data";
-    if (StartsWith(d, n, "\x7F" "ELF", 4)) return "ELF executable";
+    if (StartsWith(d, n,
+                   "\x7F"
+                   "ELF",
+                   4))
+        return "ELF executable";
     if (StartsWith(d, n, "\xEF\xBB\xBF", 3)) return "plain text (UTF-8, with a byte-order mark)";
     if (StartsWith(d, n, "\xFF\xFE", 2) || StartsWith(d, n, "\xFE\xFF", 2))
         return "plain text (UTF-16, with a byte-order mark)";
@@ -218,29 +226,29 @@ Utf8Stats ScanUtf8(const uint8_t *d, size_t n) {
 // ---- The walk of the byte-code stream ----------------------------------------------------
 
 struct Counts {
-    size_t textBytes = 0;        // 0x20..0x7F
-    size_t frameBytes = 0;       // bytes of function codes that were passed over by length
-    size_t breaks = 0;           // paragraph breaks 0x0A, 0x8C, 0xB0
-    size_t spacing = 0;          // 0x09 0x0B 0x0C 0x0D
-    size_t singleCodes = 0;      // the other single-byte codes
-    size_t controlBytes = 0;     // 0x00..0x08, 0x0E..0x1F: ignored, and in no document
-    size_t strayHigh = 0;        // high bytes that this format ignores
+    size_t textBytes = 0;     // 0x20..0x7F
+    size_t frameBytes = 0;    // bytes of function codes that were passed over by length
+    size_t breaks = 0;        // paragraph breaks 0x0A, 0x8C, 0xB0
+    size_t spacing = 0;       // 0x09 0x0B 0x0C 0x0D
+    size_t singleCodes = 0;   // the other single-byte codes
+    size_t controlBytes = 0;  // 0x00..0x08, 0x0E..0x1F: ignored, and in no document
+    size_t strayHigh = 0;     // high bytes that this format ignores
     size_t closedFixed = 0;
-    size_t landedLengths = 0;    // length codes and tab sets
+    size_t landedLengths = 0;  // length codes and tab sets
     size_t headersFooters = 0;
     size_t footnotes = 0;
     size_t closedScans = 0;
     size_t repeatedLengths = 0;    // closed length frames that end with their length again
     size_t unrepeatedLengths = 0;  // closed length frames with other bytes there
     size_t loose = 0;
-    size_t repeats = 0;          // frames of one repeated byte value: no evidence either way
-    size_t textScans = 0;        // scanned codes around plain text: no evidence either way
+    size_t repeats = 0;    // frames of one repeated byte value: no evidence either way
+    size_t textScans = 0;  // scanned codes around plain text: no evidence either way
     size_t broken = 0;
     size_t attributePairs = 0;
     size_t quotePairs = 0;
     size_t apostrophes = 0;
-    size_t utf8Sequences = 0;    // valid UTF-8 multi-byte sequences that open no closed code
-    size_t crLf = 0;             // 0x0D 0x0A: a soft return then a break here, a line end in text
+    size_t utf8Sequences = 0;  // valid UTF-8 multi-byte sequences that open no closed code
+    size_t crLf = 0;           // 0x0D 0x0A: a soft return then a break here, a line end in text
     std::vector<std::string> damage;
 
     // Keeps the first few descriptions; `broken` counts them all.
@@ -292,11 +300,19 @@ constexpr uint8_t kStrikeOutBit = 1u << 3;  // index of {0x92, 0x93} above
 
 bool IsSingleByteCode(uint8_t b) {
     switch (b) {
-    case 0x89: case 0x8F: case 0xA0: case 0xA9: case 0xAA: case 0xAB: case 0xAC: case 0xAD:
-    case 0xAE: case 0x87: case 0x88: case 0xAF:
-        return true;
-    default:
-        return false;
+    case 0x89:
+    case 0x8F:
+    case 0xA0:
+    case 0xA9:
+    case 0xAA:
+    case 0xAB:
+    case 0xAC:
+    case 0xAD:
+    case 0xAE:
+    case 0x87:
+    case 0x88:
+    case 0xAF: return true;
+    default: return false;
     }
 }
 
@@ -406,8 +422,8 @@ private:
     enum class LengthRepeat { kNotFramed, kRepeated, kNotRepeated };
     struct Frame {
         Outcome outcome;
-        size_t end;       // offset after the frame (closed and loose frames)
-        std::string why;  // for broken frames
+        size_t end;         // offset after the frame (closed and loose frames)
+        std::string why;    // for broken frames
         size_t walked = 0;  // bytes of sub-document text inside the frame, walked as codes
         LengthRepeat length = LengthRepeat::kNotFramed;
         bool pastEnd = false;  // broken only because it reaches past the end of the data
@@ -434,7 +450,8 @@ private:
     bool IsPlainText(size_t from, size_t to) const {
         for (size_t k = from; k < to; ++k) {
             const uint8_t b = d_[k];
-            if (!((b >= 0x20 && b < 0x7F) || b == 0x0A || b == 0x0D || b == 0x09 || b >= 0xC0)) return false;
+            if (!((b >= 0x20 && b < 0x7F) || b == 0x0A || b == 0x0D || b == 0x09 || b >= 0xC0))
+                return false;
         }
         return true;
     }
@@ -453,16 +470,18 @@ private:
     void Single(size_t i, uint8_t &attributes, size_t &quoteOpen, Counts &c) const {
         const uint8_t b = d_[i];
         switch (b) {
-        case 0x0A: case 0x8C: case 0xB0:
+        case 0x0A:
+        case 0x8C:
+        case 0xB0:
             ++c.breaks;
             if (b == 0x0A && i > 0 && d_[i - 1] == 0x0D) ++c.crLf;
             quoteOpen = SIZE_MAX;
             return;
-        case 0x09: case 0x0B: case 0x0C: case 0x0D:
-            ++c.spacing;
-            return;
-        default:
-            break;
+        case 0x09:
+        case 0x0B:
+        case 0x0C:
+        case 0x0D: ++c.spacing; return;
+        default: break;
         }
         if (b < 0x20) {
             ++c.controlBytes;
@@ -548,8 +567,8 @@ private:
             if (last == code) return {Outcome::kClosed, end, {}};
             if (shape.frame == CodeFrame::kFixedChecked) {
                 return Broken(Why("code 0x%02X at offset %zu closes with 0x%02X, not 0x%02X "
-                                     "(the filter abandons the document there)",
-                                     code, at, last, code));
+                                  "(the filter abandons the document there)",
+                                  code, at, last, code));
             }
             return {Outcome::kLoose, end, {}};
         }
@@ -558,14 +577,19 @@ private:
             const uint64_t length = uint64_t{Be32(d_ + at + 1)} + 10;
             if (!Fits(at, length)) {
                 return PastEnd(Why("length code 0x%02X at offset %zu: its length %u reaches past "
-                                     "the end of the data", code, at, Be32(d_ + at + 1)));
+                                   "the end of the data",
+                                   code, at, Be32(d_ + at + 1)));
             }
             const uint8_t last = d_[at + length - 1];
             if (last != code) {
                 return Broken(Why("length code 0x%02X at offset %zu: its length lands on 0x%02X, "
-                                     "not on a closing 0x%02X", code, at, last, code));
+                                  "not on a closing 0x%02X",
+                                  code, at, last, code));
             }
-            return {Outcome::kClosed, static_cast<size_t>(at + length), {}, 0,
+            return {Outcome::kClosed,
+                    static_cast<size_t>(at + length),
+                    {},
+                    0,
                     RepeatAt(static_cast<size_t>(at + length - 5), Be32(d_ + at + 1))};
         }
         case CodeFrame::kTabSet: return ExamineTabSet(at);
@@ -574,8 +598,8 @@ private:
         case CodeFrame::kScanned: {
             const void *found = std::memchr(d_ + at + 1, code, end_ - at - 1);
             if (found == nullptr) {
-                return PastEnd(Why("code 0x%02X at offset %zu never meets its closing byte",
-                                     code, at));
+                return PastEnd(Why("code 0x%02X at offset %zu never meets its closing byte", code,
+                                   at));
             }
             const size_t end = static_cast<size_t>(static_cast<const uint8_t *>(found) - d_) + 1;
             if (inSubdoc && !Spend(end - at)) return Broken("too many codes to check");
@@ -594,7 +618,8 @@ private:
         const uint32_t length = Be32(d_ + at + 1);
         if (!Fits(at, uint64_t{length} + 10)) {
             return PastEnd(Why("tab set at offset %zu: its length %u reaches past the end of the "
-                                 "data", at, length));
+                               "data",
+                               at, length));
         }
         // The lists end inside the length when it is right, and no real list is long.
         const size_t limit = at + 5 + std::min<size_t>(length + 5, kLongestTabLists);
@@ -603,7 +628,8 @@ private:
             while (p < limit && d_[p] != 0xFF && Spend(1)) p += 3;
             if (p >= limit || d_[p] != 0xFF) {
                 return Broken(Why("tab set at offset %zu: its tab lists do not end inside its "
-                                     "length %u", at, length));
+                                  "length %u",
+                                  at, length));
             }
             ++p;
         }
@@ -612,7 +638,8 @@ private:
         if (p >= end_) return EndsInside(at);
         if (d_[p] != 0xC9) {
             return Broken(Why("tab set at offset %zu closes with 0x%02X, not 0xC9 (the filter "
-                                 "abandons the document there)", at, d_[p]));
+                              "abandons the document there)",
+                              at, d_[p]));
         }
         const size_t end = p + 1;
         if (end - at != uint64_t{length} + 10) return {Outcome::kLoose, end, {}};
@@ -629,7 +656,7 @@ private:
         const uint64_t total = uint64_t{length} + 5 + kSubdocClosingBytes;
         if (!Fits(at, total)) {
             return PastEnd(Why("%s at offset %zu: its length %u reaches past the end of the data",
-                                 what, at, length));
+                               what, at, length));
         }
         const size_t textEnd = at + 5 + length;
         const size_t end = static_cast<size_t>(at + total);
@@ -640,7 +667,8 @@ private:
         const LengthRepeat repeat = RepeatAt(textEnd, length);
         if (closing == Outcome::kLoose && repeat == LengthRepeat::kNotRepeated) {
             return Broken(Why("%s at offset %zu: neither its length %u again nor its code byte "
-                              "follows where that length ends", what, at, length));
+                              "follows where that length ends",
+                              what, at, length));
         }
         if (code == 0xD1 && length <= kHeaderFooterHeadBytes) return {closing, end, {}, 0, repeat};
         if (inSubdoc) {
@@ -651,7 +679,8 @@ private:
             // 23 fixed bytes, then N two-byte items and M four-byte items, each with its count.
             if (length < kFootnoteFixedHeadBytes) {
                 return Broken(Why("footnote at offset %zu: its length %u is shorter than its "
-                                     "header", at, length));
+                                  "header",
+                                  at, length));
             }
             const size_t shortItems = Be16(d_ + at + 24);
             size_t p = at + 26 + 2 * shortItems;
@@ -659,7 +688,7 @@ private:
             p += 2 + 4 * longItems;
             if (p > textEnd || 2 * shortItems >= 0x8000 || 4 * longItems >= 0x8000) {
                 return Broken(Why("footnote at offset %zu: its header does not fit its length %u",
-                                     at, length));
+                                  at, length));
             }
             textStart = p;
         }
@@ -667,10 +696,12 @@ private:
             inner = Counts{};
             if (budget_ == 0) {
                 return Broken(Why("%s at offset %zu: not followed, the file holds too many codes "
-                                     "to check them all", what, at));
+                                  "to check them all",
+                                  what, at));
             }
             return Broken(Why("%s at offset %zu: its text, read code by code, does not end where "
-                              "its length %u says", what, at, length));
+                              "its length %u says",
+                              what, at, length));
         }
         return {closing, end, {}, textEnd - textStart, repeat};
     }
@@ -686,9 +717,9 @@ private:
 // ---- The MacBinary header ----------------------------------------------------------------
 
 struct MacBinary {
-    bool present = false;     // bytes 0 and 74 are 0: the filter skips 128 bytes
-    bool plausible = false;   // and the header looks like one
-    size_t dataEnd = 0;       // end of the data fork, as the filter bounds it
+    bool present = false;    // bytes 0 and 74 are 0: the filter skips 128 bytes
+    bool plausible = false;  // and the header looks like one
+    size_t dataEnd = 0;      // end of the data fork, as the filter bounds it
     bool forkPastEnd = false;
     std::string type, creator, name, problem;
     uint32_t forkLength = 0;
@@ -756,7 +787,8 @@ ByteStats CountBytes(const uint8_t *d, size_t n) {
     for (; i < n; ++i) ++histograms[0][d[i]];
     ByteStats s;
     for (int b = 0; b < 256; ++b) {
-        const size_t count = histograms[0][b] + histograms[1][b] + histograms[2][b] + histograms[3][b];
+        const size_t count =
+            histograms[0][b] + histograms[1][b] + histograms[2][b] + histograms[3][b];
         if (b >= 0x20 && b < 0x7F) s.printable += count;
         else if (b == 0x09 || b == 0x0A || b == 0x0C || b == 0x0D) s.whitespace += count;
         else if (b < 0x80) s.control += count;
@@ -814,8 +846,9 @@ std::optional<Bid> JudgeMacBinary(const uint8_t *data, const MacBinary &mac, Jud
                               mac.problem + ")");
     } else {
         bid.reasons.push_back(Printf("MacBinary header: name \"%s\", type %s, creator %s, data "
-                                     "fork %u bytes", mac.name.c_str(), mac.type.c_str(),
-                                     mac.creator.c_str(), mac.forkLength));
+                                     "fork %u bytes",
+                                     mac.name.c_str(), mac.type.c_str(), mac.creator.c_str(),
+                                     mac.forkLength));
         if (mac.type == "'APPL'") {
             return Other("Mac application (MacBinary, type 'APPL')", bid.reasons.back());
         }
@@ -831,7 +864,8 @@ std::optional<Bid> JudgeMacBinary(const uint8_t *data, const MacBinary &mac, Jud
     if (mac.forkPastEnd) {
         j.bits += kDataForkPastEnd;
         bid.reasons.push_back(Printf("the data fork length %u reaches past the end of the file "
-                                     "(cut short?)", mac.forkLength));
+                                     "(cut short?)",
+                                     mac.forkLength));
     }
     if (start < end) {
         if (auto other = PlainlyOther(data + start, end - start)) {
@@ -865,12 +899,12 @@ StreamWalk WalkStream(const uint8_t *data, size_t size, uint64_t fileSize, size_
     }
     if (prefix) {
         const auto total = static_cast<unsigned long long>(fileSize);
-        w.windowLine = walker.cut() == SIZE_MAX
-                           ? Printf("the check read the first %zu of the file's %llu bytes",
-                                    size, total)
-                           : Printf("the check read the first %zu of the file's %llu bytes, up "
-                                    "to the code at offset %zu that reaches past them",
-                                    size, total, walker.cut());
+        w.windowLine =
+            walker.cut() == SIZE_MAX
+                ? Printf("the check read the first %zu of the file's %llu bytes", size, total)
+                : Printf("the check read the first %zu of the file's %llu bytes, up "
+                         "to the code at offset %zu that reaches past them",
+                         size, total, walker.cut());
     }
     return w;
 }
@@ -903,8 +937,10 @@ std::string FunctionCodeLine(const Counts &c) {
                        (c.closedFrames() == 1 ? " closes with its" : " close with their") +
                        " code byte";
     std::vector<std::string> parts;
-    if (c.landedLengths) parts.push_back(Printf("%zu with a 32-bit length that lands", c.landedLengths));
-    if (c.headersFooters) parts.push_back(Count(c.headersFooters, "header or footer", "headers or footers"));
+    if (c.landedLengths)
+        parts.push_back(Printf("%zu with a 32-bit length that lands", c.landedLengths));
+    if (c.headersFooters)
+        parts.push_back(Count(c.headersFooters, "header or footer", "headers or footers"));
     if (c.footnotes) parts.push_back(Count(c.footnotes, "footnote", "footnotes"));
     if (c.closedScans) parts.push_back(Printf("%zu scanned to its closing byte", c.closedScans));
     for (size_t i = 0; i < parts.size(); ++i) line += (i == 0 ? " (" : ", ") + parts[i];
@@ -935,8 +971,9 @@ void ListFindings(const Counts &c, size_t streamBytes, bool macPresent, const Ut
             reasons.push_back("damaged: " + c.damage[i]);
         }
         if (c.broken > c.damage.size()) {
-            reasons.push_back("... and " + Count(c.broken - c.damage.size(), "more code",
-                                                 "more codes") + " like these");
+            reasons.push_back("... and " +
+                              Count(c.broken - c.damage.size(), "more code", "more codes") +
+                              " like these");
         }
     }
     if (c.unrepeatedLengths > 0) {
@@ -945,9 +982,8 @@ void ListFindings(const Counts &c, size_t streamBytes, bool macPresent, const Ut
                           " not repeat it before the closing byte");
     }
     if (c.loose > 0) {
-        reasons.push_back(Count(c.loose, "function code", "function codes") +
-                          " of fixed length " + (c.loose == 1 ? "does" : "do") +
-                          " not end on the code byte");
+        reasons.push_back(Count(c.loose, "function code", "function codes") + " of fixed length " +
+                          (c.loose == 1 ? "does" : "do") + " not end on the code byte");
     }
     if (c.textScans > 0) {
         reasons.push_back(Count(c.textScans, "scanned code closes", "scanned codes close") +
@@ -959,8 +995,9 @@ void ListFindings(const Counts &c, size_t streamBytes, bool macPresent, const Ut
     }
     if (streamBytes > 0) {
         reasons.push_back(Printf("as this format reads them, %d%% of the %zu bytes are text and "
-                                 "%d%% function codes; ", Percent(c.textBytes, streamBytes),
-                                 streamBytes, Percent(c.frameBytes, streamBytes)) +
+                                 "%d%% function codes; ",
+                                 Percent(c.textBytes, streamBytes), streamBytes,
+                                 Percent(c.frameBytes, streamBytes)) +
                           Count(c.breaks, "paragraph break", "paragraph breaks"));
     }
     if (c.attributePairs > 0) {
@@ -993,8 +1030,8 @@ void ListFindings(const Counts &c, size_t streamBytes, bool macPresent, const Ut
 }
 
 // Not this format: what the bytes plainly are, if anything ("" when nothing is plain).
-std::string PlainTextKind(const Counts &c, const ByteStats &bytes, size_t streamBytes,
-                          bool allUtf8, bool macText) {
+std::string PlainTextKind(const Counts &c, const ByteStats &bytes, size_t streamBytes, bool allUtf8,
+                          bool macText) {
     const bool textLike = streamBytes > 0 && bytes.control * 100 <= streamBytes &&
                           (bytes.printable + bytes.whitespace + bytes.high) * 10 >= streamBytes * 9;
     // An 8-bit text in a Latin script is mostly ASCII; a file of high bytes is no text of ours.

@@ -39,7 +39,8 @@ Bid JudgeUnlocked(HostFileObject &file, const DocumentLock &lock, const std::str
         bid.isMacWordPerfect1 = true;
         bid.score = std::max(inner.score, kBidThreshold);
         bid.verdict = "password-locked Mac WordPerfect 1.0 document of text without function "
-                      "codes (" + std::to_string(bid.score) + "%)";
+                      "codes (" +
+                      std::to_string(bid.score) + "%)";
     } else {
         bid.otherFormat = kLockedName;
         bid.verdict = "password-locked file whose unlocked bytes are " + inner.verdict;
@@ -113,15 +114,14 @@ Bid IdentifyLocked(HostFileObject &file, const DocumentLock &lock, const std::st
         reasons.push_back("the password given does not match the check value");
     }
     const std::vector<uint8_t> window = LockedWindow(file, lock);
-    const PasswordRecovery recovery = RecoverPassword(window.data(), window.size(),
-                                                      lock.checkValue, lock.contentSize());
+    const PasswordRecovery recovery =
+        RecoverPassword(window.data(), window.size(), lock.checkValue, lock.contentSize());
     if (recovery.decided) {
         const PasswordCandidate &best = recovery.candidates.front();
         reasons.push_back("a password of " + std::to_string(best.password.size()) +
                           " characters matches the check value and unlocks the bytes (" +
                           Percent(best.share) + " sure; mwp1 unlock shows it)");
-        return JudgeUnlocked(file, lock, best.password, "a recovered password", bidBytes,
-                             reasons);
+        return JudgeUnlocked(file, lock, best.password, "a recovered password", bidBytes, reasons);
     }
     if (recovery.checkValueDamaged) {
         reasons.push_back("the check value looks damaged: no password that matches it unlocks "

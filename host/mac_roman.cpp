@@ -43,8 +43,9 @@ constexpr Utf8Bytes Encode(char32_t cp) {
     if (cp < 0x800) {
         return {2, {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F)), 0}};
     }
-    return {3, {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
-                static_cast<char>(0x80 | (cp & 0x3F))}};
+    return {3,
+            {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+             static_cast<char>(0x80 | (cp & 0x3F))}};
 }
 
 constexpr Utf8Table MakeUtf8Table() {

@@ -47,7 +47,10 @@ constexpr size_t kAppleHeader = 26;      // magic, version, 16 filler bytes, ent
 constexpr size_t kEntryDescriptor = 12;  // id, offset, length
 constexpr uint16_t kMostEntries = 4096;  // a real file holds a handful
 enum EntryId : uint32_t {
-    kDataFork = 1, kRealName = 3, kFileDates = 8, kFinderInfo = 9,
+    kDataFork = 1,
+    kRealName = 3,
+    kFileDates = 8,
+    kFinderInfo = 9,
 };
 constexpr size_t kLongestName = 255;
 
@@ -119,7 +122,8 @@ AppleFile ReadAppleFile(ByteSource &source) {
         return file;
     }
     std::vector<uint8_t> table(size_t{count} * kEntryDescriptor);
-    if (source.ReadAt(kAppleHeader, table.data(), table.size()) != static_cast<int64_t>(table.size())) {
+    if (source.ReadAt(kAppleHeader, table.data(), table.size()) !=
+        static_cast<int64_t>(table.size())) {
         file.damage = "the entry table runs past the end of the file";
         file.damageOffset = kAppleHeader;
         return file;
@@ -134,8 +138,9 @@ AppleFile ReadAppleFile(ByteSource &source) {
         if (offset + length > size) {
             if (file.damage.empty()) {
                 file.damage = "entry " + std::to_string(id) + " (offset " + std::to_string(offset) +
-                              ", " + std::to_string(length) + " bytes) runs past the end of the file (" +
-                              std::to_string(size) + " bytes)";
+                              ", " + std::to_string(length) +
+                              " bytes) runs past the end of the file (" + std::to_string(size) +
+                              " bytes)";
                 file.damageOffset = at;
             }
             // What is there of the data fork is still read.

@@ -51,8 +51,8 @@ struct AppleFile {
     MacFileInfo info;
     bool hasDataFork = false;
     uint64_t dataOffset = 0, dataLength = 0;
-    std::string damage;          // an entry runs past the end of the file, ... ; "" when sound
-    uint64_t damageOffset = 0;   // of the entry descriptor at fault
+    std::string damage;         // an entry runs past the end of the file, ... ; "" when sound
+    uint64_t damageOffset = 0;  // of the entry descriptor at fault
 };
 
 AppleFile ReadAppleFile(ByteSource &source);

@@ -11,25 +11,25 @@ namespace mwp1::host {
 
 // OutSpecial codes.
 constexpr uint32_t kSpecialTab = 1;
-constexpr uint32_t kSpecialSoftHyphen = 3;     // discretionary: visible only at a line break
-constexpr uint32_t kSpecialHardPage = 4;       // text: form feed; HTML: a page break
-constexpr uint32_t kSpecialHardSpace = 6;      // U+00A0
-constexpr uint32_t kSpecialHyphen = 7;         // the document's ordinary hyphen, "-"
-constexpr uint32_t kSpecialHyphenCancel = 8;   // no output
-constexpr uint32_t kSpecialFieldMarkA = 9;     // field-code markers: no output, seen in traces
+constexpr uint32_t kSpecialSoftHyphen = 3;    // discretionary: visible only at a line break
+constexpr uint32_t kSpecialHardPage = 4;      // text: form feed; HTML: a page break
+constexpr uint32_t kSpecialHardSpace = 6;     // U+00A0
+constexpr uint32_t kSpecialHyphen = 7;        // the document's ordinary hyphen, "-"
+constexpr uint32_t kSpecialHyphenCancel = 8;  // no output
+constexpr uint32_t kSpecialFieldMarkA = 9;    // field-code markers: no output, seen in traces
 constexpr uint32_t kSpecialFieldMarkB = 10;
 
 // OutFormat sub-code 8 attribute numbers.
 constexpr uint32_t kAttrBold = 2;
 constexpr uint32_t kAttrItalic = 3;
 constexpr uint32_t kAttrDoubleUnderline = 4;
-constexpr uint32_t kAttrWordUnderline = 5;     // spaces not underlined
-constexpr uint32_t kAttrOutline = 7;           // 0xB6 / 0xB7
-constexpr uint32_t kAttrShadow = 8;            // 0xB4 / 0xB5
-constexpr uint32_t kAttrSubscript = 10;        // 0xBD / 0xB8
-constexpr uint32_t kAttrSuperscript = 11;      // 0xBC / 0xB9
+constexpr uint32_t kAttrWordUnderline = 5;  // spaces not underlined
+constexpr uint32_t kAttrOutline = 7;        // 0xB6 / 0xB7
+constexpr uint32_t kAttrShadow = 8;         // 0xB4 / 0xB5
+constexpr uint32_t kAttrSubscript = 10;     // 0xBD / 0xB8
+constexpr uint32_t kAttrSuperscript = 11;   // 0xBC / 0xB9
 constexpr uint32_t kAttrStrikeOut = 12;
-constexpr uint32_t kAttrUnderline = 13;        // single underline
+constexpr uint32_t kAttrUnderline = 13;  // single underline
 
 // OutFormat sub-code 12 alignment values: 0xFB's byte 0, 2, 1, 3 and the one-paragraph codes
 // 0xC4 (right) and 0xC3 (centre) arrive as 1, 2, 3, 4 (README, "The host's meanings").
@@ -43,12 +43,12 @@ constexpr uint32_t kAlignJustified = 4;
 constexpr int32_t kTabLeft = 1;
 constexpr int32_t kTabRight = 2;
 constexpr int32_t kTabCentre = 3;
-constexpr int32_t kTabAligned = 4;             // on alignChar (a decimal tab)
+constexpr int32_t kTabAligned = 4;  // on alignChar (a decimal tab)
 constexpr int32_t kLeaderNone = 0x20;
 constexpr int32_t kLeaderDot = 0x2E;
 
 // OutLineSpacing modes; the pitch is the line pitch in twips (240 = single spacing of 12 pt).
-constexpr uint32_t kSpacingAtLeast = 2;        // automatic: at least the pitch
+constexpr uint32_t kSpacingAtLeast = 2;  // automatic: at least the pitch
 constexpr uint32_t kSpacingExact = 3;
 
 // OutFontListEntry families. Font number 0, in force before any font code, is the document's

@@ -40,7 +40,8 @@ std::u32string Utf32Of(const std::string &utf8) {
         const auto b = static_cast<uint8_t>(utf8[i]);
         const size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : 4;
         char32_t cp = len == 1 ? b : b & (0x7F >> len);
-        for (size_t k = 1; k < len && i + k < utf8.size(); ++k) cp = (cp << 6) | (static_cast<uint8_t>(utf8[i + k]) & 0x3F);
+        for (size_t k = 1; k < len && i + k < utf8.size(); ++k)
+            cp = (cp << 6) | (static_cast<uint8_t>(utf8[i + k]) & 0x3F);
         out.push_back(cp);
         i += len;
     }
@@ -70,7 +71,8 @@ const char *GenericFamily(FontLook look) {
 
 std::string FontFace(const std::string &name, uint32_t family) {
     const FontLook look = LookOfFont(name, family);
-    return "<style:font-face" + Attr("style:name", name) + Attr("svg:font-family", "'" + name + "'") +
+    return "<style:font-face" + Attr("style:name", name) +
+           Attr("svg:font-family", "'" + name + "'") +
            Attr("style:font-family-generic", GenericFamily(look)) +
            Attr("style:font-pitch", look == FontLook::kMono ? "fixed" : "variable") + "/>";
 }
@@ -84,13 +86,16 @@ std::string TextProperties(const CharFormat &f, const std::string &face) {
     if (f.Has(kAttrBold)) s += Attr("fo:font-weight", "bold");
     if (f.Has(kAttrItalic)) s += Attr("fo:font-style", "italic");
     if (const uint32_t underline = f.Underline()) {
-        s += Attr("style:text-underline-style", "solid") + Attr("style:text-underline-width", "auto") +
+        s += Attr("style:text-underline-style", "solid") +
+             Attr("style:text-underline-width", "auto") +
              Attr("style:text-underline-color", "font-color");
         if (underline == kAttrDoubleUnderline) s += Attr("style:text-underline-type", "double");
-        if (underline == kAttrWordUnderline) s += Attr("style:text-underline-mode", "skip-white-space");
+        if (underline == kAttrWordUnderline)
+            s += Attr("style:text-underline-mode", "skip-white-space");
     }
     if (f.Has(kAttrStrikeOut)) {
-        s += Attr("style:text-line-through-style", "solid") + Attr("style:text-line-through-type", "single");
+        s += Attr("style:text-line-through-style", "solid") +
+             Attr("style:text-line-through-type", "single");
     }
     if (f.Has(kAttrOutline)) s += Attr("style:text-outline", "true");
     if (f.Has(kAttrShadow)) s += Attr("fo:text-shadow", "1pt 1pt");
@@ -109,13 +114,16 @@ std::string TabStops(const ParaFormat &p) {
         case kTabRight: s += Attr("style:type", "right"); break;
         case kTabAligned: {
             std::string c;
-            AppendMacRoman(c, t.alignChar > 0x20 && t.alignChar < 0x100 ? static_cast<uint8_t>(t.alignChar) : '.');
+            AppendMacRoman(c, t.alignChar > 0x20 && t.alignChar < 0x100
+                                  ? static_cast<uint8_t>(t.alignChar)
+                                  : '.');
             s += Attr("style:type", "char") + Attr("style:char", c);
             break;
         }
         default: break;
         }
-        if (t.leaderChar == kLeaderDot) s += Attr("style:leader-style", "dotted") + Attr("style:leader-text", ".");
+        if (t.leaderChar == kLeaderDot)
+            s += Attr("style:leader-style", "dotted") + Attr("style:leader-text", ".");
         s += "/>";
     }
     return s + "</style:tab-stops>";
@@ -132,7 +140,8 @@ std::string ParagraphProperties(const ParaFormat &p) {
     s += Attr("fo:margin-left", Pt(p.left)) + Attr("fo:margin-right", Pt(p.right)) +
          Attr("fo:text-indent", Pt(p.firstLine - p.left));
     if (p.HasLineSpacing()) {
-        s += Attr(p.spacingMode == kSpacingExact ? "fo:line-height" : "style:line-height-at-least", Pt(p.pitch));
+        s += Attr(p.spacingMode == kSpacingExact ? "fo:line-height" : "style:line-height-at-least",
+                  Pt(p.pitch));
     }
     if (p.pageBreakBefore) s += Attr("fo:break-before", "page");
     const std::string tabs = TabStops(p);
@@ -147,7 +156,8 @@ public:
         auto [it, fresh] = paragraphs_.emplace(std::make_pair(p, masterPage), "");
         if (fresh) {
             it->second = "P" + std::to_string(paragraphs_.size());
-            xml_ += "<style:style" + Attr("style:name", it->second) + Attr("style:family", "paragraph") +
+            xml_ += "<style:style" + Attr("style:name", it->second) +
+                    Attr("style:family", "paragraph") +
                     Attr("style:parent-style-name", "Standard") +
                     (masterPage.empty() ? "" : Attr("style:master-page-name", masterPage)) + ">" +
                     ParagraphProperties(p) + "</style:style>";
@@ -158,8 +168,8 @@ public:
         auto [it, fresh] = texts_.emplace(f, "");
         if (fresh) {
             it->second = "T" + std::to_string(texts_.size());
-            xml_ += "<style:style" + Attr("style:name", it->second) + Attr("style:family", "text") + ">" +
-                    TextProperties(f, face) + "</style:style>";
+            xml_ += "<style:style" + Attr("style:name", it->second) + Attr("style:family", "text") +
+                    ">" + TextProperties(f, face) + "</style:style>";
         }
         return it->second;
     }
@@ -321,7 +331,8 @@ std::string TemporaryPath(std::string *failure) {
     buffer.push_back('\0');
     const int fd = mkstemp(buffer.data());
     if (fd < 0) {
-        *failure = "cannot make the package's temporary file in " + dir + ": " + std::strerror(errno);
+        *failure =
+            "cannot make the package's temporary file in " + dir + ": " + std::strerror(errno);
         return "";
     }
     close(fd);
@@ -343,7 +354,8 @@ bool CopyFileTo(const std::string &path, std::ostream &out) {
 class OdtWriter : public FormattedSink {
 public:
     OdtWriter(std::ostream &out, OdtOptions options, std::string *failure)
-        : out_(out), options_(std::move(options)), failure_(failure), body_(styles_, faces_), subdocPara_(styles_, faces_) {
+        : out_(out), options_(std::move(options)), failure_(failure), body_(styles_, faces_),
+          subdocPara_(styles_, faces_) {
         faces_[0] = kDefaultFaceName;
     }
 
@@ -384,14 +396,16 @@ public:
         const bool blank = subdoc_->xml.empty() && subdocPara_.empty();
         if (!subdocPara_.empty() || subdoc_->xml.empty()) EndSubdocParagraph();
         Subdoc done = std::move(*subdoc_);
-        const bool note = done.part.kind == PartKind::kFootnote || done.part.kind == PartKind::kEndnote;
+        const bool note =
+            done.part.kind == PartKind::kFootnote || done.part.kind == PartKind::kEndnote;
         if (blank && !note) done.xml.clear();
         subdoc_.reset();
         if (done.part.kind == PartKind::kFootnote || done.part.kind == PartKind::kEndnote) {
             const bool endnote = done.part.kind == PartKind::kEndnote;
             const int id = endnote ? ++endnotes_ : ++footnotes_;
             const int number = done.number > 0 ? done.number : id;
-            body_.Inline("<text:note" + Attr("text:id", (endnote ? "edn" : "ftn") + std::to_string(id)) +
+            body_.Inline("<text:note" +
+                         Attr("text:id", (endnote ? "edn" : "ftn") + std::to_string(id)) +
                          Attr("text:note-class", endnote ? "endnote" : "footnote") +
                          "><text:note-citation>" + std::to_string(number) +
                          "</text:note-citation><text:note-body>" + done.xml +
@@ -427,9 +441,7 @@ public:
 private:
     Paragraph &Current() { return subdoc_ ? subdocPara_ : body_; }
 
-    void EndSubdocParagraph() {
-        subdoc_->xml += subdocPara_.Finish(styles_.Paragraph(para_, ""));
-    }
+    void EndSubdocParagraph() { subdoc_->xml += subdocPara_.Finish(styles_.Paragraph(para_, "")); }
 
     void WriteBodyParagraph() {
         spool_.Append(body_.Finish(styles_.Paragraph(BodyFormat(), masterPage_)) + "\n");
@@ -468,7 +480,8 @@ private:
 
     std::string PageLayout() const {
         return "<style:page-layout style:name=\"pm1\"><style:page-layout-properties" +
-               Attr("fo:page-width", Pt(kPaperWidthTwips)) + Attr("fo:page-height", Pt(kPaperHeightTwips)) +
+               Attr("fo:page-width", Pt(kPaperWidthTwips)) +
+               Attr("fo:page-height", Pt(kPaperHeightTwips)) +
                Attr("style:print-orientation", "portrait") + Attr("fo:margin-top", Pt(page_.top)) +
                Attr("fo:margin-bottom", Pt(page_.bottom)) + Attr("fo:margin-left", Pt(page_.left)) +
                Attr("fo:margin-right", Pt(page_.right)) +
@@ -488,8 +501,8 @@ private:
             out += std::string("<style:") + name + ">" + (onRight.empty() ? "<text:p/>" : onRight) +
                    "</style:" + name + ">";
             if (onLeft != onRight) {
-                out += std::string("<style:") + name + "-left>" + (onLeft.empty() ? "<text:p/>" : onLeft) +
-                       "</style:" + name + "-left>";
+                out += std::string("<style:") + name + "-left>" +
+                       (onLeft.empty() ? "<text:p/>" : onLeft) + "</style:" + name + "-left>";
             }
         }
         return out;
@@ -498,24 +511,26 @@ private:
     std::string StylesXml() const {
         std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-styles";
         s += kNamespaces;
-        s += ">" + FaceDecls() +
-             "<office:styles><style:default-style style:family=\"paragraph\">"
-             "<style:paragraph-properties style:tab-stop-distance=\"36pt\"/><style:text-properties" +
-             Attr("style:font-name", faces_.at(0)) +
-             " fo:font-size=\"12pt\"/></style:default-style>"
-             "<style:style style:name=\"Standard\" style:family=\"paragraph\" style:class=\"text\"/>"
-             // Notes numbered 1, 2, 3 through the document; endnotes at its end.
-             "<text:notes-configuration text:note-class=\"footnote\" style:num-format=\"1\" "
-             "text:start-value=\"0\" text:footnotes-position=\"page\" "
-             "text:start-numbering-at=\"document\"/>"
-             "<text:notes-configuration text:note-class=\"endnote\" style:num-format=\"1\" "
-             "text:start-value=\"0\"/>"
-             "</office:styles><office:automatic-styles>" +
-             styles_.Xml() + PageLayout() + "</office:automatic-styles><office:master-styles>";
+        s +=
+            ">" + FaceDecls() +
+            "<office:styles><style:default-style style:family=\"paragraph\">"
+            "<style:paragraph-properties style:tab-stop-distance=\"36pt\"/><style:text-properties" +
+            Attr("style:font-name", faces_.at(0)) +
+            " fo:font-size=\"12pt\"/></style:default-style>"
+            "<style:style style:name=\"Standard\" style:family=\"paragraph\" style:class=\"text\"/>"
+            // Notes numbered 1, 2, 3 through the document; endnotes at its end.
+            "<text:notes-configuration text:note-class=\"footnote\" style:num-format=\"1\" "
+            "text:start-value=\"0\" text:footnotes-position=\"page\" "
+            "text:start-numbering-at=\"document\"/>"
+            "<text:notes-configuration text:note-class=\"endnote\" style:num-format=\"1\" "
+            "text:start-value=\"0\"/>"
+            "</office:styles><office:automatic-styles>" +
+            styles_.Xml() + PageLayout() + "</office:automatic-styles><office:master-styles>";
         const auto &sections = sections_.Sections();
         for (size_t i = 0; i < sections.size(); ++i) {
             s += "<style:master-page" + Attr("style:name", MasterPageName(i)) +
-                 " style:page-layout-name=\"pm1\">" + MasterPageParts(sections[i]) + "</style:master-page>";
+                 " style:page-layout-name=\"pm1\">" + MasterPageParts(sections[i]) +
+                 "</style:master-page>";
         }
         return s + "</office:master-styles></office:document-styles>\n";
     }
@@ -540,10 +555,11 @@ private:
     }
 
     static std::string ManifestXml() {
-        std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                        "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
-                        "manifest:version=\"1.3\">\n"
-                        " <manifest:file-entry manifest:full-path=\"/\" manifest:version=\"1.3\" manifest:media-type=\"";
+        std::string s =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
+            "manifest:version=\"1.3\">\n"
+            " <manifest:file-entry manifest:full-path=\"/\" manifest:version=\"1.3\" manifest:media-type=\"";
         s += kMimeType;
         s += "\"/>\n";
         for (const char *part : {"content.xml", "styles.xml", "meta.xml"}) {
@@ -557,7 +573,8 @@ private:
     std::FILE *ContentFile(std::string *failure) {
         std::FILE *f = std::tmpfile();
         if (!f) {
-            *failure = std::string("cannot make content.xml's temporary file: ") + std::strerror(errno);
+            *failure =
+                std::string("cannot make content.xml's temporary file: ") + std::strerror(errno);
             return nullptr;
         }
         std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content";
@@ -565,10 +582,12 @@ private:
         head += ">" + FaceDecls() + "<office:automatic-styles>" + styles_.Xml() +
                 "</office:automatic-styles><office:body><office:text>\n";
         const std::string tail = "</office:text></office:body></office:document-content>\n";
-        const bool ok = std::fwrite(head.data(), 1, head.size(), f) == head.size() && spool_.CopyTo(f) &&
-                        std::fwrite(tail.data(), 1, tail.size(), f) == tail.size() && std::fflush(f) == 0;
+        const bool ok =
+            std::fwrite(head.data(), 1, head.size(), f) == head.size() && spool_.CopyTo(f) &&
+            std::fwrite(tail.data(), 1, tail.size(), f) == tail.size() && std::fflush(f) == 0;
         if (!ok) {
-            *failure = std::string("cannot write content.xml's temporary file: ") + std::strerror(errno);
+            *failure =
+                std::string("cannot write content.xml's temporary file: ") + std::strerror(errno);
             std::fclose(f);
             return nullptr;
         }
@@ -623,8 +642,8 @@ private:
     std::ostream &out_;
     OdtOptions options_;
     std::string *failure_;  // where a failure to make the package is told; may be null
-    std::map<uint32_t, std::string> faces_;           // font number -> face name
-    std::map<std::string, std::string> faceDecls_;    // face name -> its declaration
+    std::map<uint32_t, std::string> faces_;         // font number -> face name
+    std::map<std::string, std::string> faceDecls_;  // face name -> its declaration
     AutomaticStyles styles_;
     Paragraph body_, subdocPara_;
     std::optional<Subdoc> subdoc_;
@@ -654,7 +673,11 @@ void AppendXmlEscaped(std::string &out, const std::string &text) {
         }
         // Only well-formed UTF-8 of characters XML allows is copied; anything else (control
         // bytes, stray bytes of a file name in another encoding) becomes U+FFFD.
-        const size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        const size_t len = b < 0x80         ? 1
+                           : (b >> 5) == 6  ? 2
+                           : (b >> 4) == 14 ? 3
+                           : (b >> 3) == 30 ? 4
+                                            : 0;
         char32_t cp = b;
         bool ok = len != 0 && i + len <= text.size();
         if (ok && len > 1) {
@@ -667,7 +690,8 @@ void AppendXmlEscaped(std::string &out, const std::string &text) {
             const char32_t least = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
             if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) ok = false;
         }
-        if (ok && ((cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r') || cp == 0xFFFE || cp == 0xFFFF)) {
+        if (ok && ((cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r') || cp == 0xFFFE ||
+                   cp == 0xFFFF)) {
             ok = false;
         }
         if (!ok) {

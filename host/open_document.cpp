@@ -71,7 +71,8 @@ void UnwrapBinHex(OpenedDocument &d, uint64_t start) {
     d.wrapper = Wrapper::kBinHex;
     const int fd = AnonymousFile();
     if (fd < 0) {
-        d.error = std::string("cannot make a temporary file for the data fork: ") + std::strerror(errno);
+        d.error =
+            std::string("cannot make a temporary file for the data fork: ") + std::strerror(errno);
         return;
     }
     const BinHexResult r = DecodeBinHex(*d.input, start, [fd](const uint8_t *data, size_t size) {
@@ -90,8 +91,9 @@ void UnwrapBinHex(OpenedDocument &d, uint64_t start) {
     d.mac.name = h.name;
     d.mac.type = h.type;
     d.mac.creator = h.creator;
-    d.wrapperLine = "BinHex 4.0: name " + Quoted(h.name) + ", type " + Code4(h.type) + ", creator " +
-                    Code4(h.creator) + ", data fork " + std::to_string(h.dataLength) + " bytes";
+    d.wrapperLine = "BinHex 4.0: name " + Quoted(h.name) + ", type " + Code4(h.type) +
+                    ", creator " + Code4(h.creator) + ", data fork " +
+                    std::to_string(h.dataLength) + " bytes";
     auto fork = std::make_shared<FdByteSource>(fd, r.dataDelivered);
     d.dataFork = std::make_unique<SliceHostFile>(fork, 0, r.dataDelivered);
 }
@@ -99,7 +101,8 @@ void UnwrapBinHex(OpenedDocument &d, uint64_t start) {
 void UnwrapApple(OpenedDocument &d, const AppleFile &apple, const std::string &path) {
     d.mac = apple.info;
     if (!apple.damage.empty()) {
-        d.damage = std::string(apple.isDouble ? "AppleDouble" : "AppleSingle") + ": " + apple.damage;
+        d.damage =
+            std::string(apple.isDouble ? "AppleDouble" : "AppleSingle") + ": " + apple.damage;
         d.damageOffset = apple.damageOffset;
     }
     std::string about = "version " + std::to_string(apple.version);
@@ -110,11 +113,13 @@ void UnwrapApple(OpenedDocument &d, const AppleFile &apple, const std::string &p
     if (apple.isDouble) {
         d.wrapper = Wrapper::kAppleDouble;
         const std::string data = AppleDoubleDataPath(path);
-        std::string refusal = "AppleDouble header file (" + about +
-                              "): the Finder information and resource fork of a Mac file, no document text; ";
+        std::string refusal =
+            "AppleDouble header file (" + about +
+            "): the Finder information and resource fork of a Mac file, no document text; ";
         struct stat st;
         if (data.empty()) {
-            refusal += "its data file is the one beside it of the same name without the \"._\" or \"%\"";
+            refusal +=
+                "its data file is the one beside it of the same name without the \"._\" or \"%\"";
         } else {
             refusal += "the document is the companion data file " + data;
             if (stat(data.c_str(), &st) != 0) refusal += ", which is missing";
@@ -200,7 +205,8 @@ OpenedDocument OpenDocument(std::shared_ptr<ByteSource> input, const std::string
                             const OpenOptions &options) {
     OpenedDocument d;
     d.input = std::move(input);
-    std::vector<uint8_t> head(d.input->size() < kSniffBytes ? size_t(d.input->size()) : kSniffBytes);
+    std::vector<uint8_t> head(d.input->size() < kSniffBytes ? size_t(d.input->size())
+                                                            : kSniffBytes);
     const int64_t n = d.input->ReadAt(0, head.data(), head.size());
     if (n < 0) {
         d.error = std::string("cannot read: ") + std::strerror(errno);
@@ -227,7 +233,9 @@ OpenedDocument OpenDocument(std::shared_ptr<ByteSource> input, const std::string
         const std::string refusal = SizeRefusal(d.dataFork->size());
         if (!refusal.empty()) {
             d.error = (d.wrapper == Wrapper::kBinHex || d.wrapper == Wrapper::kAppleSingle
-                           ? "the data fork " : "") + refusal;
+                           ? "the data fork "
+                           : "") +
+                      refusal;
             d.dataFork.reset();
         }
     }
@@ -238,10 +246,12 @@ Bid IdentifyDocument(OpenedDocument &d, size_t headBytes, const std::string *pas
     if (!d.refusal.empty() || !d.dataFork) {
         Bid bid;
         bid.verdict = !d.refusal.empty() ? d.refusal
-                      : !d.damage.empty() ? "damaged " + std::string(WrapperName(d.wrapper)) + " file: " + d.damage
-                                          : d.error;
-        bid.otherFormat = d.wrapper == Wrapper::kAppleDouble ? "AppleDouble header file"
-                          : std::string(WrapperName(d.wrapper)) + " file";
+                      : !d.damage.empty()
+                          ? "damaged " + std::string(WrapperName(d.wrapper)) + " file: " + d.damage
+                          : d.error;
+        bid.otherFormat = d.wrapper == Wrapper::kAppleDouble
+                              ? "AppleDouble header file"
+                              : std::string(WrapperName(d.wrapper)) + " file";
         if (!d.wrapperLine.empty()) bid.reasons.push_back(d.wrapperLine);
         if (!d.damage.empty()) bid.reasons.push_back(d.damage);
         return bid;
@@ -255,16 +265,21 @@ Bid IdentifyDocument(OpenedDocument &d, size_t headBytes, const std::string *pas
         bid = IdentifyBytes(head.data(), head.size(), d.dataFork->size());
     }
     if (d.wrapper == Wrapper::kBinHex || d.wrapper == Wrapper::kAppleSingle) {
-        bid.verdict += std::string(", in ") + (d.wrapper == Wrapper::kBinHex ? "a BinHex 4.0" : "an AppleSingle") +
+        bid.verdict += std::string(", in ") +
+                       (d.wrapper == Wrapper::kBinHex ? "a BinHex 4.0" : "an AppleSingle") +
                        " wrapper";
         if (!bid.otherFormat.empty()) {
-            bid.otherFormat += std::string(" in ") + (d.wrapper == Wrapper::kBinHex ? "a BinHex 4.0" : "an AppleSingle") + " wrapper";
+            bid.otherFormat += std::string(" in ") +
+                               (d.wrapper == Wrapper::kBinHex ? "a BinHex 4.0" : "an AppleSingle") +
+                               " wrapper";
         }
     }
     if (!d.wrapperLine.empty() && d.wrapper != Wrapper::kMacBinary) {
         bid.reasons.insert(bid.reasons.begin(), d.wrapperLine);
     }
-    if (!d.damage.empty()) bid.reasons.insert(bid.reasons.begin() + (d.wrapperLine.empty() ? 0 : 1), "damaged: " + d.damage);
+    if (!d.damage.empty())
+        bid.reasons.insert(bid.reasons.begin() + (d.wrapperLine.empty() ? 0 : 1),
+                           "damaged: " + d.damage);
     return bid;
 }
 

@@ -19,18 +19,18 @@ struct OpenedDocument {
     std::unique_ptr<HostFileObject> dataFork;  // what the filter reads; null when nothing is
     Wrapper wrapper = Wrapper::kNone;
     MacFileInfo mac;
-    std::string companion;     // the AppleDouble header file the Mac information came from
-    std::string wrapperLine;   // one line about the wrapper, for identify's reasons; or ""
-    std::string refusal;       // nothing to convert, and why (an AppleDouble header file)
-    std::string damage;        // the wrapper is damaged (a CRC, cut short): what and where
-    uint64_t damageOffset = 0; // offset in the input where the wrapper's damage was found
-    std::string error;         // the data fork cannot be had (too large, a read error)
+    std::string companion;      // the AppleDouble header file the Mac information came from
+    std::string wrapperLine;    // one line about the wrapper, for identify's reasons; or ""
+    std::string refusal;        // nothing to convert, and why (an AppleDouble header file)
+    std::string damage;         // the wrapper is damaged (a CRC, cut short): what and where
+    uint64_t damageOffset = 0;  // offset in the input where the wrapper's damage was found
+    std::string error;          // the data fork cannot be had (too large, a read error)
 };
 
 struct OpenOptions {
     bool noFollow = false;     // refuse a symbolic link as the file itself (a walk's entries)
     bool regularOnly = false;  // refuse pipes and devices instead of reading them whole
-    bool companions = true;  // look for "._NAME" and "%NAME" beside a plain data file
+    bool companions = true;    // look for "._NAME" and "%NAME" beside a plain data file
 };
 
 // The bytes of `path`: a regular file read where it lies; "-" (standard input), a pipe or a

@@ -142,12 +142,16 @@ DocumentLock FindLock(HostFileObject &file) {
 std::string DescribeLock(const DocumentLock &lock) {
     char line[160];
     if (lock.checkCutShort) {
-        std::snprintf(line, sizeof line, "FE FF 61 61 at offset %llu%s, cut short inside its check "
-                      "value", static_cast<unsigned long long>(lock.at),
+        std::snprintf(line, sizeof line,
+                      "FE FF 61 61 at offset %llu%s, cut short inside its check "
+                      "value",
+                      static_cast<unsigned long long>(lock.at),
                       lock.macBinary ? " (in a MacBinary data fork)" : "");
     } else {
-        std::snprintf(line, sizeof line, "FE FF 61 61 at offset %llu%s, check value 0x%04X, %llu "
-                      "locked bytes", static_cast<unsigned long long>(lock.at),
+        std::snprintf(line, sizeof line,
+                      "FE FF 61 61 at offset %llu%s, check value 0x%04X, %llu "
+                      "locked bytes",
+                      static_cast<unsigned long long>(lock.at),
                       lock.macBinary ? " (in a MacBinary data fork)" : "", lock.checkValue,
                       static_cast<unsigned long long>(lock.contentSize()));
     }

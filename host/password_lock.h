@@ -55,7 +55,9 @@ struct DocumentLock {
     uint64_t contentEnd = 0;     // end of the locked bytes: the data fork's end, or the file's
     uint16_t checkValue = 0;
 
-    uint64_t contentSize() const { return contentEnd > contentStart ? contentEnd - contentStart : 0; }
+    uint64_t contentSize() const {
+        return contentEnd > contentStart ? contentEnd - contentStart : 0;
+    }
 };
 
 // Looks for the lock at offset 0 and, behind a MacBinary header (bytes 0 and 74 zero, as the

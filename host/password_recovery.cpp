@@ -48,9 +48,9 @@ struct ByteModel {
 };
 
 ByteModel MakeModel() {
-    constexpr double kLetterPercent[26] = {8.2, 1.5, 2.8, 4.3, 12.7, 2.2, 2.0, 6.1, 7.0,
-                                           0.15, 0.77, 4.0, 2.4, 6.7, 7.5, 1.9, 0.1, 6.0,
-                                           6.3, 9.1, 2.8, 0.98, 2.4, 0.15, 2.0, 0.07};
+    constexpr double kLetterPercent[26] = {8.2,  1.5,  2.8, 4.3,  12.7, 2.2,  2.0, 6.1, 7.0,
+                                           0.15, 0.77, 4.0, 2.4,  6.7,  7.5,  1.9, 0.1, 6.0,
+                                           6.3,  9.1,  2.8, 0.98, 2.4,  0.15, 2.0, 0.07};
     std::array<double, 256> w{};
     w.fill(0.02);
     for (int k = 0; k < 26; ++k) {
@@ -131,9 +131,9 @@ struct Position {
     double best = kMinusInfinity;  // damped bits of the best byte (prior included)
     double logSum = kMinusInfinity;
     uint8_t bestByte = 0;
-    size_t bytes = 0;              // locked bytes this position covers
-    std::vector<Option> options;   // most likely first, at most kOptionsPerPosition
-    std::vector<Option> every;     // every byte the position can hold, most likely first
+    size_t bytes = 0;                  // locked bytes this position covers
+    std::vector<Option> options;       // most likely first, at most kOptionsPerPosition
+    std::vector<Option> every;         // every byte the position can hold, most likely first
     std::array<double, 256> weight{};  // 2^(score - best) of every byte, 0 for impossible ones
 };
 
@@ -263,12 +263,14 @@ public:
             int r = rank;
             for (size_t p = n_; p-- > 0;) {
                 const uint16_t code =
-                    back[(p * static_cast<size_t>(ranks) + static_cast<size_t>(r)) * kStates + state];
+                    back[(p * static_cast<size_t>(ranks) + static_cast<size_t>(r)) * kStates +
+                         state];
                 const uint8_t byte =
                     (everyByte ? positions_[p].every : positions_[p].options)[code >> 1].byte;
                 f.password[p] = static_cast<char>(byte);
-                state = static_cast<uint16_t>(
-                    state ^ RotateRight16(static_cast<uint16_t>(byte << 8), Rotation(p)));
+                state =
+                    static_cast<uint16_t>(state ^ RotateRight16(static_cast<uint16_t>(byte << 8),
+                                                                Rotation(p)));
                 r = code & 1;
             }
             found.push_back(std::move(f));
@@ -381,9 +383,8 @@ PasswordRecovery RecoverPassword(const uint8_t *locked, size_t size, uint16_t ch
         Found free = s.Unconstrained();
         if (free.score > bestFree.score) bestFree = std::move(free);
     }
-    result.bestIgnoringCheck =
-        JudgeCandidate(locked, size, bestFree.password, std::exp2(bestFree.score - totalFree),
-                       documentSize);
+    result.bestIgnoringCheck = JudgeCandidate(locked, size, bestFree.password,
+                                              std::exp2(bestFree.score - totalFree), documentSize);
 
     // The best of each length worth listing, then the runner-up in the best one's length: the
     // search costs the same for every length, whatever the document's size.
@@ -408,7 +409,8 @@ PasswordRecovery RecoverPassword(const uint8_t *locked, size_t size, uint16_t ch
         for (Found &f : best) {
             if (bestLength == 0 || f.score > found.front().score) bestLength = n;
             found.insert(f.score > (found.empty() ? kMinusInfinity : found.front().score)
-                             ? found.begin() : found.end(),
+                             ? found.begin()
+                             : found.end(),
                          std::move(f));
         }
     }
@@ -420,8 +422,8 @@ PasswordRecovery RecoverPassword(const uint8_t *locked, size_t size, uint16_t ch
               [](const Found &a, const Found &b) { return a.score > b.score; });
     if (found.size() > kListed) found.resize(kListed);
     for (const Found &f : found) {
-        result.candidates.push_back(
-            JudgeCandidate(locked, size, f.password, std::exp2(f.score - total), documentSize));
+        result.candidates.push_back(JudgeCandidate(locked, size, f.password,
+                                                   std::exp2(f.score - total), documentSize));
     }
 
     const bool forced = found.empty() || bestFree.score - found.front().score > kCheckForcedGap;

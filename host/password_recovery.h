@@ -28,15 +28,15 @@ struct PasswordCandidate {
     double share = 0;        // probability that this is the password, 0..1
     double bitsPerByte = 0;  // how well the unlocked bytes fit the model, over random bytes
     uint16_t checkValue = 0;
-    int formatScore = 0;     // the format bid on the unlocked bytes
+    int formatScore = 0;           // the format bid on the unlocked bytes
     bool readsAsDocument = false;  // the bid takes them for this format, or for plain text
 };
 
 struct PasswordRecovery {
     // Candidates whose check value is the stored one, most likely first (at most a handful).
     std::vector<PasswordCandidate> candidates;
-    bool decided = false;         // the first candidate is the password (share >= 99 %)
-    size_t bytesUsed = 0;         // locked bytes the solver looked at
+    bool decided = false;  // the first candidate is the password (share >= 99 %)
+    size_t bytesUsed = 0;  // locked bytes the solver looked at
     // Passwords this long or longer have positions that no byte covers (0: none up to 32).
     size_t uncoveredFromLength = 0;
     // The password that fits the bytes best when the check value is ignored, and how sure that

@@ -18,12 +18,11 @@ struct Cp1252High {
     char16_t cp;
 };
 constexpr Cp1252High kCp1252High[] = {
-    {0x80, 0x20AC}, {0x82, 0x201A}, {0x83, 0x0192}, {0x84, 0x201E}, {0x85, 0x2026},
-    {0x86, 0x2020}, {0x87, 0x2021}, {0x88, 0x02C6}, {0x89, 0x2030}, {0x8A, 0x0160},
-    {0x8B, 0x2039}, {0x8C, 0x0152}, {0x8E, 0x017D}, {0x91, 0x2018}, {0x92, 0x2019},
-    {0x93, 0x201C}, {0x94, 0x201D}, {0x95, 0x2022}, {0x96, 0x2013}, {0x97, 0x2014},
-    {0x98, 0x02DC}, {0x99, 0x2122}, {0x9A, 0x0161}, {0x9B, 0x203A}, {0x9C, 0x0153},
-    {0x9E, 0x017E}, {0x9F, 0x0178},
+    {0x80, 0x20AC}, {0x82, 0x201A}, {0x83, 0x0192}, {0x84, 0x201E}, {0x85, 0x2026}, {0x86, 0x2020},
+    {0x87, 0x2021}, {0x88, 0x02C6}, {0x89, 0x2030}, {0x8A, 0x0160}, {0x8B, 0x2039}, {0x8C, 0x0152},
+    {0x8E, 0x017D}, {0x91, 0x2018}, {0x92, 0x2019}, {0x93, 0x201C}, {0x94, 0x201D}, {0x95, 0x2022},
+    {0x96, 0x2013}, {0x97, 0x2014}, {0x98, 0x02DC}, {0x99, 0x2122}, {0x9A, 0x0161}, {0x9B, 0x203A},
+    {0x9C, 0x0153}, {0x9E, 0x017E}, {0x9F, 0x0178},
 };
 
 void AppendHex(std::string &out, uint8_t byte) {
@@ -57,7 +56,11 @@ std::string RtfText(const std::string &utf8) {
     std::string out;
     for (size_t i = 0; i < utf8.size();) {
         const auto b = static_cast<uint8_t>(utf8[i]);
-        const size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        const size_t len = b < 0x80         ? 1
+                           : (b >> 5) == 6  ? 2
+                           : (b >> 4) == 14 ? 3
+                           : (b >> 3) == 30 ? 4
+                                            : 0;
         char32_t cp = b;
         bool ok = len != 0 && i + len <= utf8.size();
         if (ok && len > 1) {
@@ -329,7 +332,8 @@ private:
         }
         if (!body_.empty()) WriteBodyParagraph();
         if (sections_.PageBreak()) {
-            spool_.Append("\\sect\\sectd" + SectionProps() + SectionParts(sections_.Current()) + "\n");
+            spool_.Append("\\sect\\sectd" + SectionProps() + SectionParts(sections_.Current()) +
+                          "\n");
             para_.pageBreakBefore = false;
         } else {
             para_.pageBreakBefore = true;

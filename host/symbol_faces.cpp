@@ -120,8 +120,8 @@ void AppendRunInFace(std::string &out, const uint8_t *bytes, size_t count, FaceE
     }
     static const Utf8Table kSymbolUtf8 = MakeFaceTable(FaceEncoding::kSymbol);
     static const Utf8Table kDingbatsUtf8 = MakeFaceTable(FaceEncoding::kDingbats);
-    AppendUtf8Run(out, bytes, count, encoding == FaceEncoding::kSymbol ? kSymbolUtf8 : kDingbatsUtf8,
-                  false);
+    AppendUtf8Run(out, bytes, count,
+                  encoding == FaceEncoding::kSymbol ? kSymbolUtf8 : kDingbatsUtf8, false);
 }
 
 }  // namespace mwp1::host

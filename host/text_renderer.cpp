@@ -50,7 +50,9 @@ public:
     }
 
     void OnChar(uint8_t c) override { AppendInFace(Target(), c, encoding_); }
-    void OnChars(const uint8_t *c, size_t n) override { AppendRunInFace(Target(), c, n, encoding_); }
+    void OnChars(const uint8_t *c, size_t n) override {
+        AppendRunInFace(Target(), c, n, encoding_);
+    }
 
     void OnSpecial(uint32_t code) override {
         switch (code) {

@@ -130,7 +130,7 @@ std::string TraceLine(const RawCall &call, const FontNames *fonts) {
     case VW_SO_FONT:
         if (fonts) {
             const auto it = fonts->find(call.args[0]);
-            meaning = it != fonts->end() ? it->second
+            meaning = it != fonts->end()  ? it->second
                       : call.args[0] == 0 ? "default face"
                                           : "not in the font table";
         }
@@ -140,11 +140,8 @@ std::string TraceLine(const RawCall &call, const FontNames *fonts) {
         if (name) meaning = name;
         break;
     }
-    case VW_SO_FORMAT:
-        meaning = FormatMeaning(call);
-        break;
-    default:
-        break;
+    case VW_SO_FORMAT: meaning = FormatMeaning(call); break;
+    default: break;
     }
     if (!meaning.empty()) {
         s += ",\"meaning\":";

@@ -59,9 +59,8 @@ void UnlockedHostFile::LayOutMacBinary(const DocumentLock &lock) {
     // A header whose fork length bounds the data keeps doing so; any other length (0, or past
     // the end) already leaves the file's end as the data's end and stays as it is.
     if (fork == 0 || lock.contentEnd != kMacBinaryHeaderBytes + fork) return;
-    const bool crcWasRight =
-        MacBinaryCrc(header_.data(), kMacBinaryCrc) ==
-        (header_[kMacBinaryCrc] << 8 | header_[kMacBinaryCrc + 1]);
+    const bool crcWasRight = MacBinaryCrc(header_.data(), kMacBinaryCrc) ==
+                             (header_[kMacBinaryCrc] << 8 | header_[kMacBinaryCrc + 1]);
     for (int k = 0; k < 4; ++k) {
         header_[kMacBinaryForkLength + k] = static_cast<uint8_t>(unlockedFork >> (24 - 8 * k));
     }
@@ -91,9 +90,7 @@ int64_t UnlockedHostFile::Fill(uint64_t offset, uint8_t *out, uint64_t count) {
         case Source::kHeader:
             std::memcpy(out + done, header_.data() + within, static_cast<size_t>(n));
             break;
-        case Source::kZeros:
-            std::memset(out + done, 0, static_cast<size_t>(n));
-            break;
+        case Source::kZeros: std::memset(out + done, 0, static_cast<size_t>(n)); break;
         case Source::kUnlocked:
         case Source::kCopied: {
             uint32_t delivered = 0;
@@ -120,9 +117,7 @@ bool UnlockedHostFile::ReadAt(void *buffer, uint32_t count, uint32_t *delivered)
     return true;
 }
 
-bool UnlockedHostFile::PeekByte(uint64_t offset, uint8_t *out) {
-    return Fill(offset, out, 1) == 1;
-}
+bool UnlockedHostFile::PeekByte(uint64_t offset, uint8_t *out) { return Fill(offset, out, 1) == 1; }
 
 size_t UnlockedHostFile::PeekBytes(uint64_t offset, uint8_t *out, size_t count) {
     const int64_t n = Fill(offset, out, count);

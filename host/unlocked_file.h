@@ -39,7 +39,7 @@ private:
     struct Segment {
         uint64_t start, length;  // in the unlocked file
         Source source;
-        uint64_t from;           // offset in the locked file (kUnlocked, kCopied)
+        uint64_t from;  // offset in the locked file (kUnlocked, kCopied)
     };
     void LayOutMacBinary(const DocumentLock &lock);
     // Fills out[0, count) from `offset` on; the number of bytes filled (fewer at the end of the

@@ -120,7 +120,8 @@ uint16_t InputFill(BufferedInput *input) {
 uint32_t InputGetLong(BufferedInput *input) {
     // Each byte is sign-extended from its 16-bit result, so one end marker sets every bit.
     auto next = [input] {
-        return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(InputGetByte(input))));
+        return static_cast<
+            uint32_t>(static_cast<int32_t>(static_cast<int16_t>(InputGetByte(input))));
     };
     uint32_t value = next();
     for (int i = 0; i < 3; ++i) {

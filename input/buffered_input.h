@@ -13,20 +13,20 @@
 // The byte read touches only bytesLeft and nextByte, both within the first 24 bytes; the fields
 // after them serve the fills and repositions.
 struct BufferedInput {
-    int32_t bytesLeft;       // buffered bytes not yet handed out; -1 at the end of the data
-    uint32_t bytesInBuffer;  // bytes the last host read delivered (the host writes it directly)
-    int64_t bufferStart;     // file position of buffer[0]
-    const uint8_t *nextByte; // next buffered byte to hand out
-    HostFile *hostFile;      // not owned; handed back by InputDestroy
-    uint8_t *buffer;         // owned
-    uint32_t bufferSize;     // capacity; every host read asks for this many bytes
-    uint32_t dataEnd;        // 0, or the position at which the data ends (a MacBinary data fork)
+    int32_t bytesLeft;        // buffered bytes not yet handed out; -1 at the end of the data
+    uint32_t bytesInBuffer;   // bytes the last host read delivered (the host writes it directly)
+    int64_t bufferStart;      // file position of buffer[0]
+    const uint8_t *nextByte;  // next buffered byte to hand out
+    HostFile *hostFile;       // not owned; handed back by InputDestroy
+    uint8_t *buffer;          // owned
+    uint32_t bufferSize;      // capacity; every host read asks for this many bytes
+    uint32_t dataEnd;         // 0, or the position at which the data ends (a MacBinary data fork)
 };
 
 namespace mwp1 {
 
-constexpr uint16_t kEndMarker = 0xFFFF;       // InputGetByte at the end or after a failed read
-constexpr uint32_t kDefaultBufferSize = 2048; // when option 111 has no usable value
+constexpr uint16_t kEndMarker = 0xFFFF;        // InputGetByte at the end or after a failed read
+constexpr uint32_t kDefaultBufferSize = 2048;  // when option 111 has no usable value
 
 BufferedInput *InputCreate(HostFile *file);
 HostFile *InputDestroy(BufferedInput *input);

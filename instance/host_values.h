@@ -28,8 +28,8 @@ constexpr uint8_t kAlignCentre = 3;
 constexpr uint8_t kAlignJustified = 4;
 
 // OutLineSpacing modes: ParseState::lineSpacingMode.
-constexpr uint8_t kSpacingAutomatic = 2;  // the line height follows the text
-constexpr uint8_t kSpacingFixed = 3;      // the document fixes the line height
+constexpr uint8_t kSpacingAutomatic = 2;       // the line height follows the text
+constexpr uint8_t kSpacingFixed = 3;           // the document fixes the line height
 constexpr int32_t kAutomaticLineHeight = 240;  // twips: the pitch of 12 pt text, single spaced
 
 // TabStopInfo.type and leaderChar.

@@ -48,8 +48,8 @@ inline void OutFontListBegin(const FilterProc *p) {
 }
 inline void OutFontListEntry(const FilterProc *p, uint32_t fontNumber, uint32_t family,
                              const char *name) {
-    Routine<VwOutFontListEntryFn>(p, VW_SO_FONTLISTENTRY)(fontNumber, family, name,
-                                                          p->userWord1, p->userWord2);
+    Routine<VwOutFontListEntryFn>(p, VW_SO_FONTLISTENTRY)(fontNumber, family, name, p->userWord1,
+                                                          p->userWord2);
 }
 inline void OutFontListEnd(const FilterProc *p) {
     Routine<VwOutFontListEndFn>(p, VW_SO_FONTLISTEND)(p->userWord1, p->userWord2);

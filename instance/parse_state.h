@@ -18,26 +18,26 @@ constexpr int kMaxTabStops = 40;
 
 struct ParseState {
     // Checkpoint
-    uint32_t resumePosition;     // next byte at the last checkpoint (VwStreamTell / VwStreamSeek)
+    uint32_t resumePosition;  // next byte at the last checkpoint (VwStreamTell / VwStreamSeek)
 
     // Paragraph format
-    int32_t leftIndent;          // twips, for the current paragraph
-    int32_t rightIndent;         // twips
-    int32_t firstLineIndent;     // twips
-    uint8_t lineSpacingMode;     // 2: automatic line height, 3: fixed by the document
+    int32_t leftIndent;       // twips, for the current paragraph
+    int32_t rightIndent;      // twips
+    int32_t firstLineIndent;  // twips
+    uint8_t lineSpacingMode;  // 2: automatic line height, 3: fixed by the document
     uint8_t padding0[3];
-    int32_t lineHeight;          // twips
-    uint8_t lineSpacingHalves;   // line spacing in half lines (2 is single)
+    int32_t lineHeight;         // twips
+    uint8_t lineSpacingHalves;  // line spacing in half lines (2 is single)
     uint8_t padding1;
 
     // Tab stops, in document order
-    uint16_t tabCount;           // valid entries below; at most kMaxTabStops where used
+    uint16_t tabCount;                    // valid entries below; at most kMaxTabStops where used
     uint16_t tabPositions[kMaxTabStops];  // twips
     uint8_t tabTypes[kMaxTabStops];       // the document's type bytes
 
     // Headers, footers and footnotes
-    uint32_t subdocLength;       // declared length of the sub-document being read
-    uint32_t subdocConsumed;     // bytes of it passed so far
+    uint32_t subdocLength;    // declared length of the sub-document being read
+    uint32_t subdocConsumed;  // bytes of it passed so far
 
     uint8_t columnsOn;           // 1 while the text is set in columns
     uint8_t subdocKind;          // 0 in the main text, else the code byte that opened it
@@ -47,9 +47,9 @@ struct ParseState {
     uint8_t temporaryAlignment;  // 1 while a one-paragraph alignment is in force
 
     // Character format
-    uint16_t fontNumber;         // the document's font number
-    uint16_t charHeight;         // half points
-    uint8_t attributeBits;       // one bit per character attribute
+    uint16_t fontNumber;    // the document's font number
+    uint16_t charHeight;    // half points
+    uint8_t attributeBits;  // one bit per character attribute
     uint8_t padding2;
 
     // Where the document's data ends (a MacBinary data fork), 0 when the file's end is the data's

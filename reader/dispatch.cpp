@@ -149,9 +149,9 @@ constexpr RunCharacters MakeRunCharacters() {
     for (int b = 0; b < 256; ++b) {
         const auto byte = static_cast<uint8_t>(b);
         // The characters of SendCharacter rows: a space and the hyphen.
-        t.character[b] = IsText(byte) ? byte
-                                      : CharacterOf(kDispatch[b],
-                                                    std::integer_sequence<uint8_t, 0x20, 0x2D>{});
+        t.character[b] =
+            IsText(byte) ? byte
+                         : CharacterOf(kDispatch[b], std::integer_sequence<uint8_t, 0x20, 0x2D>{});
     }
     return t;
 }
@@ -167,9 +167,9 @@ static_assert(kRunCharacter[0x2D] == 0 && kRunCharacter[0xAB] == 0 && kRunCharac
 template <uint32_t... Specials>
 constexpr RunCode SpecialRunCode(Handler h, std::integer_sequence<uint32_t, Specials...>) {
     RunCode run{};
-    ((h == Handler{SendSpecial<Specials>} ? void(run = {RunCode::kSpecial,
-                                                        static_cast<uint8_t>(Specials), 0})
-                                          : void()),
+    ((h == Handler{SendSpecial<Specials>}
+          ? void(run = {RunCode::kSpecial, static_cast<uint8_t>(Specials), 0})
+          : void()),
      ...);
     return run;
 }
@@ -182,9 +182,9 @@ constexpr RunCode AttributeRunCode(Handler h, std::integer_sequence<uint8_t, As.
     };
     ((h == Handler{AttributeOn<Attribute{As}>}
           ? void(run = row(RunCode::kAttributeOn, Attribute{As}))
-          : h == Handler{AttributeOff<Attribute{As}>}
-                ? void(run = row(RunCode::kAttributeOff, Attribute{As}))
-                : void()),
+      : h == Handler{AttributeOff<Attribute{As}>}
+          ? void(run = row(RunCode::kAttributeOff, Attribute{As}))
+          : void()),
      ...);
     return run;
 }

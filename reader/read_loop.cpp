@@ -39,9 +39,7 @@ inline void AccountForCode(Decoder &d) {
 // derived from those handlers in dispatch.cpp). False for every other code: the run ends.
 inline bool SendRunCode(Decoder &d, const RunCode code) {
     switch (code.kind) {
-    case RunCode::kSpecial:
-        OutSpecial(d.proc, code.argument);
-        return true;
+    case RunCode::kSpecial: OutSpecial(d.proc, code.argument); return true;
     case RunCode::kAttributeOn:
     case RunCode::kAttributeOff: {
         const uint8_t number =
@@ -49,8 +47,7 @@ inline bool SendRunCode(Decoder &d, const RunCode code) {
         SwitchAttribute(d, code.bit, number, code.kind == RunCode::kAttributeOn);
         return true;
     }
-    case RunCode::kNone:
-        break;
+    case RunCode::kNone: break;
     }
     return false;
 }
@@ -152,7 +149,7 @@ int16_t DecodeUntilExit(Decoder &d) {
 }  // namespace mwp1
 
 extern "C" MWP1_FILTER_API int16_t MWP1_CDECL VwStreamRead(BufferedInput *input,
-                                                          FilterProc *instance) {
+                                                           FilterProc *instance) {
     if (input == nullptr || instance == nullptr) {
         return -1;  // VwLocalUp could not create the input: there is nothing to read
     }

@@ -16,10 +16,10 @@ struct TabTypeRow {
 // 3 decimal, and 4 adds a dot leader. Byte 5, a centred stop with dots, reaches the host as a
 // plain left stop; bytes 8 to 254 read as byte 0.
 constexpr TabTypeRow kTabTypes[8] = {
-    /* 0 */ {kTabLeft, false, kLeaderNone},   /* 1 */ {kTabCentre, false, kLeaderNone},
-    /* 2 */ {kTabRight, false, kLeaderNone},  /* 3 */ {kTabAligned, true, kLeaderNone},
-    /* 4 */ {kTabLeft, false, kLeaderDot},    /* 5 */ {kTabLeft, false, kLeaderNone},
-    /* 6 */ {kTabRight, false, kLeaderDot},   /* 7 */ {kTabAligned, true, kLeaderDot},
+    /* 0 */ {kTabLeft, false, kLeaderNone},  /* 1 */ {kTabCentre, false, kLeaderNone},
+    /* 2 */ {kTabRight, false, kLeaderNone}, /* 3 */ {kTabAligned, true, kLeaderNone},
+    /* 4 */ {kTabLeft, false, kLeaderDot},   /* 5 */ {kTabLeft, false, kLeaderNone},
+    /* 6 */ {kTabRight, false, kLeaderDot},  /* 7 */ {kTabAligned, true, kLeaderDot},
 };
 
 int StoredTabCount(const ParseState &state) {

@@ -7,13 +7,13 @@
 namespace mwp1 {
 
 Outcome IgnoreByte(Decoder &d);
-Outcome EndParagraph(Decoder &d);              // 0x0A
-Outcome ColumnSpace(Decoder &d);               // 0x0B
-Outcome HardPage(Decoder &d);                  // 0x0C
-Outcome EndParagraphNextColumn(Decoder &d);    // 0x8C
-Outcome HyphenCharNextColumn(Decoder &d);      // 0xAB
-Outcome SoftHyphenNextColumn(Decoder &d);      // 0xAE
-Outcome EndColumnsAndParagraph(Decoder &d);    // 0xB0
+Outcome EndParagraph(Decoder &d);            // 0x0A
+Outcome ColumnSpace(Decoder &d);             // 0x0B
+Outcome HardPage(Decoder &d);                // 0x0C
+Outcome EndParagraphNextColumn(Decoder &d);  // 0x8C
+Outcome HyphenCharNextColumn(Decoder &d);    // 0xAB
+Outcome SoftHyphenNextColumn(Decoder &d);    // 0xAE
+Outcome EndColumnsAndParagraph(Decoder &d);  // 0xB0
 
 // The codes that send one character and do nothing else: the soft return 0x0D (a space where a
 // line ended), the hyphen characters 0xA9 and 0xAA. The text run sends them within its run.

@@ -18,12 +18,12 @@ struct FontRow {
 
 // Every document declares these fonts, in this order; 10 and 14..19 are not declared.
 constexpr FontRow kFontTable[] = {
-    {1, 2, "Applfont"},        {2, 2, "New York"},   {3, 2, "Geneva"},
-    {4, 2, "Monaco"},          {5, 2, "Venice"},     {6, 2, "London"},
-    {7, 2, "Athens"},          {8, 2, "San Francisco"}, {9, 2, "Toronto"},
-    {11, 2, "Cairo"},          {12, 2, "Los Angeles"}, {13, 1, "Zapf Dingbats"},
-    {20, 2, "Times New Roman"}, {21, 2, "Helvetica"}, {22, 2, "Courier New"},
-    {23, 2, "Symbol"},         {24, 2, "Mobile"},
+    {1, 2, "Applfont"},         {2, 2, "New York"},      {3, 2, "Geneva"},
+    {4, 2, "Monaco"},           {5, 2, "Venice"},        {6, 2, "London"},
+    {7, 2, "Athens"},           {8, 2, "San Francisco"}, {9, 2, "Toronto"},
+    {11, 2, "Cairo"},           {12, 2, "Los Angeles"},  {13, 1, "Zapf Dingbats"},
+    {20, 2, "Times New Roman"}, {21, 2, "Helvetica"},    {22, 2, "Courier New"},
+    {23, 2, "Symbol"},          {24, 2, "Mobile"},
 };
 static_assert(sizeof kFontTable / sizeof kFontTable[0] == 17);
 

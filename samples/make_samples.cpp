@@ -19,9 +19,8 @@ constexpr uint8_t kNewYork = 2, kGeneva = 3, kMonaco = 4, kTimes = 20, kDingbats
 struct Attr {
     uint8_t on, off;
 };
-constexpr Attr kBold{0x9D, 0x9C}, kItalic{0xB2, 0xB3}, kUnderline{0x94, 0x95},
-    kStrike{0x92, 0x93}, kShadow{0xB4, 0xB5}, kOutline{0xB6, 0xB7}, kSuper{0xBC, 0xB9},
-    kSub{0xBD, 0xB8};
+constexpr Attr kBold{0x9D, 0x9C}, kItalic{0xB2, 0xB3}, kUnderline{0x94, 0x95}, kStrike{0x92, 0x93},
+    kShadow{0xB4, 0xB5}, kOutline{0xB6, 0xB7}, kSuper{0xBC, 0xB9}, kSub{0xBD, 0xB8};
 
 // A header or footer's type byte: which one in the low two bits, the pages it appears on above.
 constexpr uint8_t kHeaderA = 0, kFooterA = 2, kEveryPage = 1 << 2;
@@ -47,7 +46,12 @@ DocumentBuilder &Chars(DocumentBuilder &b, const Bytes &macRoman) {
 
 Bytes HeaderText() {
     DocumentBuilder h;
-    h.Font(kGeneva).CharSize(9).Text("Ann Lee ").Char(0xA5).Text(" 12 Harbour Road ").Char(0xA5)
+    h.Font(kGeneva)
+        .CharSize(9)
+        .Text("Ann Lee ")
+        .Char(0xA5)
+        .Text(" 12 Harbour Road ")
+        .Char(0xA5)
         .Text(" Portsmouth");
     return h.Build();
 }
@@ -66,7 +70,10 @@ Bytes FirstNote() {
 
 Bytes SecondNote() {
     DocumentBuilder n;
-    n.Text("Quoted from the ").Byte(kItalic.on).Text("Harbour Gazette").Byte(kItalic.off)
+    n.Text("Quoted from the ")
+        .Byte(kItalic.on)
+        .Text("Harbour Gazette")
+        .Byte(kItalic.off)
         .Text(", March issue.");
     return n.Build();
 }
@@ -90,7 +97,7 @@ DocumentBuilder Letter() {
     b.Text(" shows ");
     Chars(b, {0xDB}).Text("12 for a room, and the ");  // €
     Chars(b, {0xD2}).Text("harbour view");             // “
-    Chars(b, {0xD3});                                   // ”
+    Chars(b, {0xD3});                                  // ”
     b.Footnote(SecondNote(), kFootnoteHeadItems);
     b.Text(" is as good as ever.").Paragraph();
     b.LineSpacing(2);
@@ -153,14 +160,14 @@ Bytes ShortNote() {
     b.Font(kGeneva).CharSize(10).Text("A short note kept with its ");
     b.Byte(kBold.on).Text("resource fork").Byte(kBold.off).Text(".").Paragraph();
     b.Text("Second paragraph, ");
-    Chars(b, {0xD4}).Text("quoted");  // ‘
+    Chars(b, {0xD4}).Text("quoted");         // ‘
     Chars(b, {0xD5}).Text(".").Paragraph();  // ’
     return b.Build();
 }
 
 Bytes MacBinary() {
-    const Bytes resourceFork = {0, 0, 1, 0, 0, 0, 1, 16, 0, 0, 0, 0, 0, 0, 0, 0x1E, 'f', 'o', 'r',
-                                'k'};
+    const Bytes resourceFork = {0, 0, 1, 0, 0, 0,    1,   16,  0,   0,
+                                0, 0, 0, 0, 0, 0x1E, 'f', 'o', 'r', 'k'};
     return mwp1::test::WithMacBinaryHeader(ShortNote(), "Short note", resourceFork);
 }
 
@@ -170,7 +177,6 @@ bool Write(const std::string &path, const Bytes &bytes) {
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
 }
-
 
 // With --codes, also DIR/letter.codes: the offsets between the letter's codes, one a line (where
 // a cut leaves a whole document), for the tests that cut the sample at every offset.

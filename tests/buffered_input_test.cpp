@@ -158,8 +158,9 @@ TEST(BufferedInput, NumbersAndPointValues) {
         std::vector<uint8_t> bytes;
         uint32_t value;
     };
-    for (const LongCase &c : {LongCase{{0, 0, 1, 2}, 258}, LongCase{{0xFF, 0xFF, 0xFF, 0xFE}, 0xFFFFFFFE},
-                              LongCase{{0x12, 0x34}, 0xFFFFFFFF}}) {
+    for (const LongCase &c :
+         {LongCase{{0, 0, 1, 2}, 258}, LongCase{{0xFF, 0xFF, 0xFF, 0xFE}, 0xFFFFFFFE},
+          LongCase{{0x12, 0x34}, 0xFFFFFFFF}}) {
         Fixture f(c.bytes, 1);
         EXPECT_EQ(InputGetLong(f.input), c.value);
     }

@@ -21,7 +21,8 @@ ParseState StateAfter(const Bytes &doc, Calls *calls = nullptr) {
 }
 
 TEST(Columns, DefinitionIsPassedOverWhole) {
-    EXPECT_EQ(CallsFor(DocumentBuilder().ColumnDefinition(3).Text("Z").Build()), Calls{"OutChar(0x5A)"});
+    EXPECT_EQ(CallsFor(DocumentBuilder().ColumnDefinition(3).Text("Z").Build()),
+              Calls{"OutChar(0x5A)"});
     EXPECT_EQ(StateAfter(DocumentBuilder().ColumnDefinition(3).Build()).columnsOn, 0);
 }
 
@@ -49,7 +50,9 @@ TEST(Columns, AdvancingCodesClearTheLeftIndentOnlyInColumns) {
         SCOPED_TRACE(c.call);
         const Bytes indent = DocumentBuilder().Indent(72).Build();
         EXPECT_EQ(StateAfter(DocumentBuilder().Raw(indent).Byte(c.code).Build()).leftIndent, 1440);
-        EXPECT_EQ(StateAfter(DocumentBuilder().Byte(0x87).Raw(indent).Byte(c.code).Build()).leftIndent, 0);
+        EXPECT_EQ(StateAfter(DocumentBuilder().Byte(0x87).Raw(indent).Byte(c.code).Build())
+                      .leftIndent,
+                  0);
         EXPECT_EQ(CallsFor(DocumentBuilder().Byte(0x87).Byte(c.code).Build()), Calls{c.call});
     }
 }

@@ -18,7 +18,7 @@ VwProc Sentinel() { return reinterpret_cast<VwProc>(uintptr_t{0x1234}); }
 TEST(EntryTable, VersionDecidesWhichPositionsAreWritten) {
     struct Case {
         uint16_t version;
-        bool doSpecial;   // position 19
+        bool doSpecial;  // position 19
         bool nulls20to23;
         bool nulls24to34;
     };
@@ -39,7 +39,8 @@ TEST(EntryTable, VersionDecidesWhichPositionsAreWritten) {
         EXPECT_EQ(table[VW_RTN_STREAMCLOSE - 1], reinterpret_cast<VwProc>(&VwStreamClose));
         EXPECT_EQ(table[15], nullptr);
         EXPECT_EQ(table[16], nullptr);
-        EXPECT_EQ(table[VW_RTN_STREAMREADRECORD - 1], reinterpret_cast<VwProc>(&VwStreamReadRecord));
+        EXPECT_EQ(table[VW_RTN_STREAMREADRECORD - 1],
+                  reinterpret_cast<VwProc>(&VwStreamReadRecord));
         EXPECT_EQ(table[18], c.doSpecial ? reinterpret_cast<VwProc>(&VwDoSpecial) : Sentinel());
         for (int i = 19; i < 23; ++i) EXPECT_EQ(table[i], c.nulls20to23 ? nullptr : Sentinel());
         for (int i = 23; i < 34; ++i) EXPECT_EQ(table[i], c.nulls24to34 ? nullptr : Sentinel());
@@ -66,8 +67,8 @@ TEST(GetInfo, KnownCodesWriteTheirWidthAndOthersNothing) {
         int width;
         uint32_t value;  // for numbers
     };
-    const Case cases[] = {{2, 2, 400}, {3, 2, 0},  {4, 2, 400},  {5, 2, 440},        {6, 2, 1},
-                          {7, 2, 1035}, {10, 2, 0}, {11, 2, 0}, {12, 4, 0x12345678}, {13, 4, 0}};
+    const Case cases[] = {{2, 2, 400},  {3, 2, 0},  {4, 2, 400}, {5, 2, 440},         {6, 2, 1},
+                          {7, 2, 1035}, {10, 2, 0}, {11, 2, 0},  {12, 4, 0x12345678}, {13, 4, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);
         uint8_t area[32];
@@ -211,8 +212,9 @@ TEST(Option111, BufferSizeFromTheHostUtilityLibrary) {
         uint32_t kilobytes;
         uint32_t expectedReadSize;
     };
-    for (const Case c : {Case{false, 0, 2048}, Case{true, 4, 4096}, Case{true, 1, 1024},
-                         Case{true, 0, 2048}, Case{true, 0x400000, 2048}, Case{true, 0xFFFFFFFF, 2048}}) {
+    for (const Case c :
+         {Case{false, 0, 2048}, Case{true, 4, 4096}, Case{true, 1, 1024}, Case{true, 0, 2048},
+          Case{true, 0x400000, 2048}, Case{true, 0xFFFFFFFF, 2048}}) {
         SCOPED_TRACE(c.kilobytes);
         if (c.set) {
             UTSetGlobalOption(UT_OPTION_READ_BUFFER_KB, c.kilobytes);

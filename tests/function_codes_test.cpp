@@ -35,12 +35,12 @@ struct LengthRow {
 
 // Every code passed over whole, with its length.
 const LengthRow kPassedOver[] = {
-    {0xD2, 2},   {0xD7, 2},  {0xDC, 2},  {0xED, 2},  {0xF2, 2},  {0xF6, 2},   {0xFC, 2},
-    {0xFD, 2},   {0xCF, 3},  {0xE7, 3},  {0xE8, 3},  {0xC6, 4},  {0xCA, 4},   {0xD3, 4},
-    {0xD9, 4},   {0xDB, 4},  {0xF7, 4},  {0xF8, 4},  {0xEC, 5},  {0xC7, 6},   {0xCE, 6},
-    {0xD0, 6},   {0xD6, 6},  {0xDE, 6},  {0xF0, 6},  {0xE4, 7},  {0xE9, 8},   {0xF9, 8},
-    {0xC8, 8},   {0xC5, 10}, {0xE6, 11}, {0xE5, 23}, {0xDD, 24}, {0xF1, 106}, {0xE3, 150},
-    {0xF3, 196},
+    {0xD2, 2},  {0xD7, 2},  {0xDC, 2},  {0xED, 2},   {0xF2, 2},   {0xF6, 2},
+    {0xFC, 2},  {0xFD, 2},  {0xCF, 3},  {0xE7, 3},   {0xE8, 3},   {0xC6, 4},
+    {0xCA, 4},  {0xD3, 4},  {0xD9, 4},  {0xDB, 4},   {0xF7, 4},   {0xF8, 4},
+    {0xEC, 5},  {0xC7, 6},  {0xCE, 6},  {0xD0, 6},   {0xD6, 6},   {0xDE, 6},
+    {0xF0, 6},  {0xE4, 7},  {0xE9, 8},  {0xF9, 8},   {0xC8, 8},   {0xC5, 10},
+    {0xE6, 11}, {0xE5, 23}, {0xDD, 24}, {0xF1, 106}, {0xE3, 150}, {0xF3, 196},
 };
 
 TEST(FunctionCodes, PassedOverCodesTakeTheirExactLength) {
@@ -81,11 +81,15 @@ TEST(FunctionCodes, InterpretedCodesReportInOrder) {
          {0xFB, 0, 1, 0xFB, 0xFB, 0, 0, 0xFB, 0xFB, 0, 2, 0xFB, 0xFB, 0, 3, 0xFB, 0xFB, 0, 4, 0xFB},
          {"OutFormat(12,3,0,0)", "OutFormat(12,1,0,0)", "OutFormat(12,2,0,0)",
           "OutFormat(12,4,0,0)", "OutFormat(12,1,0,0)"}},
-        {"C3 type 0 and 1", {0xC3, 0, 0, 0, 0, 0, 0xC3, 0xC3, 1, 0, 0, 0, 0, 0xC3}, {"OutFormat(12,3,0,0)"}},
+        {"C3 type 0 and 1",
+         {0xC3, 0, 0, 0, 0, 0, 0xC3, 0xC3, 1, 0, 0, 0, 0, 0xC3},
+         {"OutFormat(12,3,0,0)"}},
         {"C4 centre or tab",
          {0xC4, 0x0A, 0, 0, 0, 0, 0xC4, 0xC4, 0, 0, 0, 0, 0, 0xC4},
          {"OutFormat(12,2,0,0)", "OutSpecial(1)"}},
-        {"DA while underline is off, then underline", {0xDA, 0, 5, 0xDA, 0x94}, {"OutFormat(8,5,1,0)"}},
+        {"DA while underline is off, then underline",
+         {0xDA, 0, 5, 0xDA, 0x94},
+         {"OutFormat(8,5,1,0)"}},
         {"DA while underline is on",
          {0x94, 0xDA, 0, 2, 0xDA},
          {"OutFormat(8,13,1,0)", "OutFormat(8,13,0,0)", "OutFormat(8,4,1,0)"}},
@@ -93,13 +97,16 @@ TEST(FunctionCodes, InterpretedCodesReportInOrder) {
          {0xDA, 0, 1, 0xDA, 0x94, 0xDA, 0, 3, 0xDA},
          {"OutFormat(8,5,1,0)", "OutFormat(8,5,0,0)", "OutFormat(8,5,1,0)"}},
         {"DA same style sends nothing", {0x94, 0xDA, 0, 4, 0xDA}, {"OutFormat(8,13,1,0)"}},
-        {"E1 characters", {0xE1, 0, 0xE1, 0xE1, 0xA5, 0xE1, 0xE1, 0x2D, 0xE1, 0xE1, 0x0A, 0xE1},
+        {"E1 characters",
+         {0xE1, 0, 0xE1, 0xE1, 0xA5, 0xE1, 0xE1, 0x2D, 0xE1, 0xE1, 0x0A, 0xE1},
          {"OutChar(0xA5)", "OutChar(0x2D)", "OutChar(0xA)"}},
         {"EB reports each group once, in body order",
          {0xEB, 0xE1, 0xE2, 0xE0, 0xE9, 0xEB},
          {"OutSpecial(9)", "OutSpecial(10)"}},
         {"EA body sends nothing", {0xEA, 0x41, 0x42, 0xEA, 0x5A}, {"OutChar(0x5A)"}},
-        {"length code of 10 bytes", {0xDF, 0, 0, 0, 0, 0x41, 0x41, 0x41, 0x41, 0xDF, 0x5A}, {"OutChar(0x5A)"}},
+        {"length code of 10 bytes",
+         {0xDF, 0, 0, 0, 0, 0x41, 0x41, 0x41, 0x41, 0xDF, 0x5A},
+         {"OutChar(0x5A)"}},
     });
 }
 
@@ -141,7 +148,9 @@ TEST(FunctionCodes, WrongOrMissingClosingByteAbandons) {
         Calls before;  // what is reported before the abandon
     };
     const Case cases[] = {
-        {"C2 wrong closing byte keeps the indent", {0xC2, 0, 0x24, 0xC3, 0x41}, {"OutFormat(13,0,0,-720)"}},
+        {"C2 wrong closing byte keeps the indent",
+         {0xC2, 0, 0x24, 0xC3, 0x41},
+         {"OutFormat(13,0,0,-720)"}},
         {"C0", {0xC0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00}, {}},
         {"CC", {0xCC, 0, 0, 0, 0x24, 0}, {"OutFormat(13,720,0,720)"}},
         {"D8", {0xD8, 0, 0x2C, 0}, {}},
@@ -180,7 +189,8 @@ TEST(FunctionCodes, AbandonKeepsWhatTheCodeChangedAndReadingGoesOnAfterIt) {
 }
 
 TEST(FunctionCodes, UncheckedCodeCutShortEndsTheDocument) {
-    for (const Bytes &doc : {Bytes{0xCB, 0, 0}, Bytes{0xF4, 0}, Bytes{0xE1}, Bytes{0xC3}, Bytes{0xE3, 1}}) {
+    for (const Bytes &doc :
+         {Bytes{0xCB, 0, 0}, Bytes{0xF4, 0}, Bytes{0xE1}, Bytes{0xC3}, Bytes{0xE3, 1}}) {
         Session s(doc);
         s.Open();
         EXPECT_EQ(s.Read(), -1);
@@ -203,8 +213,9 @@ TEST(FunctionCodes, LongCodesArePassedOverByRepositioning) {
         s.Open();
         s.file.ClearLog();
         s.ReadToEnd();
-        const bool seeked = std::any_of(s.file.log.begin(), s.file.log.end(),
-                                        [](const std::string &e) { return e.rfind("seek(", 0) == 0; });
+        const bool seeked =
+            std::any_of(s.file.log.begin(), s.file.log.end(),
+                        [](const std::string &e) { return e.rfind("seek(", 0) == 0; });
         EXPECT_EQ(seeked, c.seeks) << std::hex << int(c.code);
         EXPECT_EQ(s.host.calls[s.host.calls.size() - 2], "OutChar(0x5A)");
     }

@@ -31,9 +31,9 @@ TEST(ReadLoop, EmptyDocumentReplaysThenEnds) {
 TEST(ReadLoop, ByteClassesAndSingleByteCodes) {
     ExpectCases({
         {"text range edges", {0x20, 0x7F}, {"OutChar(0x20)", "OutChar(0x7F)"}},
-        {"ignored bytes", {0x00, 0x08, 0x0E, 0x1F, 0x80, 0x86, 0x8A, 0x8B, 0x8D, 0x8E, 0x90, 0x91,
-                           0x96, 0x9B, 0x9E, 0x9F, 0xA1, 0xA8, 0xB1, 0xBA, 0xBB, 0xBE, 0xBF, 0xCD,
-                           0xD4, 0xFF},
+        {"ignored bytes",
+         {0x00, 0x08, 0x0E, 0x1F, 0x80, 0x86, 0x8A, 0x8B, 0x8D, 0x8E, 0x90, 0x91, 0x96,
+          0x9B, 0x9E, 0x9F, 0xA1, 0xA8, 0xB1, 0xBA, 0xBB, 0xBE, 0xBF, 0xCD, 0xD4, 0xFF},
          {}},
         {"hyphen code is never a char", {0x2D}, {"OutSpecial(7)"}},
         {"tabs", {0x09, 0x89}, {"OutSpecial(1)", "OutSpecial(1)"}},
@@ -55,7 +55,8 @@ TEST(ReadLoop, AttributeSwitches) {
          {0x92, 0x93, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7, 0xBD, 0xB8, 0xBC, 0xB9},
          {"OutFormat(8,12,1,0)", "OutFormat(8,12,0,0)", "OutFormat(8,3,1,0)", "OutFormat(8,3,0,0)",
           "OutFormat(8,8,1,0)", "OutFormat(8,8,0,0)", "OutFormat(8,7,1,0)", "OutFormat(8,7,0,0)",
-          "OutFormat(8,10,1,0)", "OutFormat(8,10,0,0)", "OutFormat(8,11,1,0)", "OutFormat(8,11,0,0)"}},
+          "OutFormat(8,10,1,0)", "OutFormat(8,10,0,0)", "OutFormat(8,11,1,0)",
+          "OutFormat(8,11,0,0)"}},
         {"underline style 0", {0x94, 0x95}, {"OutFormat(8,13,1,0)", "OutFormat(8,13,0,0)"}},
         {"underline style 2",
          DocumentBuilder().UnderlineStyle(2).Byte(0x94).Byte(0x95).Build(),
@@ -93,7 +94,8 @@ TEST(ReadLoop, StopAtABreakResetsTheParagraphFirst) {
     s.host.breakStatus = [](int) { return int16_t{1}; };
     s.Open();
     EXPECT_EQ(s.Read(), 0);
-    Calls first(s.host.calls.begin() + static_cast<long>(DefaultReplay().size()), s.host.calls.end());
+    Calls first(s.host.calls.begin() + static_cast<long>(DefaultReplay().size()),
+                s.host.calls.end());
     EXPECT_EQ(first, (Calls{"OutFormat(13,720,0,720)", "OutChar(0x41)", "OutBreak(1,0)",
                             "OutFormat(13,0,0,0)"}));
     s.host.calls.clear();
@@ -150,7 +152,8 @@ TEST(Checkpoint, HostileBlockSelectsNothingOutOfRange) {
     EXPECT_EQ(calls.at(0), "OutFormat(12,1,0,0)");
     EXPECT_EQ(calls.at(1), "OutFormat(13,-1,-1,-1)");
     // 0xFF half lines times 0xFFFFFFFF twips, as an unsigned 32-bit product shifted right.
-    EXPECT_EQ(calls.at(2), "OutLineSpacing(2," + std::to_string((0xFFu * 0xFFFFFFFFu) >> 1) + ",0,0)");
+    EXPECT_EQ(calls.at(2),
+              "OutLineSpacing(2," + std::to_string((0xFFu * 0xFFFFFFFFu) >> 1) + ",0,0)");
     int tabStops = 0;
     for (const auto &c : calls) tabStops += c.rfind("OutTabStop", 0) == 0;
     EXPECT_EQ(tabStops, 40);

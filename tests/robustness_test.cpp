@@ -51,19 +51,22 @@ std::string FirstCallOutOfRange(const Calls &calls) {
         } else if (std::sscanf(call.c_str(), "OutFormat(%ld,%ld,%ld,%ld)", &a, &b, &c, &d) == 4) {
             switch (a) {
             case 8:
-                ok = (b == 2 || b == 3 || b == 4 || b == 5 || b == 7 || b == 8 || (b >= 10 && b <= 13)) &&
+                ok = (b == 2 || b == 3 || b == 4 || b == 5 || b == 7 || b == 8 ||
+                      (b >= 10 && b <= 13)) &&
                      (c == 0 || c == 1) && d == 0;
                 break;
             case 12: ok = b >= 1 && b <= 4 && c == 0 && d == 0; break;
             case 13: break;
-            case 21: case 23: ok = b == 0 && c == 0 && d == 0; break;
+            case 21:
+            case 23: ok = b == 0 && c == 0 && d == 0; break;
             default: ok = false;
             }
-        } else if (std::sscanf(call.c_str(), "OutLineSpacing(%ld,%lu,%ld,%ld)", &a, &u, &c, &d) == 4) {
+        } else if (std::sscanf(call.c_str(), "OutLineSpacing(%ld,%lu,%ld,%ld)", &a, &u, &c, &d) ==
+                   4) {
             ok = (a == 2 || a == 3) && c == 0 && d == 0;
         } else if (std::sscanf(call.c_str(), "OutTabStop{%ld,%ld,%ld,%ld}", &a, &b, &c, &d) == 4) {
-            ok = a >= 1 && a <= 4 && (a == 4 ? b >= 0 && b <= 255 : b == 0) && (c == 0x20 || c == 0x2E) &&
-                 d >= 0 && d <= 65535;
+            ok = a >= 1 && a <= 4 && (a == 4 ? b >= 0 && b <= 255 : b == 0) &&
+                 (c == 0x20 || c == 0x2E) && d >= 0 && d <= 65535;
         } else if (std::sscanf(call.c_str(), "OutBreak(%ld,%ld)", &a, &b) == 2) {
             ok = (a == 1 || a == 2) && b == 0;
         } else if (call.rfind("OutSubdocBegin(", 0) == 0) {
@@ -106,9 +109,10 @@ Bytes BlockOf(const ParseState &state) {
 
 TEST(RangeCheck, CatchesWhatAHostMustNeverSee) {
     // The check itself: each of these would break a host's switch over the documented values.
-    for (const char *bad : {"OutChar(0x0)", "OutSpecial(2)", "OutFormat(12,0,0,0)", "OutFormat(8,6,1,0)",
-                            "OutLineSpacing(0,240,0,0)", "OutTabStop{5,0,32,0}", "OutBreak(3,0)",
-                            "OutFormat(22,0,0,0)", "OutSubdocEnd(0xA00A0000,0)"}) {
+    for (const char *bad :
+         {"OutChar(0x0)", "OutSpecial(2)", "OutFormat(12,0,0,0)", "OutFormat(8,6,1,0)",
+          "OutLineSpacing(0,240,0,0)", "OutTabStop{5,0,32,0}", "OutBreak(3,0)",
+          "OutFormat(22,0,0,0)", "OutSubdocEnd(0xA00A0000,0)"}) {
         EXPECT_EQ(FirstCallOutOfRange({"OutChar(0x41)", bad}), bad);
     }
     EXPECT_EQ(FirstCallOutOfRange(CallsFor(EveryFamily())), "");
@@ -189,7 +193,8 @@ TEST(HostileCheckpoint, RandomBlocksKeepEveryCallInRange) {
         }
         if (round % 3 != 0) {
             const auto position = static_cast<uint32_t>(random() % (document.size() + 4));
-            std::memcpy(block.data(), &position, sizeof position);  // resumePosition leads the block
+            std::memcpy(block.data(), &position,
+                        sizeof position);  // resumePosition leads the block
         }
         ExpectHostileBlockStaysInRange(document, block, ("round " + std::to_string(round)).c_str());
         if (HasFatalFailure() || HasNonfatalFailure()) break;  // one report is enough
@@ -213,7 +218,8 @@ TEST(HostileCheckpoint, SubdocumentClaimedByAFreshInstanceEndsInRange) {
     EXPECT_EQ(s.Read(), -1);
     Calls expected = DefaultReplay();
     // 'A' ends the claimed footnote; its five closing bytes are skipped; 'B' is main text.
-    for (const char *call : {"OutChar(0x41)", "OutSubdocEnd(0xA00A0000,-1)", "OutChar(0x42)", "OutBreak(2,0)"}) {
+    for (const char *call :
+         {"OutChar(0x41)", "OutSubdocEnd(0xA00A0000,-1)", "OutChar(0x42)", "OutBreak(2,0)"}) {
         expected.push_back(call);
     }
     EXPECT_EQ(s.host.calls, expected);
@@ -371,7 +377,6 @@ TEST(LyingHostFile, ClaimedBytesNeverExposeOldHeapContents) {
     table.at<VwFreeProcFn>(VW_RTN_FREEPROC)(proc);
 }
 
-
 // ---- Checkpoints a legitimate host takes where the state is least complete ---------------
 
 TEST(Checkpoint, DataForkBoundSurvivesASubdocumentEndedInAFreshInstance) {
@@ -381,7 +386,8 @@ TEST(Checkpoint, DataForkBoundSurvivesASubdocumentEndedInAFreshInstance) {
     // not go with it, or a later resume reads the resource fork as text.
     Bytes footnote = DocumentBuilder().Footnote({0xC2, 0x00, 0x24, 0xC3, 'B'}).Build();
     footnote[4] = 23 + 1;  // the length counts 'B' only: the damaged code is never accounted
-    const Bytes dataFork = DocumentBuilder().Text("A").Raw(footnote).Text("C").Paragraph().Text("D").Build();
+    const Bytes dataFork =
+        DocumentBuilder().Text("A").Raw(footnote).Text("C").Paragraph().Text("D").Build();
     const Bytes document = WithMacBinaryHeader(dataFork, "Note", Bytes(16, 'Z'));
 
     Bytes block;
@@ -398,7 +404,8 @@ TEST(Checkpoint, DataForkBoundSurvivesASubdocumentEndedInAFreshInstance) {
         s.Resume(block);
         ASSERT_EQ(s.Read(), 0);
         ASSERT_EQ(s.host.calls.back(), "OutBreak(1,0)");
-        ASSERT_NE(std::find(s.host.calls.begin(), s.host.calls.end(), "OutSubdocEnd(0xA00A0000,-1)"),
+        ASSERT_NE(std::find(s.host.calls.begin(), s.host.calls.end(),
+                            "OutSubdocEnd(0xA00A0000,-1)"),
                   s.host.calls.end());
         block = s.Checkpoint();
     }

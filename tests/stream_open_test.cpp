@@ -52,8 +52,8 @@ TEST(StreamOpen, SetsTheDefaultsAndLeavesTheRest) {
     EXPECT_EQ(st.leftIndent | st.rightIndent | st.firstLineIndent, 0);
     EXPECT_EQ(st.subdocKind | st.columnsOn | st.underlineStyle | st.temporaryAlignment, 0);
     EXPECT_EQ(st.fontNumber, 0);
-    EXPECT_EQ(st.resumePosition, 77u);     // not set by the open
-    EXPECT_EQ(st.tabPositions[3], 99);     // not set by the open
+    EXPECT_EQ(st.resumePosition, 77u);  // not set by the open
+    EXPECT_EQ(st.tabPositions[3], 99);  // not set by the open
 }
 
 Bytes Prefixed(std::initializer_list<std::pair<size_t, uint8_t>> bytes, size_t size) {

@@ -23,7 +23,10 @@ TEST(Subdocuments, HeaderWithOneTextByte) {
 TEST(Subdocuments, ShortHeaderIsSkippedWhole) {
     for (uint32_t length : {0u, 5u, 19u}) {
         DocumentBuilder b;
-        b.Byte(0xD1).Raw({0, 0, 0, static_cast<uint8_t>(length)}).Raw(Bytes(length + 5, 0x41)).Text("Z");
+        b.Byte(0xD1)
+            .Raw({0, 0, 0, static_cast<uint8_t>(length)})
+            .Raw(Bytes(length + 5, 0x41))
+            .Text("Z");
         EXPECT_EQ(CallsFor(b.Build()), Calls{"OutChar(0x5A)"}) << length;
     }
 }
@@ -39,16 +42,17 @@ TEST(Subdocuments, LargeItemCountsAreSkippedExactly) {
     // 2N and 4M beyond 16 bits: the note still ends where its length says.
     const Bytes doc = DocumentBuilder().Footnote({0x42}, 40000, 20000).Text("Z").Build();
     const Calls calls = CallsFor(doc);
-    EXPECT_EQ(calls, (Calls{kBegin + std::to_string(28 + 80000 + 80000) + ",0)", "OutChar(0x42)", kEnd,
-                            "OutChar(0x5A)"}));
+    EXPECT_EQ(calls, (Calls{kBegin + std::to_string(28 + 80000 + 80000) + ",0)", "OutChar(0x42)",
+                            kEnd, "OutChar(0x5A)"}));
 }
 
 TEST(Subdocuments, StateIsSavedAndRestored) {
-    const Bytes doc = DocumentBuilder()
-                          .IndentBoth(36)
-                          .Byte(0x9D)
-                          .Footnote(DocumentBuilder().Byte(0xB2).Font(3).Text("n").Paragraph().Build())
-                          .Build();
+    const Bytes doc =
+        DocumentBuilder()
+            .IndentBoth(36)
+            .Byte(0x9D)
+            .Footnote(DocumentBuilder().Byte(0xB2).Font(3).Text("n").Paragraph().Build())
+            .Build();
     Session s(doc);
     s.host.breakStatus = [](int) { return int16_t{1}; };  // not honoured inside the note
     s.Open();
@@ -57,7 +61,7 @@ TEST(Subdocuments, StateIsSavedAndRestored) {
     EXPECT_EQ(st.subdocKind, 0);
     EXPECT_EQ(st.attributeBits, 0x01);  // italic from the note is gone, bold kept
     EXPECT_EQ(st.fontNumber, 0);
-    EXPECT_EQ(st.leftIndent, 720);      // the main text's indents come back
+    EXPECT_EQ(st.leftIndent, 720);  // the main text's indents come back
     // The note starts with left and right indents 0 and the first-line indent carried over; the
     // host hears of the restore only at the next read's replay.
     s.host.calls.clear();
@@ -67,7 +71,8 @@ TEST(Subdocuments, StateIsSavedAndRestored) {
 }
 
 TEST(Subdocuments, BreakInsideAHeaderDoesNotStop) {
-    const Bytes doc = DocumentBuilder().Header(DocumentBuilder().Text("h").Paragraph().Build()).Text("Z").Build();
+    const Bytes doc =
+        DocumentBuilder().Header(DocumentBuilder().Text("h").Paragraph().Build()).Text("Z").Build();
     Session s(doc);
     s.host.breakStatus = [](int) { return int16_t{1}; };
     s.Open();
@@ -100,10 +105,12 @@ TEST(Subdocuments, NestedCodesArePassedOverWhole) {
     const Bytes innerHeader = DocumentBuilder().Header({0x48}).Build();
     const Bytes shortHeader = {0xD1, 0, 0, 0, 3, 1, 2, 3, 4, 5, 6, 7, 8};
     for (const Bytes &nested : {inner, innerHeader, shortHeader}) {
-        const Bytes doc =
-            DocumentBuilder().Footnote(DocumentBuilder().Text("a").Raw(nested).Text("b").Build()).Text("Z").Build();
-        EXPECT_EQ(CallsFor(doc),
-                  (Calls{kBegin + "28,0)", "OutChar(0x61)", "OutChar(0x62)", kEnd, "OutChar(0x5A)"}));
+        const Bytes doc = DocumentBuilder()
+                              .Footnote(DocumentBuilder().Text("a").Raw(nested).Text("b").Build())
+                              .Text("Z")
+                              .Build();
+        EXPECT_EQ(CallsFor(doc), (Calls{kBegin + "28,0)", "OutChar(0x61)", "OutChar(0x62)", kEnd,
+                                        "OutChar(0x5A)"}));
     }
     // A nested length reaching 2^31 or beyond is a missing closing byte.
     Session s(DocumentBuilder().Footnote({0xE2, 0xFF, 0xFF, 0xFF, 0xF0, 0, 0, 0, 0}).Build());
@@ -172,7 +179,8 @@ TEST(Checkpoint, MixedDocumentStopAndResumeEqualsOneShot) {
     const StopResumeComparison r = ReadOneShotAndResumed(doc);
     EXPECT_GE(r.stops, 6);
     ASSERT_EQ(r.resumed.size(), r.oneShot.size());
-    for (size_t i = 0; i < r.oneShot.size(); ++i) ASSERT_EQ(r.resumed[i], r.oneShot[i]) << "call " << i;
+    for (size_t i = 0; i < r.oneShot.size(); ++i)
+        ASSERT_EQ(r.resumed[i], r.oneShot[i]) << "call " << i;
 
     const Bytes macBinary = WithMacBinaryHeader(doc, "Mixed", Bytes(300, 0x41));
     const StopResumeComparison m = ReadOneShotAndResumed(macBinary);

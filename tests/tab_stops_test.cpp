@@ -18,20 +18,30 @@ Calls Report(std::initializer_list<std::string> stops) {
 }
 
 TEST(TabStops, TabSetStoresAndReportsTheNewList) {
-    const Bytes code = {0xC9, 0, 0, 0, 8, 0xFF, 0x01, 0x00, 0x48, 0x03, 0x00, 0x90, 0xFF,
-                        0,    0, 0, 8, 0xC9};
+    const Bytes code = {0xC9, 0,    0,    0,    8, 0xFF, 0x01, 0x00, 0x48,
+                        0x03, 0x00, 0x90, 0xFF, 0, 0,    0,    8,    0xC9};
     EXPECT_EQ(code, DocumentBuilder().TabSet({{1, 72}, {3, 144}}).Build());
     EXPECT_EQ(CallsFor(code), Report({"OutTabStop{3,0,32,1440}", "OutTabStop{4,46,32,2880}"}));
 
     // The alignment character is taken when the report is made.
     const Bytes withAlignChar = DocumentBuilder().AlignChar(0x2C).Raw(code).Build();
-    EXPECT_EQ(CallsFor(withAlignChar), Report({"OutTabStop{3,0,32,1440}", "OutTabStop{4,44,32,2880}"}));
+    EXPECT_EQ(CallsFor(withAlignChar),
+              Report({"OutTabStop{3,0,32,1440}", "OutTabStop{4,44,32,2880}"}));
 }
 
 TEST(TabStops, TypeTranslation) {
     const Bytes doc = DocumentBuilder()
-                          .TabSet({{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1},
-                                   {8, 1}, {0x80, 1}, {0xFE, 1}})
+                          .TabSet({{0, 1},
+                                   {1, 1},
+                                   {2, 1},
+                                   {3, 1},
+                                   {4, 1},
+                                   {5, 1},
+                                   {6, 1},
+                                   {7, 1},
+                                   {8, 1},
+                                   {0x80, 1},
+                                   {0xFE, 1}})
                           .Build();
     EXPECT_EQ(CallsFor(doc),
               Report({"OutTabStop{1,0,32,20}", "OutTabStop{3,0,32,20}", "OutTabStop{2,0,32,20}",
@@ -42,7 +52,8 @@ TEST(TabStops, TypeTranslation) {
 
 TEST(TabStops, PositionsAndLimits) {
     EXPECT_EQ(CallsFor(DocumentBuilder().TabSet({{5, 1638}, {5, 1639}, {5, 3277}}).Build()),
-              Report({"OutTabStop{1,0,32,32760}", "OutTabStop{1,0,32,32780}", "OutTabStop{1,0,32,4}"}));
+              Report({"OutTabStop{1,0,32,32760}", "OutTabStop{1,0,32,32780}",
+                      "OutTabStop{1,0,32,4}"}));
     // An old list changes nothing; an empty new list reports the empty pair.
     EXPECT_EQ(CallsFor(DocumentBuilder().TabSet({}, {{1, 72}, {2, 144}}).Build()), Report({}));
 

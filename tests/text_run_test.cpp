@@ -59,9 +59,9 @@ Bytes Words(size_t count) {
 // already on or off (no call), and an underline whose style changes while it is on.
 Bytes RunCodes() {
     DocumentBuilder b;
-    for (uint8_t code : {0x09, 0x89, 0x2D, 0x8F, 0xA0, 0xAC, 0xAD, 0xA9, 0xAA, 0x0D, 0x92, 0x92,
-                         0x93, 0x93, 0x9D, 0x9C, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7, 0xBD, 0xB8,
-                         0xBC, 0xB9, 0x94}) {
+    for (uint8_t code :
+         {0x09, 0x89, 0x2D, 0x8F, 0xA0, 0xAC, 0xAD, 0xA9, 0xAA, 0x0D, 0x92, 0x92, 0x93, 0x93,
+          0x9D, 0x9C, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7, 0xBD, 0xB8, 0xBC, 0xB9, 0x94}) {
         b.Byte(code).Raw(Words(1));
     }
     b.UnderlineStyle(2).Raw(Words(1)).Byte(0x95).Byte(0x95).UnderlineStyle(0).Byte(0x94);
@@ -119,8 +119,11 @@ TEST(TextRuns, SubdocumentEndsInsideARunOfText) {
         EXPECT_EQ(s.Read(), -1);
         const Calls calls(s.host.calls.begin() + static_cast<long>(DefaultReplay().size()),
                           s.host.calls.end());
-        EXPECT_EQ(calls, Join({{"OutSubdocBegin(0xA00A0000,24,0)"}, Chars("AB"), {kEnd},
-                               Chars("Zy"), {"OutBreak(2,0)"}}))
+        EXPECT_EQ(calls, Join({{"OutSubdocBegin(0xA00A0000,24,0)"},
+                               Chars("AB"),
+                               {kEnd},
+                               Chars("Zy"),
+                               {"OutBreak(2,0)"}}))
             << "delivery " << delivery;
     }
 }

@@ -77,7 +77,8 @@ Bytes Long() {
     DocumentBuilder d;
     for (int i = 0; i < 400; ++i) {
         d.Text("Paragraph ").Text(std::to_string(i)).Text(" of a document longer than a buffer.");
-        if (i % 50 == 0) d.Font(static_cast<uint8_t>(i / 50)).CharSize(static_cast<uint8_t>(10 + i / 50));
+        if (i % 50 == 0)
+            d.Font(static_cast<uint8_t>(i / 50)).CharSize(static_cast<uint8_t>(10 + i / 50));
         d.Paragraph();
     }
     return d.Build();
@@ -118,10 +119,14 @@ int main(int argc, char **argv) {
         const char *name;
         Bytes (*make)();
     } documents[] = {
-        {"letter.wp", Letter},         {"formatting.wp", Formatting},
-        {"tabs-columns.wp", TabsAndColumns}, {"subdocuments.wp", SubDocuments},
-        {"macbinary.wp", MacBinary},   {"long.wp", Long},
-        {"damaged.wp", Damaged},       {"cut-short.wp", CutShort},
+        {"letter.wp", Letter},
+        {"formatting.wp", Formatting},
+        {"tabs-columns.wp", TabsAndColumns},
+        {"subdocuments.wp", SubDocuments},
+        {"macbinary.wp", MacBinary},
+        {"long.wp", Long},
+        {"damaged.wp", Damaged},
+        {"cut-short.wp", CutShort},
     };
     for (const auto &document : documents) {
         const std::string path = std::string(argv[1]) + "/" + document.name;

@@ -257,7 +257,8 @@ static void PrintInfo(Filter *f) {
     {
         uint16_t size = 0;
         uint32_t untouched = 0x12121212u;
-        if (((GetInfoWideFn)(VwProc)f->getInfo)(&size, UPPER_HALF_PATTERN | VW_INFO_STATE_SIZE) != 1 ||
+        if (((GetInfoWideFn)(VwProc)f->getInfo)(&size, UPPER_HALF_PATTERN | VW_INFO_STATE_SIZE) !=
+                1 ||
             size != f->blockSize ||
             ((GetInfoWideFn)(VwProc)f->getInfo)(&untouched, UPPER_HALF_PATTERN | 0u) != 0 ||
             untouched != 0x12121212u) {
@@ -274,7 +275,7 @@ static void PrintInfo(Filter *f) {
 typedef struct TraceFile {
     HostFile ops; /* first: the filter's HostFile* is this object */
     FILE *stream;
-    int use64;    /* how the file answers the query */
+    int use64; /* how the file answers the query */
 } TraceFile;
 
 static TraceFile *AsTraceFile(HostFile *self) { return (TraceFile *)self; }
@@ -318,8 +319,7 @@ static int32_t MWP1_CDECL FileQuery(HostFile *self, uint32_t code, uint32_t argu
     return answer;
 }
 
-static int32_t MWP1_CDECL FileSeek64(HostFile *self, uint32_t origin, uint32_t low,
-                                     uint32_t high) {
+static int32_t MWP1_CDECL FileSeek64(HostFile *self, uint32_t origin, uint32_t low, uint32_t high) {
     Line("file.seek64 %lu %lu %lu", (unsigned long)origin, (unsigned long)low, (unsigned long)high);
     return origin == 0 ? SeekTo(AsTraceFile(self), ((uint64_t)high << 32) | low) : -1;
 }
@@ -451,7 +451,8 @@ static void Register(const Filter *f, FilterProc *instance) {
     f->setSoRtn(UPPER_HALF_PATTERN | VW_SO_CHAR, (VwProc)OnChar, instance);
     f->setSoRtn(UPPER_HALF_PATTERN | VW_SO_SPECIAL, (VwProc)OnSpecial, instance);
     f->setSoRtn(UPPER_HALF_PATTERN | VW_SO_CHARHEIGHT, (VwProc)OnCharHeight, instance);
-    f->setSoRtn(UPPER_HALF_PATTERN | VW_SO_TABSTOP_ALIAS, (VwProc)OnTabStop, instance); /* reaches selector 4 too */
+    f->setSoRtn(UPPER_HALF_PATTERN | VW_SO_TABSTOP_ALIAS, (VwProc)OnTabStop,
+                instance); /* reaches selector 4 too */
     f->setSoRtn(UPPER_HALF_PATTERN | VW_SO_BREAK, (VwProc)OnBreak, instance);
     f->setSoRtn(UPPER_HALF_PATTERN | VW_SO_SECTIONINFO, (VwProc)OnSectionInfo, instance);
     f->setSoRtn(UPPER_HALF_PATTERN | VW_SO_ABORT, (VwProc)OnAbort, instance);

@@ -43,23 +43,23 @@ extern "C" {
 /* ---- Calling convention and export marks -------------------------------------------------- */
 
 #if defined(__i386__) || defined(_M_IX86)
-#  if defined(_MSC_VER)
-#    define MWP1_CDECL __cdecl
-#  else
-#    define MWP1_CDECL __attribute__((cdecl))
-#  endif
+#if defined(_MSC_VER)
+#define MWP1_CDECL __cdecl
 #else
-#  define MWP1_CDECL
+#define MWP1_CDECL __attribute__((cdecl))
+#endif
+#else
+#define MWP1_CDECL
 #endif
 
 #if defined(MWP1_BUILDING_FILTER)
-#  if defined(_WIN32)
-#    define MWP1_FILTER_API __declspec(dllexport)
-#  else
-#    define MWP1_FILTER_API __attribute__((visibility("default")))
-#  endif
+#if defined(_WIN32)
+#define MWP1_FILTER_API __declspec(dllexport)
 #else
-#  define MWP1_FILTER_API
+#define MWP1_FILTER_API __attribute__((visibility("default")))
+#endif
+#else
+#define MWP1_FILTER_API
 #endif
 
 /* ---- Basic types --------------------------------------------------------------------------- */
@@ -110,10 +110,10 @@ struct HostFile {
 /* Written by VwStreamOpen; nothing past offset 31 is written, `reserved` (offset 8) is untouched.
  * The meaning of the two numbers is the host's. */
 typedef struct HostFileInfo {
-    uint32_t typeCode;    /* offset 0:  120 */
-    uint32_t flags;       /* offset 4:  0x20100 */
-    uint32_t reserved;    /* offset 8:  not written */
-    char formatName[20];  /* offset 12: "Mac WordPerfect 1.0" and a NUL */
+    uint32_t typeCode;   /* offset 0:  120 */
+    uint32_t flags;      /* offset 4:  0x20100 */
+    uint32_t reserved;   /* offset 8:  not written */
+    char formatName[20]; /* offset 12: "Mac WordPerfect 1.0" and a NUL */
 } HostFileInfo;
 
 #define VW_FILEINFO_TYPE_CODE 120u
@@ -134,24 +134,24 @@ typedef struct TabStopInfo {
 
 /* The filter calls these fifteen selectors and no others. Every call passes the routine's own
  * arguments, then user word 1 and user word 2. Only OutBreak's result is examined. */
-#define VW_SO_CHAR 1             /* OutChar(charCode 1..255) */
-#define VW_SO_SPECIAL 2          /* OutSpecial(code: 1, 3, 4, 6, 7, 8, 9 or 10) */
-#define VW_SO_CHARHEIGHT 3       /* OutCharHeight(half points) */
-#define VW_SO_TABSTOP 4          /* OutTabStop(const TabStopInfo *) */
-#define VW_SO_BREAK 5            /* OutBreak(type 1 paragraph / 2 end of document, 0) -> status */
-#define VW_SO_SECTIONINFO 18     /* OutSectionInfo(0, 0, 0) */
-#define VW_SO_ABORT 20           /* OutAbort(1) */
-#define VW_SO_FONT 31            /* OutFont(document font number) */
-#define VW_SO_LINESPACING 33     /* OutLineSpacing(mode 2 or 3, pitch in twips, 0, 0) */
-#define VW_SO_FONTLISTBEGIN 34   /* OutFontListBegin() */
-#define VW_SO_FONTLISTENTRY 35   /* OutFontListEntry(font number, family 1 or 2, name) */
-#define VW_SO_FONTLISTEND 36     /* OutFontListEnd() */
-#define VW_SO_SUBDOCBEGIN 49     /* OutSubdocBegin(VW_SUBDOC_TAG, position of first text byte, 0) */
-#define VW_SO_SUBDOCEND 50       /* OutSubdocEnd(VW_SUBDOC_TAG, -1) */
-#define VW_SO_FORMAT 99          /* OutFormat(sub-code, a, b, c) */
-#define VW_SO_TABSTOP_ALIAS 121  /* registers at its own position and at that of selector 4 */
+#define VW_SO_CHAR 1            /* OutChar(charCode 1..255) */
+#define VW_SO_SPECIAL 2         /* OutSpecial(code: 1, 3, 4, 6, 7, 8, 9 or 10) */
+#define VW_SO_CHARHEIGHT 3      /* OutCharHeight(half points) */
+#define VW_SO_TABSTOP 4         /* OutTabStop(const TabStopInfo *) */
+#define VW_SO_BREAK 5           /* OutBreak(type 1 paragraph / 2 end of document, 0) -> status */
+#define VW_SO_SECTIONINFO 18    /* OutSectionInfo(0, 0, 0) */
+#define VW_SO_ABORT 20          /* OutAbort(1) */
+#define VW_SO_FONT 31           /* OutFont(document font number) */
+#define VW_SO_LINESPACING 33    /* OutLineSpacing(mode 2 or 3, pitch in twips, 0, 0) */
+#define VW_SO_FONTLISTBEGIN 34  /* OutFontListBegin() */
+#define VW_SO_FONTLISTENTRY 35  /* OutFontListEntry(font number, family 1 or 2, name) */
+#define VW_SO_FONTLISTEND 36    /* OutFontListEnd() */
+#define VW_SO_SUBDOCBEGIN 49    /* OutSubdocBegin(VW_SUBDOC_TAG, position of first text byte, 0) */
+#define VW_SO_SUBDOCEND 50      /* OutSubdocEnd(VW_SUBDOC_TAG, -1) */
+#define VW_SO_FORMAT 99         /* OutFormat(sub-code, a, b, c) */
+#define VW_SO_TABSTOP_ALIAS 121 /* registers at its own position and at that of selector 4 */
 
-#define VW_SO_FIRST 1            /* VwSetSoRtn ignores selectors outside FIRST..LAST */
+#define VW_SO_FIRST 1 /* VwSetSoRtn ignores selectors outside FIRST..LAST */
 #define VW_SO_LAST 123
 
 /* The constant that opens the arguments of both sub-document routines. */
@@ -163,11 +163,11 @@ typedef struct TabStopInfo {
 #define VW_BREAK_STATUS_STOP 1
 
 /* OutFormat sub-codes. */
-#define VW_FORMAT_ATTRIBUTE 8    /* attribute number; 1 on / 0 off; 0 */
-#define VW_FORMAT_ALIGNMENT 12   /* alignment value 1..4; 0; 0 */
-#define VW_FORMAT_INDENTS 13     /* left; right; first-line indent, twips */
-#define VW_FORMAT_TABS_BEGIN 21  /* 0; 0; 0 -- a list of tab stops follows */
-#define VW_FORMAT_TABS_END 23    /* 0; 0; 0 -- the list is complete */
+#define VW_FORMAT_ATTRIBUTE 8   /* attribute number; 1 on / 0 off; 0 */
+#define VW_FORMAT_ALIGNMENT 12  /* alignment value 1..4; 0; 0 */
+#define VW_FORMAT_INDENTS 13    /* left; right; first-line indent, twips */
+#define VW_FORMAT_TABS_BEGIN 21 /* 0; 0; 0 -- a list of tab stops follows */
+#define VW_FORMAT_TABS_END 23   /* 0; 0; 0 -- the list is complete */
 
 /* The numbers the filter passes are the whole of what it says; what they stand for is the
  * host's reading (the reference host's, with the evidence for each, is host/meanings.h and the
@@ -231,7 +231,7 @@ typedef void(MWP1_CDECL *VwOutFormatFn)(uint32_t subCode, int32_t operand1, int3
 #define VW_RTN_STREAMCLOSE 15
 #define VW_RTN_STREAMREADRECORD 18
 #define VW_RTN_DOSPECIAL 19
-#define VW_RTN_COUNT 34          /* a table for VW_RTNS_VERSION_FULL or more must hold this many */
+#define VW_RTN_COUNT 34 /* a table for VW_RTNS_VERSION_FULL or more must hold this many */
 
 /* ---- VwGetInfo codes ------------------------------------------------------------------------ */
 
@@ -273,8 +273,7 @@ MWP1_FILTER_API void MWP1_CDECL VwSetUser(VwUser user1, VwUser user2, FilterProc
 /* Register an output routine by selector (16-bit, signed). NULL registers the filter's no-op.
  * Selector 121 also fills selector 4's position; 119, 120 and selectors outside 1..123 are
  * ignored. Registrations made before VwLocalUp are lost. Returns nothing. */
-MWP1_FILTER_API void MWP1_CDECL VwSetSoRtn(int16_t selector, VwProc routine,
-                                           FilterProc *instance);
+MWP1_FILTER_API void MWP1_CDECL VwSetSoRtn(int16_t selector, VwProc routine, FilterProc *instance);
 /* Write the value of an information code (1..13, see above) to `area` and return 1; for any
  * other code write nothing and return 0. */
 MWP1_FILTER_API int16_t MWP1_CDECL VwGetInfo(void *area, uint16_t code);
@@ -340,8 +339,8 @@ typedef void(MWP1_CDECL *VwGetDataFn)(void *, FilterProc *);
 typedef void(MWP1_CDECL *VwSetDataFn)(const void *, FilterProc *);
 typedef void(MWP1_CDECL *VwLocalUpFn)(HostFile *, BufferedInput **, FilterProc *);
 typedef void(MWP1_CDECL *VwLocalDownFn)(BufferedInput *, HostFile **, FilterProc *);
-typedef int16_t(MWP1_CDECL *VwStreamOpenFn)(BufferedInput *, uintptr_t, uintptr_t,
-                                            HostFileInfo *, FilterProc *);
+typedef int16_t(MWP1_CDECL *VwStreamOpenFn)(BufferedInput *, uintptr_t, uintptr_t, HostFileInfo *,
+                                            FilterProc *);
 typedef int16_t(MWP1_CDECL *VwStreamFn)(BufferedInput *, FilterProc *); /* Section/Read/Tell/Seek */
 
 #ifdef __cplusplus

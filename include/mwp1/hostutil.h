@@ -18,13 +18,13 @@ extern "C" {
 #endif
 
 #if defined(MWP1_BUILDING_HOSTUTIL)
-#  if defined(_WIN32)
-#    define MWP1_HOSTUTIL_API __declspec(dllexport)
-#  else
-#    define MWP1_HOSTUTIL_API __attribute__((visibility("default")))
-#  endif
+#if defined(_WIN32)
+#define MWP1_HOSTUTIL_API __declspec(dllexport)
 #else
-#  define MWP1_HOSTUTIL_API
+#define MWP1_HOSTUTIL_API __attribute__((visibility("default")))
+#endif
+#else
+#define MWP1_HOSTUTIL_API
 #endif
 
 #define UT_OPTION_READ_BUFFER_KB 111u

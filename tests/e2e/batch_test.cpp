@@ -42,8 +42,8 @@ std::string ReadFile(const std::string &path) {
 }
 
 void WriteFile(const std::string &path, const Bytes &b) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(b.data()),
-                                                static_cast<std::streamsize>(b.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
 struct Result {
@@ -55,7 +55,8 @@ struct Result {
 Result Shell(const std::string &dir, const std::string &command) {
     const std::string out = dir + "/.stdout", err = dir + "/.stderr";
     const int raw = std::system(("cd " + Quote(dir) + " && { " + command + "; } >" + Quote(out) +
-                                 " 2>" + Quote(err) + " </dev/null").c_str());
+                                 " 2>" + Quote(err) + " </dev/null")
+                                    .c_str());
     Result r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.out = ReadFile(out);
@@ -76,7 +77,9 @@ public:
     const std::string &path() const { return path_; }
     // Writes a file, making the folders above it.
     void Put(const std::string &name, const Bytes &bytes) const {
-        std::system(("mkdir -p " + Quote(path_ + "/" + name) + " && rmdir " + Quote(path_ + "/" + name)).c_str());
+        std::system(("mkdir -p " + Quote(path_ + "/" + name) + " && rmdir " +
+                     Quote(path_ + "/" + name))
+                        .c_str());
         WriteFile(path_ + "/" + name, bytes);
     }
 
@@ -138,14 +141,24 @@ std::string Sha256sum(const std::string &path) {
 std::string WithoutSeconds(const std::string &report) {
     std::string out;
     std::istringstream in(report);
-    for (std::string line; std::getline(in, line);) out += line.substr(0, line.find(",\"seconds\":")) + "\n";
+    for (std::string line; std::getline(in, line);)
+        out += line.substr(0, line.find(",\"seconds\":")) + "\n";
     return out;
 }
 
 // ---- The documents of the trees ----
 
 Bytes Doc(const std::string &words) {
-    return DocumentBuilder().Font(2).CharSize(12).Text(words).Paragraph().Indent(36).Tab().Text("signed").Paragraph().Build();
+    return DocumentBuilder()
+        .Font(2)
+        .CharSize(12)
+        .Text(words)
+        .Paragraph()
+        .Indent(36)
+        .Tab()
+        .Text("signed")
+        .Paragraph()
+        .Build();
 }
 
 MacFile Mac(const std::string &name, const Bytes &data) {
@@ -172,13 +185,13 @@ Bytes DamagedHeader(Bytes hqx) {
 }
 
 struct Expect {
-    const char *path;      // in the report
+    const char *path;  // in the report
     const char *status;
-    const char *output;    // relative to the output folder, "" for none
-    const char *wrapper;   // "" for not reported
-    std::string macName;   // "" for no mac record
-    std::string whyHas;    // a piece of why or damage, or ""
-    Bytes dataFork;        // what the output must be the conversion of (converted, damaged)
+    const char *output;   // relative to the output folder, "" for none
+    const char *wrapper;  // "" for not reported
+    std::string macName;  // "" for no mac record
+    std::string whyHas;   // a piece of why or damage, or ""
+    Bytes dataFork;       // what the output must be the conversion of (converted, damaged)
 };
 
 // The tree: every case of the table, built in `s` under tree/, with a file outside it.
@@ -291,7 +304,8 @@ TEST(Batch, ATreeOfEveryCaseGivesItsOutputsAndReportRecords) {
     const Result files = Shell(s.path(), "find out -type f | sort");
     size_t outputs = 0;
     for (const Expect &e : table) outputs += *e.output != 0;
-    EXPECT_EQ(static_cast<size_t>(std::count(files.out.begin(), files.out.end(), '\n')), outputs) << files.out;
+    EXPECT_EQ(static_cast<size_t>(std::count(files.out.begin(), files.out.end(), '\n')), outputs)
+        << files.out;
     // Mac file information in full, as the wrappers hold it.
     const std::string bin = records.at("tree/mac/smith.bin"), as = records.at("tree/mac/smith.as");
     EXPECT_EQ(Value(bin, "type"), "WPD1");
@@ -303,12 +317,17 @@ TEST(Batch, ATreeOfEveryCaseGivesItsOutputsAndReportRecords) {
     EXPECT_EQ(Value(records.at("tree/mac/crc.hqx"), "in"), "BinHex");
     EXPECT_NE(Value(records.at("tree/mac/crc.hqx"), "offset"), "");
     EXPECT_EQ(Value(records.at("tree/broken"), "in"), "document");
-    EXPECT_EQ(Value(records.at("tree/broken"), "offset"), std::to_string(Doc("Damaged at its end.").size()));
-    EXPECT_EQ(ReadFile(s / "out/broken.txt").rfind("Damaged at its end.\n\tsigned\n[The document is damaged here", 0), 0u);
+    EXPECT_EQ(Value(records.at("tree/broken"), "offset"),
+              std::to_string(Doc("Damaged at its end.").size()));
+    EXPECT_EQ(ReadFile(s / "out/broken.txt")
+                  .rfind("Damaged at its end.\n\tsigned\n[The document is damaged here", 0),
+              0u);
     EXPECT_EQ(Value(records.at("tree/a/letter"), "document"), "true");
     EXPECT_EQ(Value(records.at("tree/notes.txt"), "document"), "false");
     // The summary, and every file that was not converted listed on standard error.
-    EXPECT_NE(r.err.find("21 files: 9 converted, 3 damaged, 8 refused, 1 failed"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("21 files: 9 converted, 3 damaged, 8 refused, 1 failed"),
+              std::string::npos)
+        << r.err;
     EXPECT_NE(r.err.find("tree/notes.txt: not converted"), std::string::npos) << r.err;
 }
 
@@ -321,23 +340,28 @@ TEST(Batch, ParallelRunsEqualASerialOneInEveryMode) {
         const Result first = Shell(s.path(), Quote(kMwp1) + " " + m + " -r tree -o serial-" + m +
                                                  " --report serial-" + m + ".jsonl");
         // A build without libzip (the 32-bit one) has no OpenDocument writer and says so.
-        if (m == "odt" && first.status == 2 && first.err.find("cannot write OpenDocument") != std::string::npos) {
+        if (m == "odt" && first.status == 2 &&
+            first.err.find("cannot write OpenDocument") != std::string::npos) {
             continue;
         }
         EXPECT_EQ(first.status, 1) << first.err;  // the tree's damaged files and dangling link
-        Shell(s.path(), Quote(kMwp1) + " " + m + " -j 4 -r tree -o parallel-" + m + " --report parallel-" + m + ".jsonl");
+        Shell(s.path(), Quote(kMwp1) + " " + m + " -j 4 -r tree -o parallel-" + m +
+                            " --report parallel-" + m + ".jsonl");
         std::string serial = WithoutSeconds(ReadFile(s / ("serial-" + m + ".jsonl")));
         std::string parallel = WithoutSeconds(ReadFile(s / ("parallel-" + m + ".jsonl")));
         // The output folders differ by name only.
         const std::string from = "\"parallel-" + m + "/", to = "\"serial-" + m + "/";
-        for (size_t at; (at = parallel.find(from)) != std::string::npos;) parallel.replace(at, from.size(), to);
+        for (size_t at; (at = parallel.find(from)) != std::string::npos;)
+            parallel.replace(at, from.size(), to);
         EXPECT_EQ(parallel, serial);
         EXPECT_EQ(Shell(s.path(), "diff -r serial-" + m + " parallel-" + m).status, 0);
     }
     // The page carries the Mac file information, escaped, and never uses it for its name.
     const std::string page = ReadFile(s / "serial-html/mac/smith.bin.html");
-    EXPECT_NE(page.find("<meta name=\"mac-name\" content=\"Smith: a/../letter\">"), std::string::npos);
-    EXPECT_NE(page.find("<meta name=\"mac-created\" content=\"1970-01-01T01:00:00\">"), std::string::npos);
+    EXPECT_NE(page.find("<meta name=\"mac-name\" content=\"Smith: a/../letter\">"),
+              std::string::npos);
+    EXPECT_NE(page.find("<meta name=\"mac-created\" content=\"1970-01-01T01:00:00\">"),
+              std::string::npos);
     EXPECT_NE(page.find("<title>smith.bin</title>"), std::string::npos);
     // The trace of a tree traces every non-empty file, documents or not.
     EXPECT_NE(ReadFile(s / "serial-trace/notes.txt.jsonl"), "");
@@ -346,8 +370,10 @@ TEST(Batch, ParallelRunsEqualASerialOneInEveryMode) {
 TEST(Identify, SaysWhichWrapperAndJudgesTheDataFork) {
     Scratch s;
     BuildTree(s);
-    const Result r = Shell(s.path(), Quote(kMwp1) +
-                                         " identify --json tree/mac/smith.hqx tree/mac/._plain tree/mac/smith.as");
+    const Result r =
+        Shell(s.path(),
+              Quote(kMwp1) +
+                  " identify --json tree/mac/smith.hqx tree/mac/._plain tree/mac/smith.as");
     std::istringstream lines(r.out);
     std::string hqx, apple, single;
     std::getline(lines, hqx);
@@ -359,7 +385,9 @@ TEST(Identify, SaysWhichWrapperAndJudgesTheDataFork) {
     EXPECT_EQ(Value(apple, "wrapper"), "AppleDouble");
     EXPECT_EQ(Value(apple, "isMacWordPerfect1"), "false");
     EXPECT_EQ(Value(apple, "otherFormat"), "AppleDouble header file");
-    EXPECT_NE(Value(apple, "verdict").find("the companion data file tree/mac/plain"), std::string::npos) << apple;
+    EXPECT_NE(Value(apple, "verdict").find("the companion data file tree/mac/plain"),
+              std::string::npos)
+        << apple;
     EXPECT_EQ(Value(single, "wrapper"), "AppleSingle");
     EXPECT_EQ(Value(single, "isMacWordPerfect1"), "true");
     EXPECT_EQ(r.status, 1);  // the AppleDouble header file is no document
@@ -383,18 +411,21 @@ TEST(Batch, ListsOneALineOrNulSeparatedWithVanishedFiles) {
     BuildTree(s);
     s.Put("odd/new\nline", Doc("A name with a line end in it."));
     s.Put("odd/gone", Doc("Removed after listing."));
-    const std::string lines = "tree/a/letter\r\n" + s.path() + "/tree/b/letter\n./tree/a/letter\nodd/gone\n"
+    const std::string lines = "tree/a/letter\r\n" + s.path() +
+                              "/tree/b/letter\n./tree/a/letter\nodd/gone\n"
                               "../escape\n\n";
     WriteFile(s / "list.txt", Bytes(lines.begin(), lines.end()));
     const std::string nul = std::string("odd/new\nline") + '\0' + "odd/gone" + '\0';
     WriteFile(s / "list.nul", Bytes(nul.begin(), nul.end()));
     std::remove((s / "odd/gone").c_str());  // listed, then vanished before the run
-    const Result r = Shell(s.path(), Quote(kMwp1) + " text --from-list list.txt -o out --report r.jsonl");
+    const Result r =
+        Shell(s.path(), Quote(kMwp1) + " text --from-list list.txt -o out --report r.jsonl");
     EXPECT_EQ(r.status, 1) << r.err;
     const auto records = RecordsByPath(ReadFile(s / "r.jsonl"));
     EXPECT_EQ(Value(records.at("tree/a/letter"), "output"), "out/tree/a/letter.txt");
     // An absolute path keeps its whole path under the output folder.
-    EXPECT_EQ(Value(records.at(s.path() + "/tree/b/letter"), "output"), "out" + s.path() + "/tree/b/letter.txt");
+    EXPECT_EQ(Value(records.at(s.path() + "/tree/b/letter"), "output"),
+              "out" + s.path() + "/tree/b/letter.txt");
     EXPECT_EQ(Value(records.at("./tree/a/letter"), "status"), "refused");
     EXPECT_NE(Value(records.at("./tree/a/letter"), "why").find("listed twice"), std::string::npos);
     EXPECT_EQ(Value(records.at("odd/gone"), "status"), "failed");
@@ -402,13 +433,15 @@ TEST(Batch, ListsOneALineOrNulSeparatedWithVanishedFiles) {
     EXPECT_EQ(Value(records.at("../escape"), "status"), "failed");
     EXPECT_EQ(records.size(), 5u);
 
-    const Result n = Shell(s.path(), "cat list.nul | " + Quote(kMwp1) + " text -0 --from-list - -o nul --report -");
+    const Result n = Shell(s.path(), "cat list.nul | " + Quote(kMwp1) +
+                                         " text -0 --from-list - -o nul --report -");
     const auto nulRecords = RecordsByPath(n.out);
     ASSERT_EQ(nulRecords.size(), 2u) << n.out;
     EXPECT_EQ(Value(nulRecords.at("odd/new\nline"), "status"), "converted");
     EXPECT_EQ(Value(nulRecords.at("odd/gone"), "status"), "failed");
     EXPECT_NE(n.out.find("\"path\":\"odd/new\\nline\",\"size\""), std::string::npos) << n.out;
-    EXPECT_EQ(ReadFile(s / "nul/odd/new\nline.txt"), TextOf(s, Doc("A name with a line end in it.")));
+    EXPECT_EQ(ReadFile(s / "nul/odd/new\nline.txt"),
+              TextOf(s, Doc("A name with a line end in it.")));
 }
 
 TEST(Batch, OutputNamesNeverMeetAndBadBatchesAreUsageErrors) {
@@ -424,7 +457,8 @@ TEST(Batch, OutputNamesNeverMeetAndBadBatchesAreUsageErrors) {
     EXPECT_NE(Value(records.at("t/x"), "why").find("would be a folder"), std::string::npos);
     // Several roots: a subfolder each, named after it; two of one name cannot share one.
     const Result two = Shell(s.path(), Quote(kMwp1) + " text -r t -r u -o both --report r2.jsonl");
-    EXPECT_EQ(Value(RecordsByPath(ReadFile(s / "r2.jsonl")).at("u/t/z"), "output"), "both/u/t/z.txt");
+    EXPECT_EQ(Value(RecordsByPath(ReadFile(s / "r2.jsonl")).at("u/t/z"), "output"),
+              "both/u/t/z.txt");
     const struct {
         std::string args, says;
     } usage[] = {
@@ -442,7 +476,8 @@ TEST(Batch, OutputNamesNeverMeetAndBadBatchesAreUsageErrors) {
     // The output folder and the report inside the walked folder are passed over.
     const Result inside = Shell(s.path(), Quote(kMwp1) + " text -r t -o t/out --report t/r.jsonl");
     EXPECT_EQ(RecordsByPath(ReadFile(s / "t/r.jsonl")).size(), 2u) << ReadFile(s / "t/r.jsonl");
-    EXPECT_EQ(Shell(s.path(), Quote(kMwp1) + " text -r t -o t/out --report t/r.jsonl").status, inside.status);
+    EXPECT_EQ(Shell(s.path(), Quote(kMwp1) + " text -r t -o t/out --report t/r.jsonl").status,
+              inside.status);
     EXPECT_EQ(RecordsByPath(ReadFile(s / "t/r.jsonl")).size(), 2u) << ReadFile(s / "t/r.jsonl");
     // A tree of documents and non-documents only: the batch succeeds.
     s.Put("clean/a", Doc("a"));
@@ -466,12 +501,14 @@ TEST(Batch, NoOutputOrReportIsWrittenOverAnInput) {
     const auto records = RecordsByPath(ReadFile(s / "r.jsonl"));
     ASSERT_EQ(records.count("t/a"), 1u);
     EXPECT_EQ(Value(records.at("t/a"), "status"), "failed");
-    EXPECT_NE(Value(records.at("t/a"), "why").find("would be written over t/a.txt"), std::string::npos)
+    EXPECT_NE(Value(records.at("t/a"), "why").find("would be written over t/a.txt"),
+              std::string::npos)
         << records.at("t/a");
 
     const Result overInput = Shell(s.path(), Quote(kMwp1) + " text -r t -o out --report t/a");
     EXPECT_EQ(overInput.status, 2);
-    EXPECT_NE(overInput.err.find("would be written over the input t/a"), std::string::npos) << overInput.err;
+    EXPECT_NE(overInput.err.find("would be written over the input t/a"), std::string::npos)
+        << overInput.err;
     EXPECT_EQ(ReadFile(s / "t/a"), std::string(a.begin(), a.end()));
     const Result listed = Shell(s.path(), "printf 't/a\\n' > list && " + Quote(kMwp1) +
                                               " text --from-list list -o out --report t/a");

@@ -93,8 +93,8 @@ TEST(Golden, TheCommittedSamplesAreWhatTheirRecipeWrites) {
     const Result r = RunProgram(MWP1_MAKE_SAMPLES, {dir.path()});
     ASSERT_EQ(r.status, 0) << r.err;
     for (const char *name : {"letter.wp", "macbinary.wp"}) {
-        EXPECT_EQ(ReadFile(dir / name), ReadFile(kSamples + "/" + name)) << name
-            << ": run scripts/make-samples.sh and commit the result";
+        EXPECT_EQ(ReadFile(dir / name), ReadFile(kSamples + "/" + name))
+            << name << ": run scripts/make-samples.sh and commit the result";
     }
 }
 
@@ -105,7 +105,9 @@ TEST(Text, TheLetterKeepsItsCharactersParagraphsAndNotes) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string &t = r.out;
     // Mac Roman through 0xE1, mapped to Unicode.
-    for (const char *s : {"Dear Mrs Fran\xC3\xA7ois,", "caf\xC3\xA9", "\xE2\x82\xAC" "12",
+    for (const char *s : {"Dear Mrs Fran\xC3\xA7ois,", "caf\xC3\xA9",
+                          "\xE2\x82\xAC"
+                          "12",
                           "\xE2\x80\x9Charbour view\xE2\x80\x9D", "Ann Lee \xE2\x80\xA2 12",
                           "footer \xE2\x80\x94 confidential", "\xC2\xA9 1988, \xC2\xAE all"}) {
         EXPECT_TRUE(Contains(t, s)) << s;
@@ -139,7 +141,8 @@ TEST(Text, StandardInputStopAtBreaksAnd32BitSeeksGiveTheSameText) {
         ASSERT_EQ(plain.status, 0);
         const std::vector<Result> others = {
             Mwp1({"text", "-"}, ReadFile(path)),
-            RunProgram("/bin/sh", {"-c", "cat " + path + " | " + MWP1_EXE + " text /dev/stdin"}),  // a pipe by name
+            RunProgram("/bin/sh", {"-c", "cat " + path + " | " + MWP1_EXE +
+                                             " text /dev/stdin"}),  // a pipe by name
             Mwp1({"text", "--stop-at-breaks", path}),
             Mwp1({"text", "--file-ops-32", "--buffer-kb", "1", path}),
         };
@@ -161,13 +164,28 @@ TEST(Html, TheLetterPageCarriesCharactersAttributesAndLinkedNotes) {
     const std::string &h = r.out;
     EXPECT_EQ(h.rfind("<!DOCTYPE html>", 0), 0u);
     EXPECT_TRUE(Contains(h, "<title>letter.wp</title>"));
-    for (const char *s : {"Fran\xC3\xA7ois", "caf\xC3\xA9", "\xE2\x82\xAC" "12",
-                          "\xE2\x80\x9Charbour view\xE2\x80\x9D", "&shy;", "&nbsp;",
-                          "<b>bold", "<i>italic", "<u>underlined", "<u class=\"double\">double",
-                          "<u class=\"word\">word", "<s>struck out", "<sup>2", "<sub>2",
-                          "class=\"outline\"", "class=\"shadow\"", "id=\"page-2\"",
-                          "Zapf Dingbats", "<header class=\"page-header\">",
-                          "<footer class=\"page-footer\">", "<aside class=\"footnotes\""}) {
+    for (const char *s : {"Fran\xC3\xA7ois",
+                          "caf\xC3\xA9",
+                          "\xE2\x82\xAC"
+                          "12",
+                          "\xE2\x80\x9Charbour view\xE2\x80\x9D",
+                          "&shy;",
+                          "&nbsp;",
+                          "<b>bold",
+                          "<i>italic",
+                          "<u>underlined",
+                          "<u class=\"double\">double",
+                          "<u class=\"word\">word",
+                          "<s>struck out",
+                          "<sup>2",
+                          "<sub>2",
+                          "class=\"outline\"",
+                          "class=\"shadow\"",
+                          "id=\"page-2\"",
+                          "Zapf Dingbats",
+                          "<header class=\"page-header\">",
+                          "<footer class=\"page-footer\">",
+                          "<aside class=\"footnotes\""}) {
         EXPECT_TRUE(Contains(h, s)) << s;
     }
     // The two footnotes are sub-documents 3 and 4 (after the header and the footer).
@@ -199,10 +217,12 @@ TEST(Errors, BadInputNamesTheFileAndExitsOne) {
         {{"text", dir.path()}, dir.path() + ": is a directory", ""},
         {{"text", dir / "empty.wp"}, dir / "empty.wp" + ": file is empty", ""},
         {{"trace", dir / "empty.wp"}, "file is empty", ""},
-        {{"text", dir / "notes.txt"}, dir / "notes.txt" + ": not a Mac WordPerfect 1.0 document",
+        {{"text", dir / "notes.txt"},
+         dir / "notes.txt" + ": not a Mac WordPerfect 1.0 document",
          ""},
         {{"text", "--force", dir / "damaged.wp"},
-         dir / "damaged.wp" + ": damaged: code 0xFB (paragraph alignment) at offset 23 closes with 0x00, not 0xFB",
+         dir / "damaged.wp" +
+             ": damaged: code 0xFB (paragraph alignment) at offset 23 closes with 0x00, not 0xFB",
          "Kept text.\n"},
     };
     for (const Case &c : cases) {
@@ -228,8 +248,8 @@ TEST(Errors, ACutDocumentIsNeverSilent) {
     const size_t footnote = letter.find(std::string("\xE2\x00\x00\x00", 4));  // the first footnote
     ASSERT_NE(footnote, std::string::npos);
     WriteFile(dir / "cut.wp", letter.substr(0, footnote + 20));
-    const std::string reason = "the data ends inside the footnote at offset " +
-                               std::to_string(footnote) + ": its length";
+    const std::string reason =
+        "the data ends inside the footnote at offset " + std::to_string(footnote) + ": its length";
     struct Case {
         std::vector<std::string> args;
         std::string mark;
@@ -238,7 +258,8 @@ TEST(Errors, ACutDocumentIsNeverSilent) {
         {{"text"}, "\n[The document is damaged here: " + reason},
         {{"text", "--stop-at-breaks"}, "\n[The document is damaged here: " + reason},
         {{"html"}, "<p class=\"damaged\" role=\"note\">The document is damaged here: " + reason},
-        {{"trace"}, "{\"damaged\":{\"offset\":" + std::to_string(footnote) + ",\"reason\":\"" + reason},
+        {{"trace"},
+         "{\"damaged\":{\"offset\":" + std::to_string(footnote) + ",\"reason\":\"" + reason},
     };
     for (const Case &c : cases) {
         std::vector<std::string> args = c.args;
@@ -309,8 +330,8 @@ TEST(Errors, AFileOf2GiBIsRefusedBeforeConversion) {
 TEST(Usage, HelpAndVersion) {
     const Result help = Mwp1({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char *s : {"text", "html", "trace", "identify", "--filter", "MWP1_FILTER",
-                          "Exit status"}) {
+    for (const char *s :
+         {"text", "html", "trace", "identify", "--filter", "MWP1_FILTER", "Exit status"}) {
         EXPECT_TRUE(Contains(help.out, s)) << s;
     }
     const Result version = Mwp1({"--version"});
@@ -332,9 +353,11 @@ TEST(Usage, EachSubcommandsHelpDescribesWhatItDoes) {
         {"trace", {"--output", "--force", "letter.jsonl", "==> FILE"}, {"--json"}},
         {"rtf", {"--output", "--jobs", "--force", "letter.rtf"}, {"--json", "==> FILE"}},
         {"odt", {"--output", "--jobs", "--force", "letter.odt"}, {"--json", "==> FILE"}},
-        {"identify", {"--json", "\"error\"", "is a Mac WordPerfect 1.0 document"},
+        {"identify",
+         {"--json", "\"error\"", "is a Mac WordPerfect 1.0 document"},
          {"--output", "--jobs", "converted", "damaged", "MWP1_FILTER"}},
-        {"unlock", {"--output", "--password", "the password is known"},
+        {"unlock",
+         {"--output", "--password", "the password is known"},
          {"--jobs", "--json", "--force", "==> FILE"}},
     };
     for (const Case &c : cases) {
@@ -395,8 +418,12 @@ TEST(Identify, JsonHasAnObjectForEveryInputErrorsAndOddNamesIncluded) {
     EXPECT_EQ(objects[0],
               "{\"file\":\"/nonexistent/a.wp\",\"error\":\"No such file or directory\"}");
     EXPECT_EQ(objects[1], "{\"file\":\"" + dir.path() + "\",\"error\":\"is a directory\"}");
-    EXPECT_EQ(objects[2].rfind("{\"file\":\"" + dir.path() + "/Caf\\udc8e \\\"q\\\".wp\","
-                               "\"isMacWordPerfect1\":true,", 0), 0u) << objects[2];
+    EXPECT_EQ(objects[2].rfind("{\"file\":\"" + dir.path() +
+                                   "/Caf\\udc8e \\\"q\\\".wp\","
+                                   "\"isMacWordPerfect1\":true,",
+                               0),
+              0u)
+        << objects[2];
     EXPECT_TRUE(Contains(objects[3], "\"file\":\"<stdin>\",\"isMacWordPerfect1\":false"))
         << objects[3];
     for (unsigned char c : r.out) EXPECT_LT(c, 0x80) << "every byte here is ASCII";
@@ -437,7 +464,8 @@ TEST(ManyFiles, ParallelRunsEqualSerialOnesAndKeepTheNames) {
         EXPECT_EQ(p.status, 0);
         EXPECT_EQ(p.err, "") << "no progress line when standard error is not a terminal";
         EXPECT_EQ(p.out, s.out);
-        EXPECT_LT(p.out.find("==> " + inputs[0] + " <=="), p.out.find("==> " + inputs[11] + " <=="));
+        EXPECT_LT(p.out.find("==> " + inputs[0] + " <=="),
+                  p.out.find("==> " + inputs[11] + " <=="));
     }
 }
 
@@ -493,19 +521,24 @@ TEST(ManyFiles, OutputToAFileOrIntoAnExistingFolder) {
     // /dev/stdout, a device like /dev/null) is written to, not replaced by a file.
     ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
     ASSERT_EQ(symlink("/proc/self/fd/1", (dir / "stdout").c_str()), 0);
-    const Result special = RunProgram(
-        "/bin/sh", {"-c", "cd '" + dir.path() + "' && { timeout 20 cat pipe > from-pipe & } && '" MWP1_EXE
-                              "' text -o pipe '" + letter + "' && '" MWP1_EXE "' text -o stdout '" +
-                              letter + "' && wait"});
+    const Result special =
+        RunProgram("/bin/sh", {"-c", "cd '" + dir.path() +
+                                         "' && { timeout 20 cat pipe > from-pipe & } && '" MWP1_EXE
+                                         "' text -o pipe '" +
+                                         letter + "' && '" MWP1_EXE "' text -o stdout '" + letter +
+                                         "' && wait"});
     EXPECT_EQ(special.status, 0) << special.err;
     EXPECT_EQ(special.out, expected);
     EXPECT_EQ(ReadFile(dir / "from-pipe"), expected);
     struct stat link;
-    EXPECT_TRUE(lstat((dir / "pipe").c_str(), &link) == 0 && S_ISFIFO(link.st_mode)) << "the pipe is gone";
-    EXPECT_TRUE(lstat((dir / "stdout").c_str(), &link) == 0 && S_ISLNK(link.st_mode)) << "the link is gone";
+    EXPECT_TRUE(lstat((dir / "pipe").c_str(), &link) == 0 && S_ISFIFO(link.st_mode))
+        << "the pipe is gone";
+    EXPECT_TRUE(lstat((dir / "stdout").c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+        << "the link is gone";
     // -o - is standard output, as - is for --report; no file named "-" is made.
-    const Result dash = RunProgram("/bin/sh", {"-c", "cd '" + dir.path() + "' && exec '" MWP1_EXE
-                                                     "' text -o - '" + letter + "'"});
+    const Result dash =
+        RunProgram("/bin/sh", {"-c", "cd '" + dir.path() + "' && exec '" MWP1_EXE "' text -o - '" +
+                                         letter + "'"});
     EXPECT_EQ(dash.status, 0) << dash.err;
     EXPECT_EQ(dash.out, expected);
     struct stat st;
@@ -534,8 +567,10 @@ TEST(ManyFiles, SeveralInputsNeedAnOutputFolder) {
     const std::string letter = kSamples + "/letter.wp", binary = kSamples + "/macbinary.wp";
     const Result refused = Mwp1({"text", "-o", dir / "combined.txt", letter, binary});
     EXPECT_EQ(refused.status, 2);
-    EXPECT_TRUE(Contains(refused.err, "-o " + dir / "combined.txt" + ": several inputs need an "
-                         "output folder")) << refused.err;
+    EXPECT_TRUE(Contains(refused.err, "-o " + dir / "combined.txt" +
+                                          ": several inputs need an "
+                                          "output folder"))
+        << refused.err;
     struct stat st;
     EXPECT_NE(stat((dir / "combined.txt").c_str(), &st), 0) << "nothing is made";
 

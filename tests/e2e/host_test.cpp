@@ -68,7 +68,8 @@ public:
     }
     void OnTabStops(const std::vector<TabStop> &s) override {
         std::string line = "tabs";
-        for (const TabStop &t : s) line += " " + std::to_string(t.type) + "@" + std::to_string(t.position);
+        for (const TabStop &t : s)
+            line += " " + std::to_string(t.type) + "@" + std::to_string(t.position);
         Add(line);
     }
     void OnPageMargins(const PageMargins &m) override {
@@ -169,9 +170,13 @@ TEST(Dispatcher, GathersCharactersIntoRunsInTheirPlace) {
     MemoryHostFile file(b.Build());
     RunLog log;
     ASSERT_TRUE(ConvertDocument(Filter(), file, log).ok());
-    const std::vector<std::string> expected = {
-        "chars ab", "attr 2 on", "chars cd", "attr 2 off", "break",
-        "chars " + std::string(4096, 'x'), "chars " + std::string(904, 'x')};  // a full buffer
+    const std::vector<std::string> expected = {"chars ab",
+                                               "attr 2 on",
+                                               "chars cd",
+                                               "attr 2 off",
+                                               "break",
+                                               "chars " + std::string(4096, 'x'),
+                                               "chars " + std::string(904, 'x')};  // a full buffer
     EXPECT_EQ(log.events, expected);
 }
 
@@ -228,7 +233,8 @@ TEST(Dispatcher, TheHostsOwnWalkKeepsStepWithStopsAndResumesWhateverTheBytes) {
         b.Raw(noise(static_cast<size_t>(round * 7 % 90)));
         if (round % 2 == 0) b.TabSet({{2, static_cast<uint16_t>(300 + round)}, {3, 250}});
         b.Raw(noise(20)).Indent(36).Raw(noise(10)).IndentBoth(18);
-        if (round % 5 == 0) b.Note(B("n\x0An"), static_cast<uint8_t>(round & 2), static_cast<uint16_t>(round));
+        if (round % 5 == 0)
+            b.Note(B("n\x0An"), static_cast<uint8_t>(round & 2), static_cast<uint16_t>(round));
         if (round % 7 == 0) b.Header(Bytes{}, 0);
         b.Raw(noise(static_cast<size_t>(round * 11 % 120)));
         if (round % 6 == 0) b.Margins(36, 36).Raw(noise(30));
@@ -255,9 +261,13 @@ TEST(Dispatcher, UndoesTheFormattingOfASubdocumentWhenItEnds) {
     DocumentBuilder b;
     b.Text("a").Footnote(note.Build()).Text("b");
     const Conversion run = Convert(b.Build());
-    const std::vector<std::string> expected = {
-        "char a", "subdoc 1 Footnote 1", "attr 2 on", "font 3", "height 18", "align 2", "char n",
-        "subdoc end", "attr 2 off", "align 1", "font 0", "height 24", "char b", "end"};
+    const std::vector<std::string> expected = {"char a",     "subdoc 1 Footnote 1",
+                                               "attr 2 on",  "font 3",
+                                               "height 18",  "align 2",
+                                               "char n",     "subdoc end",
+                                               "attr 2 off", "align 1",
+                                               "font 0",     "height 24",
+                                               "char b",     "end"};
     EXPECT_EQ(Body(run.events), expected);
 }
 
@@ -270,7 +280,9 @@ TEST(Dispatcher, TellsHeadersFootersFootnotesAndEndnotesApartAndNumbersEachSerie
     b.Header(t, 0x04).Header(t, 0x09).Header(t, 0x06).Header(t, 0x13).Header(t, 0x00);
     b.Text("a").Footnote(t).Text("b").Note(t, DocumentBuilder::kEndnoteFlag, 0).Footnote(t);
     b.Note(t, 0, 7).Note(t, DocumentBuilder::kEndnoteFlag, 0).Note(t, 0, 0);
-    b.Header(Bytes{}, 0x02).Text("c").Paragraph();  // no text: the filter skips it, the host does not
+    b.Header(Bytes{}, 0x02)
+        .Text("c")
+        .Paragraph();  // no text: the filter skips it, the host does not
     for (bool stop : {false, true}) {
         ConvertOptions options;
         options.stopAtBreaks = stop;
@@ -298,8 +310,15 @@ TEST(Dispatcher, ADamagedCodeKeepsTheTextBeforeItAndSaysSo) {
         EXPECT_NE(run.result.message.find("damaged"), std::string::npos);
         // The alignment is reported before the closing byte is checked.
         const std::vector<std::string> expected = {
-            "char k", "char e", "char p", "char t", "break", "align 2", "abort 1",
-            "damage 5: code 0xFB (paragraph alignment) at offset 5 closes with 0x00, not 0xFB", "end"};
+            "char k",
+            "char e",
+            "char p",
+            "char t",
+            "break",
+            "align 2",
+            "abort 1",
+            "damage 5: code 0xFB (paragraph alignment) at offset 5 closes with 0x00, not 0xFB",
+            "end"};
         EXPECT_EQ(Body(run.events), expected) << "stop at breaks: " << stop;
     }
 }
@@ -382,9 +401,11 @@ TEST(Damage, EveryCutOfTheSamplesIsWholeOnlyBetweenCodesAndNeverSilent) {
         const std::vector<std::string> fullTrace = Lines(ConvertAs("trace", sample.bytes).text);
         size_t damaged = 0;
         for (size_t cut = 1; cut <= sample.bytes.size(); ++cut) {
-            const Bytes doc(sample.bytes.begin(), sample.bytes.begin() + static_cast<ptrdiff_t>(cut));
+            const Bytes doc(sample.bytes.begin(),
+                            sample.bytes.begin() + static_cast<ptrdiff_t>(cut));
             for (const std::string mode : {"text", "html", "trace"}) {
-                SCOPED_TRACE(testing::Message() << sample.name << " cut at " << cut << ", " << mode);
+                SCOPED_TRACE(testing::Message()
+                             << sample.name << " cut at " << cut << ", " << mode);
                 const Output o = ConvertAs(mode, doc);
                 if (sample.whole(cut)) {
                     EXPECT_EQ(o.result.status, ConvertStatus::kComplete) << o.result.message;
@@ -396,17 +417,22 @@ TEST(Damage, EveryCutOfTheSamplesIsWholeOnlyBetweenCodesAndNeverSilent) {
                 EXPECT_NE(o.result.message.find(reason), std::string::npos);
                 EXPECT_NE(reason.find("offset"), std::string::npos) << reason;
                 if (mode == "text") {
-                    EXPECT_NE(o.text.find("[The document is damaged here: " + reason), std::string::npos);
+                    EXPECT_NE(o.text.find("[The document is damaged here: " + reason),
+                              std::string::npos);
                 } else if (mode == "html") {
-                    EXPECT_NE(o.text.find("<p class=\"damaged\" role=\"note\">"), std::string::npos);
+                    EXPECT_NE(o.text.find("<p class=\"damaged\" role=\"note\">"),
+                              std::string::npos);
                     EXPECT_EQ(o.text.substr(o.text.size() - 8), "</html>\n");
                 } else {
                     const std::vector<std::string> lines = Lines(o.text);
                     ASSERT_FALSE(lines.empty());
-                    EXPECT_EQ(lines.back().rfind("{\"damaged\":{\"offset\":", 0), 0u) << lines.back();
+                    EXPECT_EQ(lines.back().rfind("{\"damaged\":{\"offset\":", 0), 0u)
+                        << lines.back();
                     // Only the last few calls, the cut code's and the end's, may differ.
                     size_t same = 0;
-                    while (same < lines.size() && same < fullTrace.size() && lines[same] == fullTrace[same]) ++same;
+                    while (same < lines.size() && same < fullTrace.size() &&
+                           lines[same] == fullTrace[same])
+                        ++same;
                     EXPECT_GE(same + 5, lines.size());
                 }
                 if (mode == "trace") ++damaged;
@@ -422,7 +448,7 @@ TEST(Damage, EveryCutOfTheSamplesIsWholeOnlyBetweenCodesAndNeverSilent) {
 TEST(Margins, ThePageTakesTheFirstMarginsAndStopsStandFromTheLeftOneInForce) {
     DocumentBuilder b;
     b.Margins(100, 50).Margins(144, 108);  // the last before the text counts
-    b.TabSet({{2, 432}, {3, 360}});      // right at 6 in, decimal at 5 in from the paper
+    b.TabSet({{2, 432}, {3, 360}});        // right at 6 in, decimal at 5 in from the paper
     b.Text("a").Tab().Text("1.5").Tab().Text("b").Paragraph();
     b.Margins(216, 72).Text("c").Tab().Text("d").Paragraph();
     b.TabSet({{0, 288}}).Text("e").Paragraph().Text("f").Footnote(B("n")).Margins(72, 72);
@@ -432,12 +458,12 @@ TEST(Margins, ThePageTakesTheFirstMarginsAndStopsStandFromTheLeftOneInForce) {
         const Conversion run = Convert(b.Build(), options);
         ASSERT_TRUE(run.result.ok()) << run.result.message;
         const std::vector<std::string> expected = {
-            "tabs 2@5760 4@4320", "char a", "special 1", "char 1", "char .", "char 5",
-            "special 1", "char b", "break", "char c", "special 1", "char d",
+            "tabs 2@5760 4@4320", "char a", "special 1", "char 1", "char .", "char 5", "special 1",
+            "char b", "break", "char c", "special 1", "char d",
             // found at the paragraph's break, before the renderer writes it
-            "margins in force 4320 1440", "tabs 2@4320 4@2880", "break", "tabs 1@1440", "char e", "break",
-            "char f", "subdoc 1 Footnote 1", "char n", "subdoc end", "margins in force 1440 1440",
-            "tabs 1@4320", "end"};
+            "margins in force 4320 1440", "tabs 2@4320 4@2880", "break", "tabs 1@1440", "char e",
+            "break", "char f", "subdoc 1 Footnote 1", "char n", "subdoc end",
+            "margins in force 1440 1440", "tabs 1@4320", "end"};
         std::vector<std::string> seen;
         for (const std::string &e : run.events) {
             if (e.rfind("tabs", 0) == 0 || e.rfind("char", 0) == 0 || e.rfind("special", 0) == 0 ||
@@ -452,8 +478,10 @@ TEST(Margins, ThePageTakesTheFirstMarginsAndStopsStandFromTheLeftOneInForce) {
     }
     const std::string trace = ConvertAs("trace", b.Build()).text;
     EXPECT_NE(trace.find("\"position\":8640},\"meaning\":\"right at 288pt from the left margin\""),
-              std::string::npos) << trace;
-    EXPECT_NE(trace.find("\"position\":7200},\"meaning\":\"aligned at 216pt from the left margin\""),
+              std::string::npos)
+        << trace;
+    EXPECT_NE(trace
+                  .find("\"position\":7200},\"meaning\":\"aligned at 216pt from the left margin\""),
               std::string::npos);
     EXPECT_NE(trace.find("\"position\":5760},\"meaning\":\"left at 72pt from the left margin\""),
               std::string::npos);
@@ -461,14 +489,26 @@ TEST(Margins, ThePageTakesTheFirstMarginsAndStopsStandFromTheLeftOneInForce) {
     EXPECT_EQ(Convert(DocumentBuilder().Text("x").Build()).events[1], "margins 1440 1440");
     // A margin of 0 leaves that margin as it was, as libwpd reads it: at the page, later on, and
     // for the top and bottom margins (0xCE and 0xD0, the second number).
-    const Conversion zero = Convert(DocumentBuilder().Margins(0, 108).Text("x").Paragraph()
-                                        .Margins(144, 0).Text("y").Paragraph().Build());
+    const Conversion zero = Convert(DocumentBuilder()
+                                        .Margins(0, 108)
+                                        .Text("x")
+                                        .Paragraph()
+                                        .Margins(144, 0)
+                                        .Text("y")
+                                        .Paragraph()
+                                        .Build());
     EXPECT_EQ(zero.events[1], "margins 1440 2160");
     EXPECT_NE(std::find(zero.events.begin(), zero.events.end(), "margins in force 2880 2160"),
-              zero.events.end()) << testing::PrintToString(zero.events);
-    const Bytes topAndBottom = DocumentBuilder().Code(0xCE, {0, 0x48, 0, 0}).Code(0xD0, {0, 0x48, 0, 0x90})
-                                   .Text("z").Paragraph().Build();
-    EXPECT_NE(ConvertAs("html", topAndBottom).text.find("padding:72pt 72pt 144pt 72pt}"), std::string::npos);
+              zero.events.end())
+        << testing::PrintToString(zero.events);
+    const Bytes topAndBottom = DocumentBuilder()
+                                   .Code(0xCE, {0, 0x48, 0, 0})
+                                   .Code(0xD0, {0, 0x48, 0, 0x90})
+                                   .Text("z")
+                                   .Paragraph()
+                                   .Build();
+    EXPECT_NE(ConvertAs("html", topAndBottom).text.find("padding:72pt 72pt 144pt 72pt}"),
+              std::string::npos);
 }
 
 // ---- The file object ----
@@ -582,10 +622,9 @@ TEST(Loader, LooksForTheFilterInOrder) {
     EXPECT_EQ(FilterLibrary::CandidatePaths("", "/env/f.so", "/bin"),
               std::vector<std::string>{"/env/f.so"});
     EXPECT_EQ(FilterLibrary::CandidatePaths("", "", "/opt/mwp1/bin"),
-              (std::vector<std::string>{"/opt/mwp1/bin/libmwp1filter.so.1",
-                                        "/opt/mwp1/bin/../libmwp1filter.so.1",
-                                        "/opt/mwp1/bin/" MWP1_LIBDIR_FROM_BINDIR
-                                        "/libmwp1filter.so.1"}));
+              (std::vector<std::string>{
+                  "/opt/mwp1/bin/libmwp1filter.so.1", "/opt/mwp1/bin/../libmwp1filter.so.1",
+                  "/opt/mwp1/bin/" MWP1_LIBDIR_FROM_BINDIR "/libmwp1filter.so.1"}));
     EXPECT_GT(Filter().stateSize(), 0);
 }
 
@@ -711,7 +750,11 @@ TEST(TextRenderer, ManyNotesComeOutInOrderAfterTheBody) {
 bool ValidUtf8(const std::string &s) {
     for (size_t i = 0; i < s.size();) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
-        const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        const size_t n = c < 0x80         ? 1
+                         : (c >> 5) == 6  ? 2
+                         : (c >> 4) == 14 ? 3
+                         : (c >> 3) == 30 ? 4
+                                          : 0;
         if (n == 0 || i + n > s.size()) return false;
         for (size_t k = 1; k < n; ++k)
             if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
@@ -728,7 +771,8 @@ TEST(TextRenderer, AnyByteSequenceEndsAndGivesValidUtf8) {
     };
     for (int doc = 0; doc < 300; ++doc) {
         Bytes bytes(1 + next() * 4);
-        for (uint8_t &b : bytes) b = static_cast<uint8_t>(next() < 96 ? 0x20 + next() % 96 : next());
+        for (uint8_t &b : bytes)
+            b = static_cast<uint8_t>(next() < 96 ? 0x20 + next() % 96 : next());
         if (doc % 3 == 0) bytes = test::WithMacBinaryHeader(bytes);
         for (bool stop : {false, true}) {
             MemoryHostFile file(bytes);
@@ -798,13 +842,13 @@ TEST(JsonString, EscapesWhatJsonNeedsAndEachByteThatIsNotUtf8AsALowSurrogate) {
         {std::string("\n\t\x01\x1f\0", 5), "\"\\n\\t\\u0001\\u001f\\u0000\""},
         {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\x84",  // UTF-8 of two, three and four bytes
          "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\x84\""},
-        {"Caf\x8e.wp", "\"Caf\\udc8e.wp\""},              // a Mac Roman name
-        {"\xc3", "\"\\udcc3\""},                          // a lead byte at the end
-        {"\xc3(", "\"\\udcc3(\""},                        // a lead byte without its continuation
-        {"\xc0\xaf", "\"\\udcc0\\udcaf\""},               // an overlong "/"
-        {"\xed\xa0\x80", "\"\\udced\\udca0\\udc80\""},    // a surrogate, encoded
+        {"Caf\x8e.wp", "\"Caf\\udc8e.wp\""},            // a Mac Roman name
+        {"\xc3", "\"\\udcc3\""},                        // a lead byte at the end
+        {"\xc3(", "\"\\udcc3(\""},                      // a lead byte without its continuation
+        {"\xc0\xaf", "\"\\udcc0\\udcaf\""},             // an overlong "/"
+        {"\xed\xa0\x80", "\"\\udced\\udca0\\udc80\""},  // a surrogate, encoded
         {"\xf4\x90\x80\x80", "\"\\udcf4\\udc90\\udc80\\udc80\""},  // past U+10FFFF
-        {"\xe2\x82", "\"\\udce2\\udc82\""},               // a sequence cut short
+        {"\xe2\x82", "\"\\udce2\\udc82\""},                        // a sequence cut short
         {"\xff\xfe", "\"\\udcff\\udcfe\""},
     };
     for (const auto &c : cases) EXPECT_EQ(JsonString(c.bytes), c.json) << c.bytes;
@@ -824,7 +868,7 @@ TEST(JsonString, ToValidUtf8ReplacesEachByteThatIsNotUtf8) {
         {"Caf\x8e.wp", "Caf" + r + ".wp"},
         {"\xc0\xaf", r + r},          // an overlong "/"
         {"\xed\xa0\x80", r + r + r},  // a surrogate, encoded
-        {"x\xe2\x82", "x" + r + r},    // a sequence cut short
+        {"x\xe2\x82", "x" + r + r},   // a sequence cut short
     };
     for (const auto &c : cases) EXPECT_EQ(ToValidUtf8(c.bytes), c.valid) << c.bytes;
 }

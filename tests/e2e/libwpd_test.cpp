@@ -154,9 +154,8 @@ std::vector<Meaning> Meanings() {
         "libwpd reads no underline style (0xDA): double and word underline are a single "
         "underline to it";
     const char *noRunningHeads = "wpd2html writes no headers or footers; wpd2raw shows them";
-    const char *noTabStops =
-        "wpd2html writes a tab character and places no stop; wpd2raw lists "
-        "the stops";
+    const char *noTabStops = "wpd2html writes a tab character and places no stop; wpd2raw lists "
+                             "the stops";
     // clang-format off
     return {
         {"bold", Wrapped(0x9D, "Bold", 0x9C), "Bold", html, "<b>Bold</b>",
@@ -408,52 +407,54 @@ void Words(DocumentBuilder &b, Random &r, uint32_t count, bool inNote) {
     for (uint32_t i = 0; i < count; ++i) {
         if (i > 0) b.Byte(r.OneIn(12) ? 0x0D : ' ');  // a soft return reads as a space
         switch (r.Below(inNote ? 8 : 16)) {
-            case 0: {
-                const Attribute &a = kAttributes[r.Below(std::size(kAttributes))];
-                b.Byte(a.on);
-                Word(b, r);
-                b.Byte(a.off);
-                continue;
-            }
-            case 1: b.Font(kFonts[r.Below(std::size(kFonts))]); break;
-            case 2: b.CharSize(static_cast<uint8_t>(8 + r.Below(20))); break;
-            case 3: b.Char(static_cast<uint8_t>(0x80 + r.Below(0x80))); break;
-            case 4: b.UnderlineStyle(static_cast<uint8_t>(r.Below(4))); break;
-            case 5: {  // a soft hyphen or hyphenation cancel inside a word, a hyphen between two
-                Word(b, r);
-                const uint8_t marks[] = {0xAC, 0xAD, 0x8F, '-'};
-                b.Byte(marks[r.Below(4)]);
-                break;
-            }
-            // No scanned codes (0xEA, 0xEB, 0xEE, 0xEF): libwpd refuses a file that holds 0xEE,
-            // frames 0xEF in 18 bytes, and refuses 0xEA or 0xEB after 0xC3, 0xC4 or 0xF3. The table
-            // above has 0xEA and 0xEB on their own.
-            // Length codes hold at least a byte: libwpd refuses a file with an empty one and a tab
-            // set. To libwpd 0xF5 is a picture, which it reads only from 8 bytes on.
-            case 11: {
-                const uint8_t codes[] = {0xDF, 0xFA, 0xFE};
-                Bytes contents(1 + r.Below(24));
-                for (uint8_t &c : contents) c = static_cast<uint8_t>(r.Next());
-                b.LengthCode(codes[r.Below(3)], contents);
-                break;
-            }
-            case 12: b.LengthCode(0xF5, Bytes(8 + r.Below(16), 0)); break;
-            case 13: {
-                const Fixed &f = kPassedOver[r.Below(std::size(kPassedOver))];
-                b.Code(f.code, Bytes(f.length - 2u, 0));
-                break;
-            }
-            case 14: b.Byte(r.OneIn(2) ? 0x87 : 0x88); break;  // columns on, off
-            // An indent after text on the line moves to the next stop: a tab to both. Not by 0:
-            // the filter reports that as it reports a margin code, and the host cannot tell
-            // the two apart.
-            case 6:
-                if (!inNote) b.Indent(static_cast<uint16_t>(18 * (1 + r.Below(3))));
-                break;
-            case 7:
-                if (!inNote) b.IndentBoth(static_cast<uint16_t>(18 * (1 + r.Below(3))));
-                break;
-            default: break;
+        case 0: {
+            const Attribute &a = kAttributes[r.Below(std::size(kAttributes))];
+            b.Byte(a.on);
+            Word(b, r);
+            b.Byte(a.off);
+            continue;
+        }
+        case 1: b.Font(kFonts[r.Below(std::size(kFonts))]); break;
+        case 2: b.CharSize(static_cast<uint8_t>(8 + r.Below(20))); break;
+        case 3: b.Char(static_cast<uint8_t>(0x80 + r.Below(0x80))); break;
+        case 4: b.UnderlineStyle(static_cast<uint8_t>(r.Below(4))); break;
+        case 5: {  // a soft hyphen or hyphenation cancel inside a word, a hyphen between two
+            Word(b, r);
+            const uint8_t marks[] = {0xAC, 0xAD, 0x8F, '-'};
+            b.Byte(marks[r.Below(4)]);
+            break;
+        }
+        // No scanned codes (0xEA, 0xEB, 0xEE, 0xEF): libwpd refuses a file that holds 0xEE,
+        // frames 0xEF in 18 bytes, and refuses 0xEA or 0xEB after 0xC3, 0xC4 or 0xF3. The table
+        // above has 0xEA and 0xEB on their own.
+        // Length codes hold at least a byte: libwpd refuses a file with an empty one and a tab
+        // set. To libwpd 0xF5 is a picture, which it reads only from 8 bytes on.
+        case 11: {
+            const uint8_t codes[] = {0xDF, 0xFA, 0xFE};
+            Bytes contents(1 + r.Below(24));
+            for (uint8_t &c : contents) c = static_cast<uint8_t>(r.Next());
+            b.LengthCode(codes[r.Below(3)], contents);
+            break;
+        }
+        case 12: b.LengthCode(0xF5, Bytes(8 + r.Below(16), 0)); break;
+        case 13: {
+            const Fixed &f = kPassedOver[r.Below(std::size(kPassedOver))];
+            b.Code(f.code, Bytes(f.length - 2u, 0));
+            break;
+        }
+        case 14:
+            b.Byte(r.OneIn(2) ? 0x87 : 0x88);
+            break;  // columns on, off
+        // An indent after text on the line moves to the next stop: a tab to both. Not by 0:
+        // the filter reports that as it reports a margin code, and the host cannot tell
+        // the two apart.
+        case 6:
+            if (!inNote) b.Indent(static_cast<uint16_t>(18 * (1 + r.Below(3))));
+            break;
+        case 7:
+            if (!inNote) b.IndentBoth(static_cast<uint16_t>(18 * (1 + r.Below(3))));
+            break;
+        default: break;
         }
         Word(b, r);
     }
@@ -478,29 +479,28 @@ struct CorpusDocument {
 // The codes that set up a paragraph, before its text.
 void ParagraphCodes(DocumentBuilder &b, Random &r) {
     switch (r.Below(12)) {
-        case 0: b.Alignment(static_cast<uint8_t>(r.Below(4))); break;
-        case 1: b.CentreParagraphOnce(); break;
-        case 2: b.FlushRightParagraphOnce(); break;
-        case 3: b.Indent(static_cast<uint16_t>(18 * r.Below(5))); break;
-        case 4: b.IndentBoth(static_cast<uint16_t>(18 * r.Below(4))); break;
-        case 5: b.FirstLineLeft(static_cast<uint16_t>(9 * r.Below(4))); break;
-        case 6:
-            b.Margins(static_cast<uint16_t>(36 + 18 * r.Below(5)), static_cast<uint16_t>(72));
-            break;
-        case 7: b.LineSpacing(static_cast<uint8_t>(2 + r.Below(3))); break;
-        case 8: b.LineHeight(static_cast<uint8_t>(r.Below(2) ? 0 : 10 + r.Below(10))); break;
-        case 9: b.AlignChar(r.OneIn(2) ? ',' : '.'); break;
-        case 10: {
-            std::vector<TabStop> stops;
-            for (uint32_t k = 0, n = r.Below(6); k < n; ++k) {
-                stops.push_back(
-                    {static_cast<uint8_t>(r.Below(8)), static_cast<uint16_t>(90 + 54 * k)});
-            }
-            b.TabSet(stops);
-            break;
+    case 0: b.Alignment(static_cast<uint8_t>(r.Below(4))); break;
+    case 1: b.CentreParagraphOnce(); break;
+    case 2: b.FlushRightParagraphOnce(); break;
+    case 3: b.Indent(static_cast<uint16_t>(18 * r.Below(5))); break;
+    case 4: b.IndentBoth(static_cast<uint16_t>(18 * r.Below(4))); break;
+    case 5: b.FirstLineLeft(static_cast<uint16_t>(9 * r.Below(4))); break;
+    case 6:
+        b.Margins(static_cast<uint16_t>(36 + 18 * r.Below(5)), static_cast<uint16_t>(72));
+        break;
+    case 7: b.LineSpacing(static_cast<uint8_t>(2 + r.Below(3))); break;
+    case 8: b.LineHeight(static_cast<uint8_t>(r.Below(2) ? 0 : 10 + r.Below(10))); break;
+    case 9: b.AlignChar(r.OneIn(2) ? ',' : '.'); break;
+    case 10: {
+        std::vector<TabStop> stops;
+        for (uint32_t k = 0, n = r.Below(6); k < n; ++k) {
+            stops.push_back({static_cast<uint8_t>(r.Below(8)), static_cast<uint16_t>(90 + 54 * k)});
         }
-        case 11: b.ColumnDefinition(static_cast<uint8_t>(1 + r.Below(3))); break;
-        default: break;
+        b.TabSet(stops);
+        break;
+    }
+    case 11: b.ColumnDefinition(static_cast<uint8_t>(1 + r.Below(3))); break;
+    default: break;
     }
 }
 
@@ -590,8 +590,8 @@ std::vector<std::string> Lines(const std::string &text) {
     size_t start = 0;
     while (start < text.size()) {
         const size_t end = text.find('\n', start);
-        lines.push_back(
-            text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        lines.push_back(text.substr(start,
+                                    end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos) break;
         start = end + 1;
     }

@@ -42,7 +42,8 @@ std::string ReadFile(const std::string &path) {
 
 void WriteFile(const std::string &path, const Bytes &bytes) {
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char *>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string AsString(const Bytes &b) { return std::string(b.begin(), b.end()); }
@@ -165,7 +166,8 @@ TEST(UnlockedFile, ReadsTheUnlockedDocumentInEveryBlockSizeAndAtEveryOffset) {
     const Case cases[] = {
         {"plain", Locked(doc, "Sesame"), doc},
         {"empty document", Locked({}, "Sesame"), {}},
-        {"MacBinary with a resource fork", WithMacBinaryHeader(Locked(doc, "Sesame"), "Letter", resources),
+        {"MacBinary with a resource fork",
+         WithMacBinaryHeader(Locked(doc, "Sesame"), "Letter", resources),
          WithMacBinaryHeader(doc, "Letter", resources)},
         {"MacBinary with its CRC", wrappedWithCrc, unlockedWithCrc},
         {"MacBinary without padding", WithMacBinaryHeader(Locked(doc, "Sesame"), "Letter"),
@@ -265,8 +267,8 @@ TEST(PasswordRecovery, AOneCharacterPasswordOnATinyDocumentIsAmongTheCandidates)
             if (doc.size() < password.size()) continue;
             Bytes locked = doc;
             host::ApplyLockKey(password, 0, locked.data(), locked.size());
-            const host::PasswordRecovery r = host::RecoverPassword(
-                locked.data(), locked.size(), host::LockCheckValue(password));
+            const host::PasswordRecovery r =
+                host::RecoverPassword(locked.data(), locked.size(), host::LockCheckValue(password));
             std::vector<std::string> listed;
             for (const host::PasswordCandidate &c : r.candidates) listed.push_back(c.password);
             EXPECT_NE(std::find(listed.begin(), listed.end(), password), listed.end())
@@ -297,8 +299,8 @@ TEST(PasswordRecovery, WhateverFollowsTheLockItsAnswerHoldsTogether) {
             EXPECT_TRUE(host::LooksLikeDocument(r.candidates.front()));
         }
 
-        Bytes file = {0xFE, 0xFF, 0x61, 0x61, static_cast<uint8_t>(check >> 8),
-                      static_cast<uint8_t>(check)};
+        Bytes file = {
+            0xFE, 0xFF, 0x61, 0x61, static_cast<uint8_t>(check >> 8), static_cast<uint8_t>(check)};
         file.insert(file.end(), bytes.begin(), bytes.end());
         host::MemoryHostFile locked(file);
         const host::DocumentLock lock = host::FindLock(locked);
@@ -339,7 +341,8 @@ TEST_P(EveryLength, RefusedWithoutThePasswordConvertedWithItAndTheLostOneRecover
     const Result identified = Mwp1({"identify", "--json", locked});
     EXPECT_EQ(identified.status, 0);
     EXPECT_TRUE(Contains(identified.out, "\"isMacWordPerfect1\":true")) << identified.out;
-    EXPECT_TRUE(Contains(identified.out, "\"locked\":true,\"unlockedBy\":\"a recovered password\""));
+    EXPECT_TRUE(Contains(identified.out,
+                         "\"locked\":true,\"unlockedBy\":\"a recovered password\""));
     // identify never tells it (a password of a few letters could stand in any text by chance).
     if (n >= 8) {
         EXPECT_FALSE(Contains(identified.out, Upper(password)));
@@ -358,11 +361,11 @@ INSTANTIATE_TEST_SUITE_P(Lengths1To32, EveryLength, ::testing::Range<size_t>(1, 
 
 struct LockedCase {
     const char *name;
-    Bytes file;               // what is on disk
-    Bytes plain;              // the same file as it was saved without a password
-    Bytes unlocked;           // what unlock -o writes
-    std::string password;     // as typed
-    bool recoverable;         // unlock finds the password alone (else it writes nothing)
+    Bytes file;            // what is on disk
+    Bytes plain;           // the same file as it was saved without a password
+    Bytes unlocked;        // what unlock -o writes
+    std::string password;  // as typed
+    bool recoverable;      // unlock finds the password alone (else it writes nothing)
 };
 
 std::vector<LockedCase> LockedCases() {
@@ -414,8 +417,8 @@ TEST_P(LockedTable, ConvertsLikeTheUnlockedDocumentInEveryModeAndSaysWhatUnlockF
         const Result refused = Mwp1({mode, locked});
         EXPECT_EQ(refused.status, 1);
         EXPECT_TRUE(Contains(refused.err, "give its password with --password"));
-        const Result opened = Mwp1({mode, "--password", c.password, "--stop-at-breaks",
-                                    "--buffer-kb", "1", locked});
+        const Result opened =
+            Mwp1({mode, "--password", c.password, "--stop-at-breaks", "--buffer-kb", "1", locked});
         EXPECT_EQ(opened.status, 0) << opened.err;
         EXPECT_FALSE(expected.out.empty());
         EXPECT_TRUE(opened.out == expected.out) << "differs from the unlocked document's " << mode;
@@ -525,9 +528,10 @@ TEST(LockedFaults, UnlockDashIsStandardOutputButNeverATerminal) {
         std::vector<std::string> args;
         std::string told;  // on standard error
     };
-    for (const Case &c : std::vector<Case>{
-             {{"unlock", locked, "-o", "-"}, locked + ": password SESAME\n"},
-             {{"unlock", "--password", "sesame", "-", "-o", "-"}, "<stdin>: the password given matches"}}) {
+    for (const Case &c :
+         std::vector<Case>{{{"unlock", locked, "-o", "-"}, locked + ": password SESAME\n"},
+                           {{"unlock", "--password", "sesame", "-", "-o", "-"},
+                            "<stdin>: the password given matches"}}) {
         SCOPED_TRACE(c.args[1]);
         std::vector<std::string> args = {"-c", "cd \"$0\" && exec \"$@\"", folder, MWP1_EXE};
         args.insert(args.end(), c.args.begin(), c.args.end());
@@ -545,7 +549,8 @@ TEST(LockedFaults, UnlockDashIsStandardOutputButNeverATerminal) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         if (chdir(folder.c_str()) != 0) _exit(127);
-        execl(MWP1_EXE, MWP1_EXE, "unlock", locked.c_str(), "-o", "-", static_cast<char *>(nullptr));
+        execl(MWP1_EXE, MWP1_EXE, "unlock", locked.c_str(), "-o", "-",
+              static_cast<char *>(nullptr));
         _exit(127);
     }
     std::string seen;
@@ -576,10 +581,12 @@ TEST(LockedFaults, APasswordThatOnlySharesTheCheckValueIsRefused) {
     const Bytes shortText = DocumentBuilder().Text("See you at nine.").Paragraph().Build();
     for (const Bytes &doc : {Prose(), shortText}) {
         SCOPED_TRACE(doc.size());
-        const std::string locked = scratch.Write("locked" + std::to_string(doc.size()), Locked(doc, "Sesame"));
+        const std::string locked =
+            scratch.Write("locked" + std::to_string(doc.size()), Locked(doc, "Sesame"));
         const Result r = Mwp1({"text", "--password", other, locked});
         EXPECT_EQ(r.status, 1);
-        EXPECT_TRUE(Contains(r.err, locked + ": the password matches the check value, but")) << r.err;
+        EXPECT_TRUE(Contains(r.err, locked + ": the password matches the check value, but"))
+            << r.err;
         EXPECT_TRUE(r.out.empty()) << r.out;
         EXPECT_FALSE(Contains(r.err, other)) << r.err;
         EXPECT_FALSE(Mwp1({"text", "--force", "--password", other, locked}).out.empty());
@@ -633,7 +640,8 @@ Bytes LockedIndependently(const Bytes &document, const std::string &upperPasswor
         const unsigned r = static_cast<unsigned>((n - 1 - j) % 16);
         check ^= static_cast<uint16_t>(r == 0 ? v : (v >> r) | (v << (16 - r)));
     }
-    Bytes out{0xFE, 0xFF, 'a', 'a', static_cast<uint8_t>(check >> 8), static_cast<uint8_t>(check & 0xFF)};
+    Bytes out{
+        0xFE, 0xFF, 'a', 'a', static_cast<uint8_t>(check >> 8), static_cast<uint8_t>(check & 0xFF)};
     for (size_t i = 0; i < document.size(); ++i) {
         const unsigned key = static_cast<uint8_t>(upperPassword[i % n]) ^ ((n + 1 + i) % 256);
         out.push_back(static_cast<uint8_t>(document[i] ^ key));

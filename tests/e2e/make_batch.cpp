@@ -66,7 +66,8 @@ int main(int argc, char **argv) {
         path += "-" + std::to_string(n);
         const Bytes bytes = FileNumber(n);
         std::FILE *f = std::fopen(path.c_str(), "wb");
-        if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
+        if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() ||
+            std::fclose(f) != 0) {
             std::perror(path.c_str());
             return 1;
         }

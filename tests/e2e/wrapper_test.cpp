@@ -90,7 +90,9 @@ TEST(BinHex, TheWritersFilesDecodeToTheirForksWithAndWithoutRuns) {
 
 TEST(BinHex, TheCrcIsXmodems) {
     const std::string check = "123456789";  // the catalogue's check value for CRC-16/XMODEM
-    EXPECT_EQ(mwp1::host::BinHexCrc(0, reinterpret_cast<const uint8_t *>(check.data()), check.size()), 0x31C3);
+    EXPECT_EQ(mwp1::host::BinHexCrc(0, reinterpret_cast<const uint8_t *>(check.data()),
+                                    check.size()),
+              0x31C3);
     EXPECT_EQ(mwp1::test::Crc16Xmodem(Bytes(check.begin(), check.end())), 0x31C3);
 }
 
@@ -130,7 +132,8 @@ TEST(BinHex, DamageIsFoundAndPlaced) {
     };
     for (const Case &c : cases) {
         const Decoded d = Decode(c.text);
-        EXPECT_NE(d.result.damage.find(c.damage), std::string::npos) << c.what << ": " << d.result.damage;
+        EXPECT_NE(d.result.damage.find(c.damage), std::string::npos)
+            << c.what << ": " << d.result.damage;
         EXPECT_EQ(d.result.headerRead, c.headerRead) << c.what;
         EXPECT_GT(d.result.damageOffset, firstColon) << c.what;
         EXPECT_LE(d.result.damageOffset, c.text.size()) << c.what;
@@ -179,7 +182,8 @@ private:
 };
 
 void Write(const std::string &path, const Bytes &b) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(b.data()), static_cast<long>(b.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char *>(b.data()), static_cast<long>(b.size()));
 }
 Bytes Read(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
@@ -187,7 +191,8 @@ Bytes Read(const std::string &path) {
 }
 
 TEST(BinHex, AgreesWithMacutilsBothWays) {
-    if (!Have("binhex") || !Have("hexbin")) GTEST_SKIP() << "macutils (binhex, hexbin) is not installed";
+    if (!Have("binhex") || !Have("hexbin"))
+        GTEST_SKIP() << "macutils (binhex, hexbin) is not installed";
     Folder f;
     MacFile file;
     file.name = "Letter";
@@ -195,14 +200,20 @@ TEST(BinHex, AgreesWithMacutilsBothWays) {
     file.resourceFork = Bytes(300, 0x90);
     // Ours -> hexbin: the MacBinary it writes holds our data fork, type and creator.
     Write(f / "ours.hqx", mwp1::test::ToBinHex(file));
-    ASSERT_EQ(std::system(("cd '" + f.path() + "' && hexbin -s ours.hqx > theirs.bin 2>/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system(("cd '" + f.path() + "' && hexbin -s ours.hqx > theirs.bin 2>/dev/null")
+                              .c_str()),
+              0);
     const Bytes bin = Read(f / "theirs.bin");
     ASSERT_GE(bin.size(), 128u + file.dataFork.size());
     EXPECT_EQ(std::string(bin.begin() + 65, bin.begin() + 73), "WPD1MWP1");
-    EXPECT_EQ(Bytes(bin.begin() + 128, bin.begin() + 128 + static_cast<long>(file.dataFork.size())), file.dataFork);
+    EXPECT_EQ(Bytes(bin.begin() + 128, bin.begin() + 128 + static_cast<long>(file.dataFork.size())),
+              file.dataFork);
     // binhex -> ours: a MacBinary file of the document writer, hexified by macutils.
-    Write(f / "letter.bin", mwp1::test::WithMacBinaryHeader(file.dataFork, "Letter", file.resourceFork));
-    ASSERT_EQ(std::system(("cd '" + f.path() + "' && binhex letter.bin > theirs.hqx 2>/dev/null").c_str()), 0);
+    Write(f / "letter.bin",
+          mwp1::test::WithMacBinaryHeader(file.dataFork, "Letter", file.resourceFork));
+    ASSERT_EQ(std::system(("cd '" + f.path() + "' && binhex letter.bin > theirs.hqx 2>/dev/null")
+                              .c_str()),
+              0);
     const Decoded d = Decode(Read(f / "theirs.hqx"));
     EXPECT_EQ(d.result.damage, "");
     EXPECT_EQ(d.result.header.name, "Letter");

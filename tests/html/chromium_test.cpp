@@ -133,19 +133,22 @@ std::string RenderInChromium(const std::string &html, const char *script, std::s
     page.insert(page.rfind("</body>"), script);
     std::ofstream(dir / "page.html") << page;
     const std::string command =
-        "timeout 20 '" + chromium + "' --headless --disable-gpu --no-first-run "
+        "timeout 20 '" + chromium +
+        "' --headless --disable-gpu --no-first-run "
         "--disable-background-networking --disable-component-update --disable-sync "
-        "--user-data-dir='" + (dir / "profile").string() + "' " +
-        (geteuid() == 0 ? "--no-sandbox " : "") + "--window-size=900,1100 --dump-dom 'file://" +
-        (dir / "page.html").string() + "' 2>'" + (dir / "stderr.txt").string() + "'";
+        "--user-data-dir='" +
+        (dir / "profile").string() + "' " + (geteuid() == 0 ? "--no-sandbox " : "") +
+        "--window-size=900,1100 --dump-dom 'file://" + (dir / "page.html").string() + "' 2>'" +
+        (dir / "stderr.txt").string() + "'";
     int status = 0;
     const std::string dom = RunCommand(command, &status);
     std::ifstream errorLog(dir / "stderr.txt");
-    const std::string stderrText((std::istreambuf_iterator<char>(errorLog)), std::istreambuf_iterator<char>());
+    const std::string stderrText((std::istreambuf_iterator<char>(errorLog)),
+                                 std::istreambuf_iterator<char>());
     fs::remove_all(dir);
     if (status != 0 || dom.find("<html") == std::string::npos) {
-        *skip = "chromium could not render the page (status " + std::to_string(status) + "): " +
-                stderrText.substr(0, 400);
+        *skip = "chromium could not render the page (status " + std::to_string(status) +
+                "): " + stderrText.substr(0, 400);
         return "";
     }
     return dom;
@@ -166,8 +169,10 @@ TEST(HtmlInChromium, TheSampleLetterRendersAsTheDocumentSays) {
     // The parser built the same structure the renderer wrote: nothing was repaired.
     size_t ourParagraphs = 0, ourElements = 0;
     for (const HtmlElement &e : ours.elements) {
-        if (std::find(e.ancestors.begin(), e.ancestors.end(), "main") != e.ancestors.end()) ++ourElements;
-        if (e.name == "p" && !e.ancestors.empty() && e.ancestors.back() == "article") ++ourParagraphs;
+        if (std::find(e.ancestors.begin(), e.ancestors.end(), "main") != e.ancestors.end())
+            ++ourElements;
+        if (e.name == "p" && !e.ancestors.empty() && e.ancestors.back() == "article")
+            ++ourParagraphs;
     }
     EXPECT_EQ(m.at("paragraphs"), std::to_string(ourParagraphs));
     EXPECT_EQ(m.at("elements"), std::to_string(ourElements));
@@ -322,14 +327,17 @@ TEST(HtmlInChromium, PrintedPagesCarryTheirHeadersFootnotesAndFooters) {
     const fs::path dir = dirTemplate;
     std::ofstream(dir / "letter.html") << Html(Sample("letter.wp"), "letter.wp");
     int status = 0;
-    RunCommand("timeout 30 '" + chromium + "' --headless --disable-gpu --no-first-run "
-               "--disable-background-networking --disable-component-update --disable-sync "
-               "--user-data-dir='" + (dir / "profile").string() + "' " +
-               (geteuid() == 0 ? "--no-sandbox " : "") + "--no-pdf-header-footer --print-to-pdf='" +
-               (dir / "letter.pdf").string() + "' 'file://" + (dir / "letter.html").string() +
-               "' 2>/dev/null", &status);
-    const std::string text = RunCommand("'" + pdftotext + "' -layout '" + (dir / "letter.pdf").string() +
-                                        "' - 2>/dev/null", &status);
+    RunCommand("timeout 30 '" + chromium +
+                   "' --headless --disable-gpu --no-first-run "
+                   "--disable-background-networking --disable-component-update --disable-sync "
+                   "--user-data-dir='" +
+                   (dir / "profile").string() + "' " + (geteuid() == 0 ? "--no-sandbox " : "") +
+                   "--no-pdf-header-footer --print-to-pdf='" + (dir / "letter.pdf").string() +
+                   "' 'file://" + (dir / "letter.html").string() + "' 2>/dev/null",
+               &status);
+    const std::string text = RunCommand("'" + pdftotext + "' -layout '" +
+                                            (dir / "letter.pdf").string() + "' - 2>/dev/null",
+                                        &status);
     fs::remove_all(dir);
     if (text.empty()) GTEST_SKIP() << "chromium could not print the page (status " << status << ")";
 
@@ -347,8 +355,10 @@ TEST(HtmlInChromium, PrintedPagesCarryTheirHeadersFootnotesAndFooters) {
     ASSERT_EQ(pages.size(), 2u) << text;
     for (const std::vector<std::string> &page : pages) {
         ASSERT_GE(page.size(), 3u);
-        EXPECT_NE(page.front().find("Ann Lee \xE2\x80\xA2 12 Harbour Road"), std::string::npos) << page.front();
-        EXPECT_NE(page.back().find("Page footer \xE2\x80\x94 confidential"), std::string::npos) << page.back();
+        EXPECT_NE(page.front().find("Ann Lee \xE2\x80\xA2 12 Harbour Road"), std::string::npos)
+            << page.front();
+        EXPECT_NE(page.back().find("Page footer \xE2\x80\x94 confidential"), std::string::npos)
+            << page.back();
     }
     const std::vector<std::string> &first = pages[0];
     EXPECT_NE(first[first.size() - 3].find("The 1987 price list, page 4."), std::string::npos);

@@ -8,10 +8,10 @@ namespace mwp1::test {
 namespace {
 
 const std::set<std::string> kVoid = {"meta", "br", "hr"};
-const std::set<std::string> kKnown = {"html", "head", "meta", "title", "style", "body", "main",
-                                      "article", "section", "header", "footer", "aside", "h2",
-                                      "div", "p", "span", "b", "i",
-                                      "u", "s", "sup", "sub", "a", "br", "hr"};
+const std::set<std::string> kKnown = {
+    "html",   "head",   "meta",  "title", "style", "body", "main", "article", "section",
+    "header", "footer", "aside", "h2",    "div",   "p",    "span", "b",       "i",
+    "u",      "s",      "sup",   "sub",   "a",     "br",   "hr"};
 // Elements that may not stand inside a <p>: the parser would close the paragraph before them.
 const std::set<std::string> kBlock = {"p",      "div",    "section", "article", "main",
                                       "header", "footer", "aside",   "h2",      "hr"};
@@ -38,10 +38,12 @@ std::string HtmlElement::Attribute(const std::string &key) const {
     return attributes.substr(start, attributes.find('"', start) - start);
 }
 
-std::vector<const HtmlElement *> HtmlPage::All(const std::string &name, const std::string &cls) const {
+std::vector<const HtmlElement *> HtmlPage::All(const std::string &name,
+                                               const std::string &cls) const {
     std::vector<const HtmlElement *> out;
     for (const HtmlElement &e : elements) {
-        if (e.name == name && (cls.empty() || HasClass(e.Attribute("class"), cls))) out.push_back(&e);
+        if (e.name == name && (cls.empty() || HasClass(e.Attribute("class"), cls)))
+            out.push_back(&e);
     }
     return out;
 }
@@ -62,7 +64,8 @@ HtmlPage ReadHtml(const std::string &html) {
         const char c = html[i];
         if (c == '&') {
             const size_t semi = html.find(';', i);
-            const std::string name = semi == std::string::npos ? "" : html.substr(i + 1, semi - i - 1);
+            const std::string name =
+                semi == std::string::npos ? "" : html.substr(i + 1, semi - i - 1);
             if (!kEntities.count(name)) {
                 problem("raw or unknown '&' at " + std::to_string(i));
                 ++i;
@@ -98,7 +101,8 @@ HtmlPage ReadHtml(const std::string &html) {
         if (end) {
             if (open.empty() || page.elements[open.back()].name != name) {
                 problem("</" + name + "> closes " +
-                        (open.empty() ? std::string("nothing") : "<" + page.elements[open.back()].name + ">"));
+                        (open.empty() ? std::string("nothing")
+                                      : "<" + page.elements[open.back()].name + ">"));
             } else {
                 open.pop_back();
             }

@@ -18,11 +18,12 @@ struct HtmlElement {
 };
 
 struct HtmlPage {
-    std::vector<std::string> problems;   // empty for a well-formed page
-    std::vector<HtmlElement> elements;   // in document order
-    std::string style;                   // the contents of <style>
+    std::vector<std::string> problems;  // empty for a well-formed page
+    std::vector<HtmlElement> elements;  // in document order
+    std::string style;                  // the contents of <style>
 
-    std::vector<const HtmlElement *> All(const std::string &name, const std::string &cls = "") const;
+    std::vector<const HtmlElement *> All(const std::string &name,
+                                         const std::string &cls = "") const;
 };
 
 HtmlPage ReadHtml(const std::string &html);

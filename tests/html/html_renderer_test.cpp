@@ -41,7 +41,8 @@ TEST(HtmlRenderer, EveryAttributeBecomesItsElement) {
         {"bold", Attr(0x9D, "bold", 0x9C), "<b>bold</b>"},
         {"italic", Attr(0xB2, "it", 0xB3), "<i>it</i>"},
         {"underline", Attr(0x94, "u", 0x95), "<u>u</u>"},
-        {"double underline", DocumentBuilder().UnderlineStyle(2).Raw(Attr(0x94, "dbl", 0x95)).Build(),
+        {"double underline",
+         DocumentBuilder().UnderlineStyle(2).Raw(Attr(0x94, "dbl", 0x95)).Build(),
          "<u class=\"double\">dbl</u>"},
         // Word underline leaves the space between the words bare.
         {"word underline", DocumentBuilder().UnderlineStyle(1).Raw(Attr(0x94, "a b", 0x95)).Build(),
@@ -52,8 +53,16 @@ TEST(HtmlRenderer, EveryAttributeBecomesItsElement) {
         {"superscript", Attr(0xBC, "2", 0xB9), "<sup>2</sup>"},
         {"subscript", Attr(0xBD, "2", 0xB8), "<sub>2</sub>"},
         // Nested attributes close in the reverse order they opened.
-        {"bold italic", DocumentBuilder().Byte(0x9D).Text("a").Byte(0xB2).Text("b").Byte(0x9C)
-                            .Text("c").Byte(0xB3).Build(),
+        {"bold italic",
+         DocumentBuilder()
+             .Byte(0x9D)
+             .Text("a")
+             .Byte(0xB2)
+             .Text("b")
+             .Byte(0x9C)
+             .Text("c")
+             .Byte(0xB3)
+             .Build(),
          "<b>a</b><b><i>b</i></b><i>c</i>"},
     };
     for (const Case &c : cases) {
@@ -65,12 +74,21 @@ TEST(HtmlRenderer, EveryAttributeBecomesItsElement) {
 }
 
 TEST(HtmlRenderer, FontsAndSizesBecomeClassesAndPoints) {
-    const std::string html = Html(DocumentBuilder().Font(4).Text("mono").Font(0).Text("plain")
-                                      .CharSize(18).Text("big").CharSize(9).Text("small").Build());
+    const std::string html = Html(DocumentBuilder()
+                                      .Font(4)
+                                      .Text("mono")
+                                      .Font(0)
+                                      .Text("plain")
+                                      .CharSize(18)
+                                      .Text("big")
+                                      .CharSize(9)
+                                      .Text("small")
+                                      .Build());
     const HtmlPage page = WellFormed(html);
     // Every font of the table gets a class with its stack; the runs use them.
     EXPECT_NE(page.style.find(".f4{font-family:\"Monaco\",\"Courier New\",Courier,monospace}"),
-              std::string::npos) << page.style;
+              std::string::npos)
+        << page.style;
     EXPECT_NE(page.style.find(".f13{font-family:\"Zapf Dingbats\","), std::string::npos);
     const std::string p = Paragraph(html, 0);
     EXPECT_NE(p.find("<span class=\"f4\">mono</span>plain"), std::string::npos) << p;
@@ -138,23 +156,36 @@ TEST(HtmlRenderer, ParagraphFormattingBecomesStyles) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes doc = DocumentBuilder().Raw(c.codes).Text("first").Paragraph().Text("second")
-                              .Paragraph().Build();
+        const Bytes doc = DocumentBuilder()
+                              .Raw(c.codes)
+                              .Text("first")
+                              .Paragraph()
+                              .Text("second")
+                              .Paragraph()
+                              .Build();
         const std::string html = Html(doc);
         WellFormed(html);
         EXPECT_EQ(Paragraph(html, 0).rfind(c.paragraph + "first", 0), 0u) << Paragraph(html, 0);
         // Indents and a one-paragraph alignment end with their paragraph; the rest holds.
         const bool lasts = std::string(c.name) == "centred" || std::string(c.name) == "right" ||
-                           std::string(c.name) == "justified" || c.paragraph.find("line-height") !=
-                                                                     std::string::npos;
+                           std::string(c.name) == "justified" ||
+                           c.paragraph.find("line-height") != std::string::npos;
         EXPECT_EQ(Paragraph(html, 1).rfind((lasts ? c.paragraph : "<p>") + "second", 0), 0u)
             << Paragraph(html, 1);
     }
 }
 
 TEST(HtmlRenderer, TextIsEscapedAndMappedFromMacRoman) {
-    const Bytes doc = DocumentBuilder().Text("a < b && c > \"d\"").Char(0x8E).Char(0xD2)
-                          .Char(0x01).HardSpace().Text("x").Byte(0x2D).Byte(0xAC).Text("y")
+    const Bytes doc = DocumentBuilder()
+                          .Text("a < b && c > \"d\"")
+                          .Char(0x8E)
+                          .Char(0xD2)
+                          .Char(0x01)
+                          .HardSpace()
+                          .Text("x")
+                          .Byte(0x2D)
+                          .Byte(0xAC)
+                          .Text("y")
                           .Build();
     const std::string html = Html(doc, "<Fish & Chips>");
     WellFormed(html);
@@ -168,8 +199,15 @@ TEST(HtmlRenderer, TextIsEscapedAndMappedFromMacRoman) {
 }
 
 TEST(HtmlRenderer, EmptyParagraphsKeepTheirLineAndHardPagesBreak) {
-    const std::string html = Html(DocumentBuilder().Text("one").Paragraph().Paragraph().Text("two")
-                                      .HardPage().Text("three").Paragraph().Build());
+    const std::string html = Html(DocumentBuilder()
+                                      .Text("one")
+                                      .Paragraph()
+                                      .Paragraph()
+                                      .Text("two")
+                                      .HardPage()
+                                      .Text("three")
+                                      .Paragraph()
+                                      .Build());
     const HtmlPage page = WellFormed(html);
     EXPECT_EQ(Paragraph(html, 1), "<p><br></p>");
     // A hard page ends the sheet; the next text starts the next one.
@@ -203,7 +241,8 @@ TEST(HtmlRenderer, ALongDocumentComesOutWholeAndInOrder) {
         at += p.size();
     }
     size_t paragraphs = 0;
-    for (size_t p = html.find("<p>"); p != std::string::npos; p = html.find("<p>", p + 1)) ++paragraphs;
+    for (size_t p = html.find("<p>"); p != std::string::npos; p = html.find("<p>", p + 1))
+        ++paragraphs;
     EXPECT_EQ(paragraphs, static_cast<size_t>(kParagraphs));
     EXPECT_EQ(html.compare(html.size() - 8, 8, "</html>\n"), 0);
 }
@@ -219,7 +258,8 @@ TEST(HtmlRenderer, HeadersFootersAndNotesTakeTheirPlacesOnThePage) {
     b.HardPage().Text("Two").Footnote(B("Second page.")).Paragraph();
     b.Header(B("x"), 0x01);  // header B discontinued: not on page 3
     b.HardPage().Text("Three").Paragraph();
-    b.Header(Bytes{}, 0x00);  // header A discontinued by a code with no text, which the filter skips
+    b.Header(Bytes{},
+             0x00);  // header A discontinued by a code with no text, which the filter skips
     b.HardPage().Text("Four").Paragraph();
     const std::string html = Html(b.Build());
     const HtmlPage page = WellFormed(html);  // also: every link lands on an id
@@ -235,14 +275,16 @@ TEST(HtmlRenderer, HeadersFootersAndNotesTakeTheirPlacesOnThePage) {
     std::vector<std::string> seen;
     const auto text = [](const HtmlElement &e) {
         std::string t;
-        for (char c : e.text) if (c != '\n') t.push_back(c);
+        for (char c : e.text)
+            if (c != '\n') t.push_back(c);
         return t;
     };
     for (const HtmlElement &e : page.elements) {
         const std::string cls = e.Attribute("class");
         if (cls == "page") seen.push_back(e.Attribute("id"));
         if (cls == "running") seen.push_back(e.Attribute("title") + ": " + text(e));
-        if (cls == "note") seen.push_back(e.Attribute("id") + " in " + e.ancestors.back() + ": " + text(e));
+        if (cls == "note")
+            seen.push_back(e.Attribute("id") + " in " + e.ancestors.back() + ": " + text(e));
     }
     // clang-format off
     const std::vector<std::string> expected = {
@@ -263,8 +305,8 @@ TEST(HtmlRenderer, HeadersFootersAndNotesTakeTheirPlacesOnThePage) {
 // The note's own formatting stays in the note; the text after it goes on as before.
 TEST(HtmlRenderer, NoteFormattingStaysInTheNote) {
     const Bytes note = DocumentBuilder().Byte(0x9D).Text("bold note").Build();
-    const std::string html = Html(DocumentBuilder().Text("before").Footnote(note).Text(" after")
-                                      .Paragraph().Build());
+    const std::string html =
+        Html(DocumentBuilder().Text("before").Footnote(note).Text(" after").Paragraph().Build());
     WellFormed(html);
     EXPECT_NE(html.find("</sup> after</p>"), std::string::npos) << html;
     EXPECT_NE(html.find("<p><b>bold note</b></p>"), std::string::npos) << html;
@@ -323,8 +365,15 @@ TEST(HtmlRenderer, TabStopsPlaceTheTextBetweenTabs) {
 // lines after it wrap at the indent, so the first line keeps its start (a hanging indent). One
 // that opens the line indents the whole paragraph.
 TEST(HtmlRenderer, AnIndentAfterTextIsATabAndLaterLinesWrapAtIt) {
-    const std::string html = Html(DocumentBuilder().Text("1.").Indent(36).Text("Point one.")
-                                      .Paragraph().Indent(36).Text("Indented.").Paragraph().Build());
+    const std::string html = Html(DocumentBuilder()
+                                      .Text("1.")
+                                      .Indent(36)
+                                      .Text("Point one.")
+                                      .Paragraph()
+                                      .Indent(36)
+                                      .Text("Indented.")
+                                      .Paragraph()
+                                      .Build());
     WellFormed(html);
     EXPECT_EQ(Paragraph(html, 0),
               "<p class=\"tabbed\" style=\"margin-left:36pt;text-indent:-36pt\"><span "
@@ -334,9 +383,18 @@ TEST(HtmlRenderer, AnIndentAfterTextIsATabAndLaterLinesWrapAtIt) {
 }
 
 TEST(HtmlRenderer, DotLeadersAndAlignedStops) {
-    const std::string html =
-        Html(DocumentBuilder().TabSet({{7, 200}}).Text("Tea").Tab().Text("4.50").Paragraph()
-                 .TabSet({{4, 150}}).Text("Menu").Tab().Text("3").Paragraph().Build());
+    const std::string html = Html(DocumentBuilder()
+                                      .TabSet({{7, 200}})
+                                      .Text("Tea")
+                                      .Tab()
+                                      .Text("4.50")
+                                      .Paragraph()
+                                      .TabSet({{4, 150}})
+                                      .Text("Menu")
+                                      .Tab()
+                                      .Text("3")
+                                      .Paragraph()
+                                      .Build());
     WellFormed(html);
     const std::string aligned = Paragraph(html, 0);
     // The dots fill the space after "Tea" up to the aligned text, whose "." stands at 200 pt.
@@ -412,8 +470,8 @@ TEST(HtmlRenderer, PagesAreWellFormedForAnyBytes) {
             // Half the rounds lean on the codes that make structure: tabs, breaks, attributes,
             // sub-documents, pages.
             if (round % 2 && (state & 0x300) == 0) {
-                static const uint8_t kStructure[] = {0x09, 0x0A, 0x0C, 0x9D, 0x9C, 0x94, 0x95,
-                                                     0xB2, 0xB3, 0xD1, 0xE2, 0xAC, 0xA0, '<', '&'};
+                static const uint8_t kStructure[] = {0x09, 0x0A, 0x0C, 0x9D, 0x9C, 0x94, 0x95, 0xB2,
+                                                     0xB3, 0xD1, 0xE2, 0xAC, 0xA0, '<',  '&'};
                 b = kStructure[(state >> 12) % sizeof kStructure];
             }
         }

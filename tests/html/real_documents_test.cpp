@@ -18,7 +18,8 @@ Bytes RealDocument(const std::string &name) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string Converted(const Bytes &doc, std::unique_ptr<host::DocumentSink> (*make)(std::ostream &)) {
+std::string Converted(const Bytes &doc,
+                      std::unique_ptr<host::DocumentSink> (*make)(std::ostream &)) {
     std::ostringstream out;
     auto sink = make(out);
     host::MemoryHostFile file(doc);
@@ -49,7 +50,8 @@ TEST(RealDocuments, Wp1ReadsInEveryOutput) {
     const std::string html = Html(doc);
     EXPECT_NE(html.find("<p><span style=\"font-size:9pt\">Fridrich </span>"
                         "<span style=\"font-size:24pt\">\xC3\x9Ctrba</span></p>"),
-              std::string::npos) << html;
+              std::string::npos)
+        << html;
     EXPECT_EQ(html.find("class=\"f209\""), std::string::npos);
     EXPECT_EQ(html.find("class=\"f213\""), std::string::npos);
 

@@ -87,7 +87,8 @@ TEST(SymbolFaces, AgreeWithPerlsCopyOfApplesTables) {
         std::istringstream lines(listing);
         int byte = 0x20;
         for (std::string line; std::getline(lines, line); ++byte) {
-            EXPECT_EQ(FaceToUnicode(static_cast<uint8_t>(byte), face), std::stoul(line, nullptr, 16))
+            EXPECT_EQ(FaceToUnicode(static_cast<uint8_t>(byte), face),
+                      std::stoul(line, nullptr, 16))
                 << "byte 0x" << std::hex << byte;
         }
         EXPECT_EQ(byte, 0x100);
@@ -125,10 +126,24 @@ TEST(SymbolFaces, RunsEncodeAsCharactersOneByOne) {
 }
 
 TEST(SymbolFaces, TextAndPagesShowTheFacesCharacters) {
-    const Bytes doc = DocumentBuilder().Font(3).Text("x = ").Font(23).Text("abg ").Char(0xA5)
-                          .Font(3).Text(", ").Font(13).Text("3H").Font(20).Text(" ab<")
-                          .Font(23).Text("p").Footnote(DocumentBuilder().Font(3).Text("n").Build())
-                          .Text("<").Paragraph().Build();
+    const Bytes doc = DocumentBuilder()
+                          .Font(3)
+                          .Text("x = ")
+                          .Font(23)
+                          .Text("abg ")
+                          .Char(0xA5)
+                          .Font(3)
+                          .Text(", ")
+                          .Font(13)
+                          .Text("3H")
+                          .Font(20)
+                          .Text(" ab<")
+                          .Font(23)
+                          .Text("p")
+                          .Footnote(DocumentBuilder().Font(3).Text("n").Build())
+                          .Text("<")
+                          .Paragraph()
+                          .Build();
     EXPECT_EQ(Text(doc).substr(0, Text(doc).find('\n')),
               "x = \u03B1\u03B2\u03B3 \u221E, \u2713\u2605 ab<\u03C0[1]<");
     const std::string html = Html(doc);

@@ -25,8 +25,17 @@ TEST(HtmlValidator, TidyFindsNoErrorInThePages) {
                                  .Raw(ShortLetter())
                                  .HardPage()
                                  .TabSet({{4, 100}, {7, 300}})
-                                 .Text("a").Tab().Text("1.5").Tab().Text("b <&> c").Paragraph()
-                                 .Char(0x01).HardSpace().Byte(0xAC).LineHeight(20).Paragraph()
+                                 .Text("a")
+                                 .Tab()
+                                 .Text("1.5")
+                                 .Tab()
+                                 .Text("b <&> c")
+                                 .Paragraph()
+                                 .Char(0x01)
+                                 .HardSpace()
+                                 .Byte(0xAC)
+                                 .LineHeight(20)
+                                 .Paragraph()
                                  .Build();
     const struct {
         const char *name;
@@ -43,7 +52,8 @@ TEST(HtmlValidator, TidyFindsNoErrorInThePages) {
         ASSERT_FALSE(page.doc.empty());
         std::ofstream(path) << Html(page.doc, page.name);
         int status = 0;
-        const std::string report = RunCommand("'" + tidy + "' -errors -q '" + path + "' 2>&1", &status);
+        const std::string report =
+            RunCommand("'" + tidy + "' -errors -q '" + path + "' 2>&1", &status);
         std::istringstream lines(report);
         std::string line;
         while (std::getline(lines, line)) {

@@ -48,8 +48,8 @@ int main() {
     Row("ASCII text", b);
 
     // A document-like stream: text, a font code, a size code and attribute pairs.
-    const uint8_t doc[] = {'H', 'e', 'l', 'l', 'o', ' ', 0x9D, 'w', 'o', 'r', 'l', 'd', 0x9C,
-                           0xCB, 0, 0, 0, 2, 0xCB, 0xF4, 0, 12, 0xF4, 0x0A};
+    const uint8_t doc[] = {'H',  'e',  'l', 'l', 'o', ' ', 0x9D, 'w',  'o', 'r', 'l',  'd',
+                           0x9C, 0xCB, 0,   0,   0,   2,   0xCB, 0xF4, 0,   12,  0xF4, 0x0A};
     for (size_t i = 0; i < n; ++i) b[i] = doc[i % sizeof doc];
     Row("codes and text", b);
 

@@ -58,7 +58,7 @@ struct Case {
     const char *name;
     Bytes bytes;
     bool isMacWordPerfect1;
-    std::string otherFormat;   // exact
+    std::string otherFormat;  // exact
     std::string verdictHas;
 };
 
@@ -69,29 +69,39 @@ TEST(Bid, JudgesEachKindOfFile) {
         {"letter", ShortLetter(), true, "", "Mac WordPerfect 1.0 document ("},
         {"letter in MacBinary", WithMacBinaryHeader(ShortLetter(), "Letter"), true, "",
          "Mac WordPerfect 1.0 document (MacBinary, "},
-        {"plain English", Repeat(english, 10), false, "plain text (ASCII)", "not Mac WordPerfect 1.0"},
+        {"plain English", Repeat(english, 10), false, "plain text (ASCII)",
+         "not Mac WordPerfect 1.0"},
         {"Windows-1252 quotes and apostrophes",
          Repeat("He said \x93hello\x94 and didn\x92t stay for caf\xE9. It\x92s late.\n", 5), false,
          "plain text (Windows-1252)", "not Mac WordPerfect 1.0"},
-        {"UTF-8", Repeat("Caf\xC3\xA9 cr\xC3\xA8me, na\xC3\xAFve \xE2\x80\x9Cquotes\xE2\x80\x9D\n", 4),
+        {"UTF-8",
+         Repeat("Caf\xC3\xA9 cr\xC3\xA8me, na\xC3\xAFve \xE2\x80\x9Cquotes\xE2\x80\x9D\n", 4),
          false, "plain text (UTF-8)", "not Mac WordPerfect 1.0"},
-        {"WordPerfect 5", B("\xFF" "WPC\x10\x00\x00\x00\x01\x0A\x02\x01"), false,
-         "WordPerfect 5 or later document (FF 'WPC' header)", "not Mac WordPerfect 1.0"},
+        {"WordPerfect 5",
+         B("\xFF"
+           "WPC\x10\x00\x00\x00\x01\x0A\x02\x01"),
+         false, "WordPerfect 5 or later document (FF 'WPC' header)", "not Mac WordPerfect 1.0"},
         {"password-protected", B("\xFE\xFF\x61\x61\x12\x34\x56\x78\x9A"), false,
          "password-protected Mac WordPerfect document (FE FF 61 61), which cannot be read without "
          "its password",
          "not Mac WordPerfect 1.0"},
         {"empty", Bytes{}, false, "empty file", "empty file"},
         {"PDF", B("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n"), false, "PDF document", "PDF"},
-        {"ZIP", B("PK\x03\x04\x14\x00\x06\x00"), false, "ZIP archive (or an office document packed as one)", "ZIP"},
+        {"ZIP", B("PK\x03\x04\x14\x00\x06\x00"), false,
+         "ZIP archive (or an office document packed as one)", "ZIP"},
         {"RTF", B("{\\rtf1\\ansi Hello}"), false, "RTF document", "RTF"},
-        {"HTML", B("\n  <!DOCTYPE html><html><body>Hi</body></html>"), false, "HTML document", "HTML"},
+        {"HTML", B("\n  <!DOCTYPE html><html><body>Hi</body></html>"), false, "HTML document",
+         "HTML"},
         {"PNG", B("\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDR"), false, "PNG image", "PNG"},
-        {"WordPerfect 5 in MacBinary", WithMacBinaryHeader(B("\xFF" "WPC\x10\x00\x00\x00"), "Old"),
+        {"WordPerfect 5 in MacBinary",
+         WithMacBinaryHeader(B("\xFF"
+                               "WPC\x10\x00\x00\x00"),
+                             "Old"),
          false, "WordPerfect 5 or later document (FF 'WPC' header) in a MacBinary wrapper",
          "MacBinary wrapper"},
-        {"Mac plain text in MacBinary", WithMacBinaryHeader(Repeat("Notes\r", 20), "Notes", {}, "TEXT", "ttxt"),
-         false, "plain text (MacBinary, type 'TEXT')", "type 'TEXT'"},
+        {"Mac plain text in MacBinary",
+         WithMacBinaryHeader(Repeat("Notes\r", 20), "Notes", {}, "TEXT", "ttxt"), false,
+         "plain text (MacBinary, type 'TEXT')", "type 'TEXT'"},
         {"noise", Noise{7}.Take(4096), false, "", "not recognisably Mac WordPerfect 1.0"},
         {"zeros", Bytes(300, 0), false, "", "not recognisably"},
         // A run of one code byte closes frame after frame, and proves nothing.
@@ -113,12 +123,15 @@ TEST(Bid, ReasonsNameTheEvidence) {
     const Bid mac = Identify(WithMacBinaryHeader(ShortLetter(), "Letter"));
     const std::string reasons = Joined(mac);
     EXPECT_NE(reasons.find("MacBinary header: name \"Letter\", type 'WPD1', creator 'MWP1'"),
-              std::string::npos) << reasons;
+              std::string::npos)
+        << reasons;
     // Font, size, both alignments, the character code, the indent; the tab set; the notes.
     EXPECT_NE(reasons.find("function codes: 9 close with their code byte (1 with a 32-bit length "
                            "that lands, 1 header or footer, 1 footnote)"),
-              std::string::npos) << reasons;
-    EXPECT_NE(reasons.find("character attributes: 3 are switched on and off again"), std::string::npos)
+              std::string::npos)
+        << reasons;
+    EXPECT_NE(reasons.find("character attributes: 3 are switched on and off again"),
+              std::string::npos)
         << reasons;
     EXPECT_NE(reasons.find("5 paragraph breaks"), std::string::npos) << reasons;
 
@@ -142,14 +155,15 @@ TEST(Bid, ReportsDamageInADocument) {
     Bytes wrongClose = letter;
     wrongClose[at(0xFB) + 3] = 0x41;  // alignment code, whose closing byte the filter checks
     Bytes longHeader = letter;
-    ++longHeader[at(0xD1) + 4];       // the header's length now runs one byte into the next code
+    ++longHeader[at(0xD1) + 4];  // the header's length now runs one byte into the next code
     Bytes cut(letter.begin(), letter.begin() + static_cast<long>(at(0xC9) + 8));
     Bytes lengthPastEnd = DocumentBuilder().Raw(letter).LengthCode(0xDF, {1, 2, 3, 4, 5}).Build();
     lengthPastEnd[letter.size() + 3] = 0x10;  // L = 0x1000 + 1: far past the end
     const Damage damages[] = {
         {"wrong closing byte", wrongClose, "code 0xFB at offset"},
-        {"header length misses", longHeader, "header or footer at offset 10: neither its length 30 "
-                                             "again nor its code byte follows where that length ends"},
+        {"header length misses", longHeader,
+         "header or footer at offset 10: neither its length 30 "
+         "again nor its code byte follows where that length ends"},
         {"cut inside the tab set", cut,
          "tab set at offset " + std::to_string(at(0xC9)) + ": its length 11 reaches past the end"},
         {"length past the end", lengthPastEnd, "reaches past the end of the data"},
@@ -194,9 +208,13 @@ TEST(Bid, AWindowOfALongerFileIsJudgedOnWhatItHolds) {
         EXPECT_TRUE(cut.isMacWordPerfect1) << Joined(cut);
         EXPECT_EQ(cut.verdict.find("damaged"), std::string::npos) << cut.verdict;
         EXPECT_EQ(Joined(cut).find("damaged:"), std::string::npos) << Joined(cut);
-        EXPECT_NE(Joined(cut).find("the check read the first " + std::to_string(window) + " of the "
-                                   "file's " + std::to_string(c.file.size()) + " bytes, up to the "
-                                   "code at offset " + std::to_string(letter.size())),
+        EXPECT_NE(Joined(cut).find("the check read the first " + std::to_string(window) +
+                                   " of the "
+                                   "file's " +
+                                   std::to_string(c.file.size()) +
+                                   " bytes, up to the "
+                                   "code at offset " +
+                                   std::to_string(letter.size())),
                   std::string::npos)
             << Joined(cut);
         EXPECT_NE(Joined(alone).find("damaged:"), std::string::npos) << Joined(alone);
@@ -209,7 +227,8 @@ TEST(Bid, AWindowOfALongerFileIsJudgedOnWhatItHolds) {
     EXPECT_EQ(first.score, alone.score);
     ASSERT_EQ(first.reasons.size(), alone.reasons.size() + 1);
     EXPECT_EQ(first.reasons.back(), "the check read the first " + std::to_string(letter.size()) +
-                                        " of the file's " + std::to_string(twice.size()) + " bytes");
+                                        " of the file's " + std::to_string(twice.size()) +
+                                        " bytes");
 }
 
 // Real files end every code framed by a 32-bit length with that length again and the code byte.
@@ -217,8 +236,8 @@ TEST(Bid, AWindowOfALongerFileIsJudgedOnWhatItHolds) {
 // header whose closing bytes come the other way round (code byte first) does not fit its length.
 TEST(Bid, ALengthFrameEndsWithItsLengthAgain) {
     const Bytes text = B("Some words of a letter.");
-    const Bytes real = DocumentBuilder().Raw(text).LengthCode(0xDF, {1, 2, 3}).Raw(text)
-                           .Paragraph().Build();
+    const Bytes real =
+        DocumentBuilder().Raw(text).LengthCode(0xDF, {1, 2, 3}).Raw(text).Paragraph().Build();
     Bytes other = real;
     other[text.size() + 1 + 4 + 3 + 3] ^= 1;  // the low byte of the repeated length
     Bytes swapped = DocumentBuilder().Header(B("Head")).Text("Body").Paragraph().Build();
@@ -229,22 +248,30 @@ TEST(Bid, ALengthFrameEndsWithItsLengthAgain) {
 
     const Bid withRepeat = Identify(real);
     EXPECT_NE(Joined(withRepeat).find("1 repeats its 32-bit length before the code byte"),
-              std::string::npos) << Joined(withRepeat);
+              std::string::npos)
+        << Joined(withRepeat);
     const Bid without = Identify(other);
     EXPECT_NE(Joined(without).find("1 code framed by a 32-bit length does not repeat it"),
-              std::string::npos) << Joined(without);
+              std::string::npos)
+        << Joined(without);
     EXPECT_LT(without.score, withRepeat.score);
     const Bid header = Identify(swapped);
     EXPECT_NE(Joined(header).find("damaged: header or footer at offset 0: neither its length 23 "
                                   "again nor its code byte follows"),
-              std::string::npos) << Joined(header);
+              std::string::npos)
+        << Joined(header);
 }
 
 // A text that happens to contain a code byte or two stays text; a document whose codes are few
 // is still one when they close.
 TEST(Bid, WeighsEvidenceRatherThanValidity) {
-    const Bytes fewCodes = DocumentBuilder().Text("Short note").Paragraph().CharSize(14)
-                               .Text("in a bigger size").Paragraph().Build();
+    const Bytes fewCodes = DocumentBuilder()
+                               .Text("Short note")
+                               .Paragraph()
+                               .CharSize(14)
+                               .Text("in a bigger size")
+                               .Paragraph()
+                               .Build();
     EXPECT_TRUE(Identify(fewCodes).isMacWordPerfect1) << Identify(fewCodes).verdict;
 
     // Latin-1 accented letters are function code bytes here, whose frames do not close.
@@ -256,7 +283,8 @@ TEST(Bid, WeighsEvidenceRatherThanValidity) {
     // Scanned codes close at the next byte of their value: in Latin-1, the next of the same
     // accented letter. Closing around plain text is no evidence.
     const Bid french = Identify(Repeat("La f\xEAte de la t\xEAte, \xEAtre ou ne pas \xEAtre, "
-                                       "l'\xEEle na\xEFve.\n", 8));
+                                       "l'\xEEle na\xEFve.\n",
+                                       8));
     EXPECT_FALSE(french.isMacWordPerfect1) << french.verdict << "\n" << Joined(french);
     EXPECT_EQ(french.otherFormat, "plain text (an 8-bit character set)");
 
@@ -277,9 +305,7 @@ TEST(Bid, FrameTableAgreesWithTheFilter) {
         const uint8_t c = static_cast<uint8_t>(code);
         switch (shape.frame) {
         case host::CodeFrame::kFixedChecked:
-        case host::CodeFrame::kFixedUnchecked:
-            text.Code(c, Bytes(shape.length - 2u, 0));
-            break;
+        case host::CodeFrame::kFixedUnchecked: text.Code(c, Bytes(shape.length - 2u, 0)); break;
         case host::CodeFrame::kLength: text.LengthCode(c, {1, 2, 3, 4, 5, 6}); break;
         case host::CodeFrame::kTabSet: text.TabSet({{1, 72}, {4, 144}}, {{1, 36}}); break;
         case host::CodeFrame::kScanned: text.Code(c, {'x', 'y'}); break;

@@ -27,8 +27,9 @@ void ExpectedDocument::Add(char32_t c) {
 // Text in Symbol and Zapf Dingbats is read in those faces' own encodings.
 void ExpectedDocument::OnChar(uint8_t c) {
     const auto face = fontNames.find(chars_.font);
-    const host::FaceEncoding encoding =
-        face == fontNames.end() ? host::FaceEncoding::kMacRoman : host::EncodingOfFace(face->second);
+    const host::FaceEncoding encoding = face == fontNames.end()
+                                            ? host::FaceEncoding::kMacRoman
+                                            : host::EncodingOfFace(face->second);
     const char32_t cp = c < 0x20 ? 0x2400 + c : host::FaceToUnicode(c, encoding);
     Add(cp == 0x7F ? 0x2421 : cp);
 }
@@ -65,7 +66,9 @@ void ExpectedDocument::EndParagraph() {
     p.chars = std::move(current_.chars);
     p.marked = std::move(current_.marked);
     std::stable_sort(p.tabs.begin(), p.tabs.end(),
-                     [](const host::TabStop &a, const host::TabStop &b) { return a.position < b.position; });
+                     [](const host::TabStop &a, const host::TabStop &b) {
+                         return a.position < b.position;
+                     });
     current_ = ExpectedParagraph{};
     started_ = false;
     if (inSubdoc_) {
@@ -108,9 +111,11 @@ void ExpectedDocument::OnSubdocEnd() {
         // Headers and footers defined before the body text run from the first page: "header"
         // on every page (or the odd, right-hand ones), "header-left" on the even ones; A then B.
         if (bodyText_) return;
-        const bool even = (subdoc_.pages & host::kPagesEven) && !(subdoc_.pages & (host::kPagesEvery | host::kPagesOdd));
-        const std::string slot = std::string(kind == host::SubdocKind::kHeader ? "header" : "footer") +
-                                 (even ? "-left" : "");
+        const bool even = (subdoc_.pages & host::kPagesEven) &&
+                          !(subdoc_.pages & (host::kPagesEvery | host::kPagesOdd));
+        const std::string slot =
+            std::string(kind == host::SubdocKind::kHeader ? "header" : "footer") +
+            (even ? "-left" : "");
         auto &letters = byLetter_[slot];
         letters[subdoc_.letter == 'B' ? 1 : 0] = subdoc_.pages ? text : U"";
         std::u32string joined;

@@ -85,14 +85,14 @@ private:
     ExpectedChar chars_;
     ExpectedParagraph format_;  // the paragraph formatting in force (its text unused)
     ExpectedParagraph current_;
-    bool started_ = false;      // current_ has text, or an empty paragraph was ended
+    bool started_ = false;  // current_ has text, or an empty paragraph was ended
     bool pageBreak_ = false;
-    bool bodyText_ = false;     // a body paragraph has been written
+    bool bodyText_ = false;  // a body paragraph has been written
     // Inside a sub-document.
     bool inSubdoc_ = false;
     host::SubdocInfo subdoc_;
     std::vector<ExpectedParagraph> subdocParagraphs_;
-    ExpectedParagraph saved_;   // the body paragraph the sub-document stands in
+    ExpectedParagraph saved_;  // the body paragraph the sub-document stands in
     bool savedStarted_ = false;
     std::map<std::string, std::array<std::u32string, 2>> byLetter_;  // slot -> A, B
     int footnotes_ = 0, endnotes_ = 0;

@@ -66,13 +66,15 @@ std::vector<SampleDocument> Samples() {
         if (entry.path().extension() != ".wp") continue;
         samples.push_back({entry.path().stem().string(), Sample(entry.path().filename().string())});
     }
-    std::sort(samples.begin(), samples.end(), [](const SampleDocument &a, const SampleDocument &b) { return a.name < b.name; });
+    std::sort(samples.begin(), samples.end(),
+              [](const SampleDocument &a, const SampleDocument &b) { return a.name < b.name; });
     // The real document of this format the project has (tests/data/real: its origin there).
     for (const auto &entry : fs::directory_iterator(MWP1_REAL_DIR)) {
         if (entry.path().extension() != ".wpd") continue;
         samples.push_back({"real-" + entry.path().stem().string(), Bytes()});
         std::ifstream in(entry.path(), std::ios::binary);
-        samples.back().bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        samples.back().bytes.assign(std::istreambuf_iterator<char>(in),
+                                    std::istreambuf_iterator<char>());
     }
     // And what the samples do not show: white space that XML would collapse, the characters
     // both formats must escape, characters without a Windows-1252 fallback, a control byte, an
@@ -82,14 +84,22 @@ std::vector<SampleDocument> Samples() {
     DocumentBuilder edge;
     edge.Text("  Two spaces first,   three inside, {braces} \\ and <&> \"quotes\".").Paragraph();
     edge.CharSize(9).Paragraph().CharSize(12);
-    edge.Text("Logo ").Char(0xF0).Text(" root ").Char(0xC3).Text(" bell ").Char(0x01).Text(" end ").Paragraph();
+    edge.Text("Logo ")
+        .Char(0xF0)
+        .Text(" root ")
+        .Char(0xC3)
+        .Text(" bell ")
+        .Char(0x01)
+        .Text(" end ")
+        .Paragraph();
     edge.Text("A note").Footnote(note.Build()).Text(" and after it.").Paragraph();
     edge.HardPage();
     samples.push_back({"edge-cases", edge.Build()});
     // Pages: the document's own margins (tab stops then stand elsewhere from the paper's edge)
     // and a later margin code,
     // headers for odd and for even pages, a footer on every page, a footnote and an endnote.
-    constexpr uint8_t kHeaderA = 0, kHeaderB = 1, kFooterA = 2, kOdd = 2 << 2, kEven = 4 << 2, kEvery = 1 << 2;
+    constexpr uint8_t kHeaderA = 0, kHeaderB = 1, kFooterA = 2, kOdd = 2 << 2, kEven = 4 << 2,
+                      kEvery = 1 << 2;
     DocumentBuilder pages;
     pages.Margins(90, 54);
     pages.Header(DocumentBuilder().Text("Odd pages").Build(), kHeaderA | kOdd);
@@ -98,7 +108,9 @@ std::vector<SampleDocument> Samples() {
     pages.TabSet({TabStop{1, 234}, TabStop{3, 378}});
     pages.Text("Name").Tab().Text("Value").Paragraph();
     pages.Text("A footnote").Footnote(DocumentBuilder().Text("Its text.").Build());
-    pages.Text(" and an endnote").Endnote(DocumentBuilder().Text("At the end.").Build()).Paragraph();
+    pages.Text(" and an endnote")
+        .Endnote(DocumentBuilder().Text("At the end.").Build())
+        .Paragraph();
     // A later margin code: the paragraphs after it stand further in, their stops with them.
     pages.Margins(144, 108).Text("Moved").Tab().Text("in").Paragraph();
     samples.push_back({"pages-and-notes", pages.Build()});
@@ -114,8 +126,9 @@ std::string ReadFile(const fs::path &path) {
 std::string Soffice(const std::string &program, const fs::path &dir, const std::string &to,
                     const fs::path &outDir, const std::vector<fs::path> &inputs, int *status) {
     std::string command = "cd '" + dir.string() + "' && timeout 120 '" + program +
-                          "' --headless --norestore -env:UserInstallation=file://" + (dir / "profile").string() +
-                          " --convert-to '" + to + "' --outdir '" + outDir.string() + "'";
+                          "' --headless --norestore -env:UserInstallation=file://" +
+                          (dir / "profile").string() + " --convert-to '" + to + "' --outdir '" +
+                          outDir.string() + "'";
     for (const fs::path &p : inputs) command += " '" + p.string() + "'";
     return RunCommand(command + " 2>&1", status);
 }
@@ -176,17 +189,21 @@ void CompareParagraph(const ExpectedParagraph &want, const ParaLook &got,
     for (size_t i = 0; i < want.chars.size(); ++i) {
         const ExpectedChar &w = want.chars[i];
         const CharLook &g = got.chars[i];
-        SCOPED_TRACE(testing::Message() << "character " << i << " '" << Utf8(want.text.substr(i, 1)) << "'");
+        SCOPED_TRACE(testing::Message()
+                     << "character " << i << " '" << Utf8(want.text.substr(i, 1)) << "'");
         EXPECT_EQ(g.bold, w.Has(host::kAttrBold));
         EXPECT_EQ(g.italic, w.Has(host::kAttrItalic));
         EXPECT_EQ(g.strike, w.Has(host::kAttrStrikeOut));
         EXPECT_EQ(g.outline, w.Has(host::kAttrOutline));
         EXPECT_EQ(g.shadow, w.Has(host::kAttrShadow));
         EXPECT_EQ(g.underline, UnderlineName(w));
-        EXPECT_EQ(g.position, w.Has(host::kAttrSuperscript) ? 1 : w.Has(host::kAttrSubscript) ? -1 : 0);
+        EXPECT_EQ(g.position, w.Has(host::kAttrSuperscript) ? 1
+                              : w.Has(host::kAttrSubscript) ? -1
+                                                            : 0);
         EXPECT_NEAR(g.sizePt, w.halfPoints / 2.0, 0.01);
         const auto font = fontNames.find(w.font);
-        EXPECT_EQ(g.font, font != fontNames.end() ? font->second : std::string(host::kDefaultFaceName));
+        EXPECT_EQ(g.font,
+                  font != fontNames.end() ? font->second : std::string(host::kDefaultFaceName));
     }
 }
 
@@ -198,12 +215,14 @@ void CompareDocument(const ExpectedDocument &want, const OfficeDocument &got) {
     EXPECT_NEAR(got.marginRight, want.marginRight, 2);
     ASSERT_EQ(got.paragraphs.size(), want.paragraphs.size());
     for (size_t i = 0; i < want.paragraphs.size(); ++i) {
-        SCOPED_TRACE(testing::Message() << "paragraph " << i << ": " << Utf8(want.paragraphs[i].text));
+        SCOPED_TRACE(testing::Message()
+                     << "paragraph " << i << ": " << Utf8(want.paragraphs[i].text));
         CompareParagraph(want.paragraphs[i], got.paragraphs[i], want.fontNames);
     }
     ASSERT_EQ(got.notes.size(), want.notes.size());
     for (size_t i = 0; i < want.notes.size(); ++i) {
-        EXPECT_EQ(got.notes[i].noteClass, want.notes[i].endnote ? "endnote" : "footnote") << "note " << i;
+        EXPECT_EQ(got.notes[i].noteClass, want.notes[i].endnote ? "endnote" : "footnote")
+            << "note " << i;
         EXPECT_EQ(Utf8(got.notes[i].text), Utf8(want.notes[i].text)) << "note " << i;
     }
     for (const auto &[slot, text] : want.running) {
@@ -242,7 +261,8 @@ bool BreakManifest(const fs::path &from, const fs::path &to) {
     if (!zip) return false;
     zip_source_t *source = zip_source_buffer(zip, manifest.data(), manifest.size(), 0);
     const zip_int64_t index = zip_name_locate(zip, "META-INF/manifest.xml", 0);
-    const bool ok = source && index >= 0 && zip_file_replace(zip, static_cast<zip_uint64_t>(index), source, 0) == 0;
+    const bool ok = source && index >= 0 &&
+                    zip_file_replace(zip, static_cast<zip_uint64_t>(index), source, 0) == 0;
     if (!ok && source) zip_source_free(source);
     return zip_close(zip) == 0 && ok;
 }
@@ -278,8 +298,12 @@ void CheckInLibreOffice(Format format) {
     if (!fs::exists(dir / "odt" / (samples.front().name + ".odt"))) {
         const bool refusedAll = log.find("could not be loaded") != std::string::npos;
         fs::remove_all(dir, ignored);
-        if (!refusedAll) GTEST_SKIP() << "soffice could not start (status " << status << "): " << log.substr(0, 400);
-        FAIL() << "LibreOffice could not load " << samples.front().name << Extension(format) << ":\n" << log;
+        if (!refusedAll)
+            GTEST_SKIP() << "soffice could not start (status " << status
+                         << "): " << log.substr(0, 400);
+        FAIL() << "LibreOffice could not load " << samples.front().name << Extension(format)
+               << ":\n"
+               << log;
     }
     Soffice(soffice, dir, "txt:Text (encoded):UTF8", dir / "txt", inputs, &status);
 

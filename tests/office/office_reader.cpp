@@ -22,18 +22,20 @@ using Doc = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
 
 Doc Parse(const std::string &xml) {
     return Doc(xml.empty() ? nullptr
-                           : xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "part.xml", nullptr,
-                                           XML_PARSE_NONET | XML_PARSE_NOBLANKS),
+                           : xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "part.xml",
+                                           nullptr, XML_PARSE_NONET | XML_PARSE_NOBLANKS),
                &xmlFreeDoc);
 }
 
 bool Is(const xmlNode *n, const char *ns, const char *name) {
-    return n && n->type == XML_ELEMENT_NODE && n->ns && std::strcmp(reinterpret_cast<const char *>(n->ns->href), ns) == 0 &&
+    return n && n->type == XML_ELEMENT_NODE && n->ns &&
+           std::strcmp(reinterpret_cast<const char *>(n->ns->href), ns) == 0 &&
            std::strcmp(reinterpret_cast<const char *>(n->name), name) == 0;
 }
 
 std::string Get(const xmlNode *n, const char *ns, const char *name) {
-    xmlChar *v = xmlGetNsProp(n, reinterpret_cast<const xmlChar *>(name), reinterpret_cast<const xmlChar *>(ns));
+    xmlChar *v = xmlGetNsProp(n, reinterpret_cast<const xmlChar *>(name),
+                              reinterpret_cast<const xmlChar *>(ns));
     if (!v) return "";
     std::string s = reinterpret_cast<const char *>(v);
     xmlFree(v);
@@ -41,7 +43,8 @@ std::string Get(const xmlNode *n, const char *ns, const char *name) {
 }
 
 bool Has(const xmlNode *n, const char *ns, const char *name) {
-    return xmlHasNsProp(n, reinterpret_cast<const xmlChar *>(name), reinterpret_cast<const xmlChar *>(ns)) != nullptr;
+    return xmlHasNsProp(n, reinterpret_cast<const xmlChar *>(name),
+                        reinterpret_cast<const xmlChar *>(ns)) != nullptr;
 }
 
 const xmlNode *Child(const xmlNode *n, const char *ns, const char *name) {
@@ -63,9 +66,10 @@ struct Style {
 void ReadProperties(const xmlNode *props, const char *kind, Style &style) {
     for (const xmlAttr *a = props->properties; a; a = a->next) {
         if (!a->ns) continue;
-        const char *prefix = std::strcmp(reinterpret_cast<const char *>(a->ns->href), kFo) == 0      ? "fo:"
-                             : std::strcmp(reinterpret_cast<const char *>(a->ns->href), kStyle) == 0 ? "style:"
-                                                                                                     : nullptr;
+        const char *prefix =
+            std::strcmp(reinterpret_cast<const char *>(a->ns->href), kFo) == 0      ? "fo:"
+            : std::strcmp(reinterpret_cast<const char *>(a->ns->href), kStyle) == 0 ? "style:"
+                                                                                    : nullptr;
         if (!prefix) continue;
         xmlChar *v = xmlNodeListGetString(props->doc, a->children, 1);
         style.props[std::string(kind) + ":" + prefix + reinterpret_cast<const char *>(a->name)] =
@@ -91,7 +95,8 @@ public:
     void Add(const xmlNode *container) {
         for (const xmlNode *n = container ? container->children : nullptr; n; n = n->next) {
             const std::string family = Get(n, kStyle, "family");
-            if (Is(n, kStyle, "style")) styles_[family + "/" + Get(n, kStyle, "name")] = ReadStyle(n);
+            if (Is(n, kStyle, "style"))
+                styles_[family + "/" + Get(n, kStyle, "name")] = ReadStyle(n);
             if (Is(n, kStyle, "default-style")) defaults_[family] = ReadStyle(n);
         }
     }
@@ -107,7 +112,8 @@ public:
     }
 
     // A property through the chain: the style, its parents, then the family's default.
-    std::string Find(const std::string &family, const std::string &name, const std::string &key) const {
+    std::string Find(const std::string &family, const std::string &name,
+                     const std::string &key) const {
         std::string current = name;
         for (int depth = 0; !current.empty() && depth < 32; ++depth) {
             const auto it = styles_.find(family + "/" + current);
@@ -179,7 +185,8 @@ public:
         for (const xmlNode *n = parent ? parent->children : nullptr; n; n = n->next) {
             if (Is(n, kText, "p") || Is(n, kText, "h")) {
                 Paragraph(n);
-            } else if (Is(n, kText, "section") || Is(n, kText, "list") || Is(n, kText, "list-item")) {
+            } else if (Is(n, kText, "section") || Is(n, kText, "list") ||
+                       Is(n, kText, "list-item")) {
                 Blocks(n);
             }
         }
@@ -208,9 +215,9 @@ private:
         c.shadow = !shadow.empty() && shadow != "none";
         const std::string under = prop("style:text-underline-style");
         if (!under.empty() && under != "none") {
-            c.underline = prop("style:text-underline-type") == "double" ? "double"
+            c.underline = prop("style:text-underline-type") == "double"             ? "double"
                           : prop("style:text-underline-mode") == "skip-white-space" ? "words"
-                                                                                   : "single";
+                                                                                    : "single";
         }
         const std::string position = prop("style:text-position");
         if (position.rfind("super", 0) == 0) c.position = 1;
@@ -225,7 +232,9 @@ private:
     void Paragraph(const xmlNode *p) {
         ParaLook look;
         const std::string style = Get(p, kText, "style-name");
-        auto prop = [&](const char *key) { return styles_.Find("paragraph", style, std::string("paragraph:") + key); };
+        auto prop = [&](const char *key) {
+            return styles_.Find("paragraph", style, std::string("paragraph:") + key);
+        };
         const std::string align = prop("fo:text-align");
         look.align = align == "end" || align == "right" ? "right"
                      : align == "center"                ? "center"
@@ -244,14 +253,16 @@ private:
             look.spacing = "at-least";
             look.pitch = Twips(atLeast);
         }
-        for (const xmlNode *t = styles_.Tabs(style) ? styles_.Tabs(style)->children : nullptr; t; t = t->next) {
+        for (const xmlNode *t = styles_.Tabs(style) ? styles_.Tabs(style)->children : nullptr; t;
+             t = t->next) {
             if (!Is(t, kStyle, "tab-stop")) continue;
             TabLook tab;
             if (Has(t, kStyle, "type")) tab.type = Get(t, kStyle, "type");
             tab.alignChar = Get(t, kStyle, "char");
             const std::string leader = Get(t, kStyle, "leader-style");
             tab.dotLeader = (leader == "dotted") || Get(t, kStyle, "leader-text") == ".";
-            tab.position = Twips(Get(t, kStyle, "position")) + (tabsRelativeToIndent_ ? look.left : 0);
+            tab.position =
+                Twips(Get(t, kStyle, "position")) + (tabsRelativeToIndent_ ? look.left : 0);
             look.tabs.push_back(tab);
         }
         look.masterPage = styles_.MasterPage(style);
@@ -260,15 +271,18 @@ private:
         paragraphs.push_back(std::move(look));
     }
 
-    void Add(ParaLook &look, char32_t c, const std::vector<std::string> &spans, const std::string &style) {
+    void Add(ParaLook &look, char32_t c, const std::vector<std::string> &spans,
+             const std::string &style) {
         look.text.push_back(c);
         look.chars.push_back(Look(spans, style));
     }
 
-    void Inline(const xmlNode *parent, const std::string &style, std::vector<std::string> &spans, ParaLook &look) {
+    void Inline(const xmlNode *parent, const std::string &style, std::vector<std::string> &spans,
+                ParaLook &look) {
         for (const xmlNode *n = parent->children; n; n = n->next) {
             if (n->type == XML_TEXT_NODE) {
-                for (char32_t c : Utf32(reinterpret_cast<const char *>(n->content))) Add(look, c, spans, style);
+                for (char32_t c : Utf32(reinterpret_cast<const char *>(n->content)))
+                    Add(look, c, spans, style);
             } else if (Is(n, kText, "s")) {
                 const std::string count = Get(n, kText, "c");
                 const int k = count.empty() ? 1 : std::atoi(count.c_str());
@@ -369,7 +383,11 @@ OfficeDocument ReadOdt(const std::string &path) {
     std::string master = result.paragraphs.empty() ? "" : result.paragraphs.front().masterPage;
     if (master.empty()) master = "Standard";
     std::string layout;
-    for (const xmlNode *m = Child(Child(stylesRoot, kOffice, "master-styles"), kStyle, "master-page") ? Child(stylesRoot, kOffice, "master-styles")->children : nullptr; m; m = m->next) {
+    for (const xmlNode *m =
+             Child(Child(stylesRoot, kOffice, "master-styles"), kStyle, "master-page")
+                 ? Child(stylesRoot, kOffice, "master-styles")->children
+                 : nullptr;
+         m; m = m->next) {
         if (!Is(m, kStyle, "master-page") || Get(m, kStyle, "name") != master) continue;
         layout = Get(m, kStyle, "page-layout-name");
         for (const char *part : {"header", "header-left", "footer", "footer-left"}) {
@@ -385,7 +403,10 @@ OfficeDocument ReadOdt(const std::string &path) {
             result.running[part] = text;
         }
     }
-    for (const xmlNode *l = Child(stylesRoot, kOffice, "automatic-styles") ? Child(stylesRoot, kOffice, "automatic-styles")->children : nullptr; l; l = l->next) {
+    for (const xmlNode *l = Child(stylesRoot, kOffice, "automatic-styles")
+                                ? Child(stylesRoot, kOffice, "automatic-styles")->children
+                                : nullptr;
+         l; l = l->next) {
         if (!Is(l, kStyle, "page-layout") || Get(l, kStyle, "name") != layout) continue;
         const xmlNode *p = Child(l, kStyle, "page-layout-properties");
         result.pageWidth = Twips(Get(p, kFo, "page-width"));
@@ -410,7 +431,8 @@ std::u32string Utf32(const std::string &s) {
         const auto b = static_cast<uint8_t>(s[i]);
         const size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : 4;
         char32_t cp = len == 1 ? b : b & (0x7F >> len);
-        for (size_t k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<uint8_t>(s[i + k]) & 0x3F);
+        for (size_t k = 1; k < len && i + k < s.size(); ++k)
+            cp = (cp << 6) | (static_cast<uint8_t>(s[i + k]) & 0x3F);
         out.push_back(cp);
         i += len;
     }

@@ -13,27 +13,27 @@ namespace mwp1::test {
 
 struct CharLook {
     bool bold = false, italic = false, strike = false, outline = false, shadow = false;
-    std::string underline;   // "", "single", "double", "words"
-    int position = 0;        // 1 superscript, -1 subscript
+    std::string underline;  // "", "single", "double", "words"
+    int position = 0;       // 1 superscript, -1 subscript
     double sizePt = 0;
-    std::string font;        // the face's family name
+    std::string font;  // the face's family name
 };
 
 struct TabLook {
     std::string type = "left";  // left, center, right, char
     std::string alignChar;      // for char
     bool dotLeader = false;
-    double position = 0;        // from the paragraph's left margin (the page's text area)
+    double position = 0;  // from the paragraph's left margin (the page's text area)
 };
 
 struct ParaLook {
-    std::string align = "left";  // left, right, center, justify
+    std::string align = "left";                 // left, right, center, justify
     double left = 0, right = 0, firstLine = 0;  // first line from the margin, like the document
     std::vector<TabLook> tabs;
     bool pageBreakBefore = false;
-    std::string spacing;   // "", "exact", "at-least"
-    double pitch = 0;      // twips
-    std::u32string text;   // tabs as \t; notes left out
+    std::string spacing;          // "", "exact", "at-least"
+    double pitch = 0;             // twips
+    std::u32string text;          // tabs as \t; notes left out
     std::vector<CharLook> chars;  // one per character of text
     std::string masterPage;       // named by its style, if any
 };

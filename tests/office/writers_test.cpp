@@ -50,7 +50,8 @@ TEST(RtfRenderer, EscapesItsSpecialsAndWritesOtherCharactersAsUnicodeWithAFallba
     // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << int(c.macRoman));
-        const std::string rtf = Rtf(DocumentBuilder().Text("<").Char(c.macRoman).Text(">").Paragraph().Build());
+        const std::string rtf =
+            Rtf(DocumentBuilder().Text("<").Char(c.macRoman).Text(">").Paragraph().Build());
         EXPECT_NE(rtf.find(std::string("<") + c.rtf + ">"), std::string::npos) << rtf;
     }
     EXPECT_EQ(host::Windows1252Of(0x2014), 0x97);
@@ -68,7 +69,8 @@ void ExpectBalancedRtf(const std::string &rtf, int round) {
             continue;
         }
         if (rtf[i] == '{') ++depth;
-        if (rtf[i] == '}' && --depth == 0 && rtf.find_first_not_of('\n', i + 1) != std::string::npos) {
+        if (rtf[i] == '}' && --depth == 0 &&
+            rtf.find_first_not_of('\n', i + 1) != std::string::npos) {
             closedEarly = true;
         }
         const auto c = static_cast<unsigned char>(rtf[i]);
@@ -115,9 +117,9 @@ TEST(OfficeWriters, WellFormedOutputForAnyBytes) {
             // Half the rounds lean on the codes that make structure, and on the characters each
             // format must escape.
             if (round % 2 && (state & 0x300) == 0) {
-                static const uint8_t kStructure[] = {0x09, 0x0A, 0x0C, 0x9D, 0x9C, 0x94, 0x95, 0xB2,
-                                                     0xB3, 0xD1, 0xE2, 0xAC, 0xA0, '<', '&', '{',
-                                                     '}', '\\', ' ', ' '};
+                static const uint8_t kStructure[] = {0x09, 0x0A, 0x0C, 0x9D, 0x9C, 0x94, 0x95,
+                                                     0xB2, 0xB3, 0xD1, 0xE2, 0xAC, 0xA0, '<',
+                                                     '&',  '{',  '}',  '\\', ' ',  ' '};
                 b = kStructure[(state >> 12) % sizeof kStructure];
             }
         }
@@ -144,12 +146,15 @@ TEST(OfficeWriters, XmlEscapingKeepsTextAndReplacesWhatXmlCannotHold) {
         EXPECT_EQ(out, c.out) << c.in;
     }
     // A title that is not UTF-8 still makes a well-formed meta.xml.
-    ExpectSoundPackage(Odt(DocumentBuilder().Text("x").Paragraph().Build(), "r\xE9sum\xE9 <1>.wp"), 0);
+    ExpectSoundPackage(Odt(DocumentBuilder().Text("x").Paragraph().Build(), "r\xE9sum\xE9 <1>.wp"),
+                       0);
 }
 
 TEST(OdtWriter, MacFileInformationGoesIntoMetaXmlEscaped) {
     std::ostringstream out;
-    auto sink = host::MakeOdtWriter(out, {"t.wp", {{"mac-name", "a/../<b> & \"c\""}, {"mac-type", "WPD1"}}});
+    auto sink =
+        host::MakeOdtWriter(out,
+                            {"t.wp", {{"mac-name", "a/../<b> & \"c\""}, {"mac-type", "WPD1"}}});
     host::MemoryHostFile file(DocumentBuilder().Text("x").Paragraph().Build());
     host::ConvertDocument(Filter(), file, *sink);
     char path[] = "/tmp/mwp1-odt-meta-XXXXXX";
@@ -162,10 +167,11 @@ TEST(OdtWriter, MacFileInformationGoesIntoMetaXmlEscaped) {
     const std::string meta = ZipEntry(path, "meta.xml", &found);
     unlink(path);
     ASSERT_TRUE(found);
-    EXPECT_NE(meta.find("<meta:user-defined meta:name=\"mac-name\">a/../&lt;b&gt; &amp; &quot;c&quot;"
-                        "</meta:user-defined><meta:user-defined meta:name=\"mac-type\">WPD1"
-                        "</meta:user-defined>"),
-              std::string::npos)
+    EXPECT_NE(
+        meta.find("<meta:user-defined meta:name=\"mac-name\">a/../&lt;b&gt; &amp; &quot;c&quot;"
+                  "</meta:user-defined><meta:user-defined meta:name=\"mac-type\">WPD1"
+                  "</meta:user-defined>"),
+        std::string::npos)
         << meta;
     ExpectSoundPackage(odt, 0);
 }
@@ -180,8 +186,12 @@ namespace {
 // text of spaces alone that ends the document without a paragraph break.
 TEST(OdtWriter, EverySpaceComesBack) {
     const std::string odt = Odt(DocumentBuilder()
-                                    .Text("a  b ").Paragraph()
-                                    .Text("  lead").Tab().Text(" after tab").Paragraph()
+                                    .Text("a  b ")
+                                    .Paragraph()
+                                    .Text("  lead")
+                                    .Tab()
+                                    .Text(" after tab")
+                                    .Paragraph()
                                     .Text("   ")
                                     .Build());
     char path[] = "/tmp/mwp1-odt-spaces-XXXXXX";
@@ -211,7 +221,8 @@ TEST(OfficeWriters, AHeaderWithoutTextEmptiesItsKind) {
                           .Header(DocumentBuilder().Text("Gone").Build(), kHeaderAEvery)
                           .Header(Bytes{}, kHeaderAEvery)
                           .Header(DocumentBuilder().Text("Kept").Build(), kFooterAEvery)
-                          .Text("Body").Paragraph()
+                          .Text("Body")
+                          .Paragraph()
                           .Build();
     const std::string rtf = Rtf(doc);
     EXPECT_EQ(rtf.find("{\\header"), std::string::npos) << rtf;

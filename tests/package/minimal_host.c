@@ -19,8 +19,7 @@ static int32_t MWP1_CDECL Unused(HostFile *self) {
     (void)self;
     return 0;
 }
-static int32_t MWP1_CDECL Read(HostFile *self, void *buffer, uint32_t count,
-                               uint32_t *delivered) {
+static int32_t MWP1_CDECL Read(HostFile *self, void *buffer, uint32_t count, uint32_t *delivered) {
     *delivered = (uint32_t)fread(buffer, 1, count, StreamOf(self));
     return ferror(StreamOf(self)) ? 1 : 0;
 }
@@ -85,8 +84,7 @@ int main(int argc, char **argv) {
     VwStreamOpen(input, 0, 0, &info, instance);
     printf("%s\n", info.formatName);
     VwStreamSection(input, instance);
-    while (VwStreamRead(input, instance) != -1) {
-    }
+    while (VwStreamRead(input, instance) != -1) {}
     HostFile *released = NULL;
     VwLocalDown(input, &released, instance);
     VwFreeProc(instance);

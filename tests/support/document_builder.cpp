@@ -147,8 +147,8 @@ DocumentBuilder &DocumentBuilder::Endnote(const Bytes &text) {
 DocumentBuilder &DocumentBuilder::Note(const Bytes &text, uint8_t flags, uint16_t number,
                                        uint16_t shortItems, uint16_t longItems) {
     Mark();
-    const auto length =
-        static_cast<uint32_t>(23 + 2 * uint32_t{shortItems} + 4 * uint32_t{longItems} + text.size());
+    const auto length = static_cast<uint32_t>(23 + 2 * uint32_t{shortItems} +
+                                              4 * uint32_t{longItems} + text.size());
     bytes_.push_back(0xE2);
     Long(length);
     bytes_.push_back(flags);
@@ -198,11 +198,12 @@ Bytes Locked(const Bytes &document, std::string_view password, int checkValue) {
         check = static_cast<uint16_t>((check >> 1 | check << 15) ^ static_cast<uint8_t>(c) << 8);
     }
     if (checkValue >= 0) check = static_cast<uint16_t>(checkValue);
-    Bytes out = {0xFE, 0xFF, 0x61, 0x61, static_cast<uint8_t>(check >> 8),
-                 static_cast<uint8_t>(check)};
+    Bytes out = {
+        0xFE, 0xFF, 0x61, 0x61, static_cast<uint8_t>(check >> 8), static_cast<uint8_t>(check)};
     const size_t n = upper.size();
     for (size_t i = 0; i < document.size(); ++i) {
-        const auto key = static_cast<uint8_t>(static_cast<uint8_t>(upper[i % n]) ^ ((n + 1 + i) & 0xFF));
+        const auto key =
+            static_cast<uint8_t>(static_cast<uint8_t>(upper[i % n]) ^ ((n + 1 + i) & 0xFF));
         out.push_back(static_cast<uint8_t>(document[i] ^ key));
     }
     return out;

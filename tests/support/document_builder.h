@@ -15,7 +15,7 @@ namespace mwp1::test {
 using Bytes = std::vector<uint8_t>;
 
 struct TabStop {
-    uint8_t type;     // the document's type byte: 0 left, 1 centre, 2 right, 3 decimal, +4 dot leader
+    uint8_t type;  // the document's type byte: 0 left, 1 centre, 2 right, 3 decimal, +4 dot leader
     uint16_t points;  // position
 };
 
@@ -34,25 +34,26 @@ public:
 
     // A fixed-length function code: code byte, body, closing byte equal to the code byte.
     DocumentBuilder &Code(uint8_t code, const Bytes &body);
-    DocumentBuilder &Margins(uint16_t leftPoints, uint16_t rightPoints);           // 0xC0
-    DocumentBuilder &LineSpacing(uint8_t halfLines);                                 // 0xC1
-    DocumentBuilder &FirstLineLeft(uint16_t points);                                 // 0xC2
-    DocumentBuilder &CentreParagraphOnce();                                          // 0xC3
-    DocumentBuilder &FlushRightParagraphOnce();                                      // 0xC4
-    DocumentBuilder &Font(uint8_t number);                                           // 0xCB
-    DocumentBuilder &Indent(uint16_t points);                                        // 0xCC
-    DocumentBuilder &LineHeight(uint8_t points);                                     // 0xD5
-    DocumentBuilder &AlignChar(uint8_t c);                                           // 0xD8
-    DocumentBuilder &UnderlineStyle(uint8_t style);                                  // 0xDA
-    DocumentBuilder &IndentBoth(uint16_t points);                                    // 0xE0
-    DocumentBuilder &Char(uint8_t c);                                                // 0xE1
-    DocumentBuilder &CharSize(uint8_t points);                                       // 0xF4
-    DocumentBuilder &Alignment(uint8_t documentValue);                               // 0xFB
+    DocumentBuilder &Margins(uint16_t leftPoints, uint16_t rightPoints);  // 0xC0
+    DocumentBuilder &LineSpacing(uint8_t halfLines);                      // 0xC1
+    DocumentBuilder &FirstLineLeft(uint16_t points);                      // 0xC2
+    DocumentBuilder &CentreParagraphOnce();                               // 0xC3
+    DocumentBuilder &FlushRightParagraphOnce();                           // 0xC4
+    DocumentBuilder &Font(uint8_t number);                                // 0xCB
+    DocumentBuilder &Indent(uint16_t points);                             // 0xCC
+    DocumentBuilder &LineHeight(uint8_t points);                          // 0xD5
+    DocumentBuilder &AlignChar(uint8_t c);                                // 0xD8
+    DocumentBuilder &UnderlineStyle(uint8_t style);                       // 0xDA
+    DocumentBuilder &IndentBoth(uint16_t points);                         // 0xE0
+    DocumentBuilder &Char(uint8_t c);                                     // 0xE1
+    DocumentBuilder &CharSize(uint8_t points);                            // 0xF4
+    DocumentBuilder &Alignment(uint8_t documentValue);                    // 0xFB
 
     // Codes framed by a 32-bit length L: code byte, L, L bytes, L again, code byte.
     DocumentBuilder &LengthCode(uint8_t code, const Bytes &contents);  // 0xDF 0xF5 0xFA 0xFE
-    DocumentBuilder &TabSet(const std::vector<TabStop> &stops, const std::vector<TabStop> &old = {});
-    DocumentBuilder &ColumnDefinition(uint8_t columns);               // 0xF3
+    DocumentBuilder &TabSet(const std::vector<TabStop> &stops,
+                            const std::vector<TabStop> &old = {});
+    DocumentBuilder &ColumnDefinition(uint8_t columns);  // 0xF3
     // 0xD1. The type byte: low two bits header A, header B, footer A, footer B; bits 2 to 4
     // the pages (1 every page, 2 odd, 4 even; none: discontinued).
     DocumentBuilder &Header(const Bytes &text, uint8_t type = kHeaderAEveryPage);

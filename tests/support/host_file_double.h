@@ -21,10 +21,10 @@ struct HostFileDouble {
     uint64_t position = 0;
 
     // Misbehaviour, all off by default.
-    bool use64 = false;                  // query answers 0: the filter uses seek64 / tell64
-    uint32_t maxDelivery = UINT32_MAX;   // short reads: never deliver more than this at once
-    std::set<int> failingReads;          // 0-based indexes of read calls that fail
-    bool refuseSeeks = false;            // seek / seek64 answer non-zero and do not move
+    bool use64 = false;                        // query answers 0: the filter uses seek64 / tell64
+    uint32_t maxDelivery = UINT32_MAX;         // short reads: never deliver more than this at once
+    std::set<int> failingReads;                // 0-based indexes of read calls that fail
+    bool refuseSeeks = false;                  // seek / seek64 answer non-zero and do not move
     uint64_t moveBetweenReadsTo = UINT64_MAX;  // after every read, move the position here
 
     // What the filter did.

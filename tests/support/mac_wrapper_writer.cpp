@@ -11,7 +11,8 @@ void Put16(Bytes &out, uint16_t v) {
     out.push_back(static_cast<uint8_t>(v));
 }
 void PutCode(Bytes &out, const std::string &code) {
-    for (size_t i = 0; i < 4; ++i) out.push_back(i < code.size() ? static_cast<uint8_t>(code[i]) : ' ');
+    for (size_t i = 0; i < 4; ++i)
+        out.push_back(i < code.size() ? static_cast<uint8_t>(code[i]) : ' ');
 }
 
 void AppendWithCrc(Bytes &stream, const Bytes &part) {
@@ -57,9 +58,10 @@ Bytes AppleFile(const MacFile &file, bool withDataFork) {
         finder[i] = i < file.type.size() ? static_cast<uint8_t>(file.type[i]) : ' ';
         finder[4 + i] = i < file.creator.size() ? static_cast<uint8_t>(file.creator[i]) : ' ';
     }
-    std::vector<Entry> entries = {
-        {3, Bytes(file.name.begin(), file.name.end())}, {8, dates}, {9, finder},
-        {2, file.resourceFork}};
+    std::vector<Entry> entries = {{3, Bytes(file.name.begin(), file.name.end())},
+                                  {8, dates},
+                                  {9, finder},
+                                  {2, file.resourceFork}};
     if (withDataFork) entries.push_back({1, file.dataFork});
     Bytes out;
     Put32(out, withDataFork ? 0x00051600 : 0x00051607);

@@ -141,8 +141,7 @@ void Session::Open(bool keepOpenCalls) {
 int16_t Session::Read() { return table.at<VwStreamFn>(VW_RTN_STREAMREAD)(input, instance); }
 
 std::vector<std::string> Session::ReadToEnd(int maxCalls) {
-    for (int i = 0; i < maxCalls && Read() != -1; ++i) {
-    }
+    for (int i = 0; i < maxCalls && Read() != -1; ++i) {}
     return host.calls;
 }
 
@@ -170,7 +169,8 @@ std::vector<std::string> CallsFor(const std::vector<uint8_t> &document) {
 
 std::vector<std::string> DefaultReplay() {
     return {"OutFormat(12,1,0,0)", "OutFormat(13,0,0,0)", "OutLineSpacing(2,240,0,0)",
-            "OutFormat(21,0,0,0)", "OutFormat(23,0,0,0)", "OutFont(0)", "OutCharHeight(24)"};
+            "OutFormat(21,0,0,0)", "OutFormat(23,0,0,0)", "OutFont(0)",
+            "OutCharHeight(24)"};
 }
 
 StopResumeComparison ReadOneShotAndResumed(const std::vector<uint8_t> &document) {

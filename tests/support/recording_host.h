@@ -56,10 +56,10 @@ public:
 
     // VwStreamOpen + VwStreamSection; the calls they make are dropped unless keepOpenCalls.
     void Open(bool keepOpenCalls = false);
-    int16_t Read();                // one VwStreamRead
+    int16_t Read();                                             // one VwStreamRead
     std::vector<std::string> ReadToEnd(int maxCalls = 100000);  // until -1; all calls made
-    std::vector<uint8_t> Checkpoint();                 // VwStreamTell + VwGetData
-    int16_t Resume(const std::vector<uint8_t> &block); // VwSetData + VwStreamSeek
+    std::vector<uint8_t> Checkpoint();                          // VwStreamTell + VwGetData
+    int16_t Resume(const std::vector<uint8_t> &block);          // VwSetData + VwStreamSeek
 
     FilterTable table;
     HostFileDouble file;
