@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmark in Release in build-bench and prints its table: the filter's throughput
 # against the limit loop measured in the same run, on every document kind at 1, 8 and 64 MB
-# (the scaling), the memory per document size, and instructions per input byte from callgrind.
+# (the scaling), the memory per document size, what one call costs by where its loop and its
+# routine are, and instructions per input byte from callgrind.
 #
 #   scripts/bench.sh [mwp1_bench options]      e.g. --sizes 1M --kinds text --budget 1
 #
@@ -15,7 +16,7 @@ trap 'rm -f "$log"' EXIT
 
 # Release (-O3): the figures are for the optimised build.
 if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMWP1_WERROR=ON &&
-       cmake --build "$build" -j "$(nproc)" --target mwp1_bench; } >"$log" 2>&1; then
+       cmake --build "$build" -j "$(nproc)" --target mwp1_bench mwp1_call_distance; } >"$log" 2>&1; then
   cat "$log" >&2
   exit 1
 fi
@@ -28,6 +29,11 @@ echo
 "$bench" "$@"
 
 echo
+echo "What a call costs by where its loop and routine are (bench/call_distance.c): a filter's"
+echo "calls go from its library to the program, as the strict limit's do"
+echo
+"$build/bench/mwp1_call_distance"
+
 echo "Instructions (valgrind --tool=callgrind, 1 MB documents; only the read:"
 echo "--toggle-collect=VwStreamRead for the filter, =Mwp1StrictLimitRead for the strict limit,"
 echo "=Mwp1LimitRead for the table limit, each with everything it calls, the do-nothing host"
