@@ -32,54 +32,6 @@ namespace {
 // The trace needs no rendering: every call reaches the trace writer before the sink.
 class NoSink : public host::DocumentSink {};
 
-}  // namespace
-
-namespace {
-
-// A stream that cannot seek (standard input, a pipe, a terminal), read whole into memory: the
-// filter seeks.
-std::unique_ptr<host::HostFileObject> ReadWhole(std::FILE *stream, std::string *error) {
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[1 << 16];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, stream)) > 0) {
-        bytes.insert(bytes.end(), chunk, chunk + n);
-        if (bytes.size() > host::kMaxDocumentBytes) {
-            *error = host::SizeRefusal(bytes.size());
-            return nullptr;
-        }
-    }
-    if (std::ferror(stream)) {
-        *error = std::string("cannot read: ") + std::strerror(errno);
-        return nullptr;
-    }
-    return std::make_unique<host::MemoryHostFile>(std::move(bytes));
-}
-
-bool IsStream(const std::string &path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode));
-}
-
-}  // namespace
-
-std::unique_ptr<host::HostFileObject> OpenInput(const std::string &path, std::string *error) {
-    if (path == "-") return ReadWhole(stdin, error);
-    if (IsStream(path)) {
-        std::FILE *stream = std::fopen(path.c_str(), "rb");
-        if (!stream) {
-            *error = std::strerror(errno);
-            return nullptr;
-        }
-        std::unique_ptr<host::HostFileObject> file = ReadWhole(stream, error);
-        std::fclose(stream);
-        return file;
-    }
-    return host::DiskHostFile::Open(path, error);
-}
-
-namespace {
-
 // The title a document carries inside (RTF \\title, OpenDocument dc:title, the HTML page's
 // title): the input's own file name, in UTF-8 as each format needs (a name in another encoding
 // keeps its ASCII letters, each other byte becomes U+FFFD).

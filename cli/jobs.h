@@ -69,10 +69,6 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
 // document, and cost about a millisecond.
 constexpr size_t kBidBytes = 256u << 10;
 
-// A file object over `path`, or over standard input (read whole) for "-"; null with *error set
-// (one line, without the name) when it cannot be read.
-std::unique_ptr<host::HostFileObject> OpenInput(const std::string &path, std::string *error);
-
 // The name a file is shown by in messages.
 std::string DisplayName(const std::string &path);
 

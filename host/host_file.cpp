@@ -1,11 +1,6 @@
 #include "host/host_file.h"
 
-#include <cerrno>
 #include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace mwp1::host {
 
@@ -116,91 +111,6 @@ size_t MemoryHostFile::PeekBytes(uint64_t offset, uint8_t *out, size_t count) {
 std::vector<uint8_t> MemoryHostFile::Head(size_t count) {
     const size_t n = count < bytes_.size() ? count : bytes_.size();
     return std::vector<uint8_t>(bytes_.begin(), bytes_.begin() + static_cast<ptrdiff_t>(n));
-}
-
-// ---- Disk ----
-
-std::unique_ptr<DiskHostFile> DiskHostFile::Open(const std::string &path, std::string *error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        *error = std::strerror(errno);
-        return nullptr;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        *error = std::strerror(errno);
-        ::close(fd);
-        return nullptr;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        *error = "is a directory";
-        ::close(fd);
-        return nullptr;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        *error = "not a regular file";
-        ::close(fd);
-        return nullptr;
-    }
-    const std::string refusal = SizeRefusal(static_cast<uint64_t>(st.st_size));
-    if (!refusal.empty()) {
-        *error = refusal;
-        ::close(fd);
-        return nullptr;
-    }
-    return std::unique_ptr<DiskHostFile>(new DiskHostFile(fd, static_cast<uint64_t>(st.st_size)));
-}
-
-DiskHostFile::~DiskHostFile() { ::close(fd_); }
-
-bool DiskHostFile::ReadAt(void *buffer, uint32_t count, uint32_t *delivered) {
-    uint32_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(fd_, static_cast<uint8_t *>(buffer) + done, count - done,
-                                  static_cast<off_t>(position_));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            *delivered = done;
-            return false;
-        }
-        if (n == 0) break;
-        done += static_cast<uint32_t>(n);
-        position_ += static_cast<uint64_t>(n);
-    }
-    *delivered = done;
-    return true;
-}
-
-bool DiskHostFile::PeekByte(uint64_t offset, uint8_t *out) {
-    if (offset >= size_) return false;
-    return ::pread(fd_, out, 1, static_cast<off_t>(offset)) == 1;
-}
-
-size_t DiskHostFile::PeekBytes(uint64_t offset, uint8_t *out, size_t count) {
-    if (offset >= size_) return 0;
-    const uint64_t left = size_ - offset;
-    const size_t want = left < count ? static_cast<size_t>(left) : count;
-    size_t done = 0;
-    while (done < want) {
-        const ssize_t n = ::pread(fd_, out + done, want - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    return done;
-}
-
-std::vector<uint8_t> DiskHostFile::Head(size_t count) {
-    std::vector<uint8_t> head(count < size_ ? count : static_cast<size_t>(size_));
-    size_t done = 0;
-    while (done < head.size()) {
-        const ssize_t n =
-            ::pread(fd_, head.data() + done, head.size() - done, static_cast<off_t>(done));
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    head.resize(done);
-    return head;
 }
 
 }  // namespace mwp1::host

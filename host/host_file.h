@@ -1,5 +1,5 @@
-// The host's file object: a HostFile (the nine-entry table the filter calls) over a real file
-// or over bytes in memory.
+// The host's file object: a HostFile (the nine-entry table the filter calls) over the bytes of
+// a document (host/slice_host_file.h: a file's data fork where it lies; here: bytes in memory).
 //
 // The filter asks query 24 before every fill; the answer picks its 64-bit seek64/tell64 or its
 // 32-bit seek/tell. `use64` sets the answer, so both paths can be driven; the counters show which
@@ -89,27 +89,6 @@ protected:
 
 private:
     std::vector<uint8_t> bytes_;
-};
-
-// A file on disk, read through its descriptor; memory stays constant whatever the file's size.
-class DiskHostFile : public HostFileObject {
-public:
-    // Opens `path` for reading. Null with *error set (one line, without the path) when it cannot
-    // be opened, is a directory, or is 2 GiB or larger.
-    static std::unique_ptr<DiskHostFile> Open(const std::string &path, std::string *error);
-    ~DiskHostFile() override;
-    uint64_t size() const override { return size_; }
-    bool PeekByte(uint64_t offset, uint8_t *out) override;
-    std::vector<uint8_t> Head(size_t count) override;
-    size_t PeekBytes(uint64_t offset, uint8_t *out, size_t count) override;
-
-protected:
-    bool ReadAt(void *buffer, uint32_t count, uint32_t *delivered) override;
-
-private:
-    DiskHostFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
-    int fd_;
-    uint64_t size_;
 };
 
 // The refusal message for a file of `size` bytes, or "" when the host accepts it.

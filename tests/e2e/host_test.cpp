@@ -23,6 +23,7 @@
 #include "host/json_string.h"
 #include "host/mac_roman.h"
 #include "host/meanings.h"
+#include "host/open_document.h"
 #include "host/text_renderer.h"
 #include "host/trace_renderer.h"
 #include "mwp1/hostutil.h"
@@ -530,9 +531,13 @@ TEST(HostFile, The32And64BitPathsAreEachUsedAndGiveTheSameDocument) {
 
     std::vector<std::string> events[2];
     for (int wide = 0; wide < 2; ++wide) {
+        // Opened as the command opens a file: its data fork read where it lies.
         std::string error;
-        std::unique_ptr<DiskHostFile> file = DiskHostFile::Open(path, &error);
-        ASSERT_TRUE(file) << error;
+        std::shared_ptr<ByteSource> source = OpenSource(path, {}, &error);
+        ASSERT_TRUE(source) << error;
+        OpenedDocument document = OpenDocument(source, path);
+        ASSERT_TRUE(document.dataFork) << document.error;
+        HostFileObject *file = document.dataFork.get();
         file->use64 = wide == 1;
         EventLog log;
         ASSERT_TRUE(ConvertDocument(Filter(), *file, log).ok());
@@ -587,8 +592,11 @@ TEST(HostFile, RefusesFilesOf2GiBOrMoreBeforeAnyConversion) {
     close(fd);
     if (sparse) {
         std::string error;
-        EXPECT_FALSE(DiskHostFile::Open(path, &error));
-        EXPECT_NE(error.find("2 GiB"), std::string::npos) << error;
+        std::shared_ptr<ByteSource> source = OpenSource(path, {}, &error);
+        ASSERT_TRUE(source) << error;
+        const OpenedDocument document = OpenDocument(source, path);
+        EXPECT_FALSE(document.dataFork);
+        EXPECT_NE(document.error.find("2 GiB"), std::string::npos) << document.error;
     }
     std::remove(path);
     if (!sparse) GTEST_SKIP() << "this file system cannot make a sparse 2 GiB file";
@@ -601,7 +609,7 @@ TEST(HostFile, ReportsWhatCannotBeOpened) {
     };
     for (const auto &[path, why] : cases) {
         std::string error;
-        EXPECT_FALSE(DiskHostFile::Open(path, &error));
+        EXPECT_FALSE(OpenSource(path, {}, &error));
         EXPECT_NE(error.find(why), std::string::npos) << path << ": " << error;
     }
 }
