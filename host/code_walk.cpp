@@ -1,8 +1,6 @@
 #include "host/code_walk.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -11,6 +9,7 @@
 
 #include "host/code_lengths.h"
 #include "host/host_file.h"
+#include "host/printf.h"
 
 namespace mwp1::host {
 namespace {
@@ -33,16 +32,6 @@ constexpr uint8_t kFootnoteCode = 0xE2;
 constexpr uint8_t kTabSetCode = 0xC9;
 constexpr uint8_t kListEnd = 0xFF;
 constexpr uint32_t kHeaderFooterTextOffset = 24;  // code, length, 19 bytes of head
-
-std::string Printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
-std::string Printf(const char *format, ...) {
-    char line[320];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    return line;
-}
 
 unsigned long long U(uint64_t v) { return static_cast<unsigned long long>(v); }
 

@@ -12,11 +12,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 
 #include "host/code_lengths.h"
+#include "host/printf.h"
+#include "host/utf8.h"
 
 namespace mwp1::host {
 namespace {
@@ -52,16 +53,6 @@ constexpr size_t kQuoteReach = 300;        // bytes between the two marks of a q
 constexpr size_t kLongestTabLists = 1024;  // two lists of 40 stops take 242 bytes
 
 // ---- Small helpers -----------------------------------------------------------------------
-
-std::string Printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
-std::string Printf(const char *format, ...) {
-    char line[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    return line;
-}
 
 uint32_t Be32(const uint8_t *p) {
     return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
@@ -141,24 +132,6 @@ struct Utf8Stats {
     size_t multiByte = 0;  // valid sequences of 2 to 4 bytes, up to the first invalid byte
     bool invalid = false;
 };
-
-// The length of the valid UTF-8 multi-byte sequence at d[0], or 0.
-size_t Utf8SequenceLength(const uint8_t *d, size_t n) {
-    const uint8_t b = d[0];
-    size_t length = 0;
-    uint32_t cp = 0, min = 0;
-    // clang-format off
-    if (b >= 0xC2 && b <= 0xDF) { length = 2; cp = b & 0x1F; min = 0x80; }
-    else if (b >= 0xE0 && b <= 0xEF) { length = 3; cp = b & 0x0F; min = 0x800; }
-    else if (b >= 0xF0 && b <= 0xF4) { length = 4; cp = b & 0x07; min = 0x10000; }
-    // clang-format on
-    if (length == 0 || length > n) return 0;
-    for (size_t k = 1; k < length; ++k) {
-        if ((d[k] & 0xC0) != 0x80) return 0;
-        cp = cp << 6 | (d[k] & 0x3F);
-    }
-    return cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF) ? length : 0;
-}
 
 // Eight bytes at a time where they are all below 0x80, and all from 0x20 to 0x7F: most of a
 // document or a text file is such runs, and one test per eight bytes instead of one per byte
@@ -534,12 +507,11 @@ private:
     // A damage description, formatted only while the bid still lists them.
     std::string Why(const char *format, ...) const __attribute__((format(printf, 2, 3))) {
         if (!describe_) return {};
-        char line[256];
         va_list args;
         va_start(args, format);
-        std::vsnprintf(line, sizeof line, format, args);
+        std::string why = VPrintf(format, args);
         va_end(args);
-        return line;
+        return why;
     }
 
     Frame Broken(std::string why) const { return {Outcome::kBroken, 0, std::move(why)}; }

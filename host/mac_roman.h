@@ -7,13 +7,12 @@
 #include <cstring>
 #include <string>
 
+#include "host/utf8.h"
+
 namespace mwp1::host {
 
 // The Unicode code point of a Mac Roman byte. 0x00-0x7F are ASCII.
 char32_t MacRomanToUnicode(uint8_t byte);
-
-// Appends the UTF-8 encoding of `cp` to `out`.
-void AppendUtf8(std::string &out, char32_t cp);
 
 // The UTF-8 encoding of every byte of a face's encoding (1 to 3 bytes: the faces stay in the
 // BMP), for appending runs of characters without a branch per byte on the encoding.

@@ -14,6 +14,7 @@
 #include "host/formatted_sink.h"
 #include "host/mac_roman.h"
 #include "host/meanings.h"
+#include "host/utf8.h"
 
 namespace mwp1::host {
 namespace {
@@ -673,23 +674,10 @@ void AppendXmlEscaped(std::string &out, const std::string &text) {
         }
         // Only well-formed UTF-8 of characters XML allows is copied; anything else (control
         // bytes, stray bytes of a file name in another encoding) becomes U+FFFD.
-        const size_t len = b < 0x80         ? 1
-                           : (b >> 5) == 6  ? 2
-                           : (b >> 4) == 14 ? 3
-                           : (b >> 3) == 30 ? 4
-                                            : 0;
-        char32_t cp = b;
-        bool ok = len != 0 && i + len <= text.size();
-        if (ok && len > 1) {
-            cp = b & (0x7F >> len);
-            for (size_t k = 1; k < len; ++k) {
-                const auto c = static_cast<uint8_t>(text[i + k]);
-                if ((c & 0xC0) != 0x80) ok = false;
-                cp = (cp << 6) | (c & 0x3F);
-            }
-            const char32_t least = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
-            if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) ok = false;
-        }
+        const auto *p = reinterpret_cast<const uint8_t *>(text.data()) + i;
+        const size_t len = Utf8SequenceLength(p, text.size() - i);
+        bool ok = len != 0;
+        const char32_t cp = ok ? DecodeUtf8(p, len) : 0;
         if (ok && ((cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r') || cp == 0xFFFE ||
                    cp == 0xFFFF)) {
             ok = false;

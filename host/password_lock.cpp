@@ -6,6 +6,7 @@
 
 #include "host/host_file.h"
 #include "host/mac_roman.h"
+#include "host/utf8.h"
 
 namespace mwp1::host {
 namespace {
@@ -18,25 +19,11 @@ uint16_t RotateRight(uint16_t v) { return static_cast<uint16_t>(v >> 1 | v << 15
 
 // The code point of the UTF-8 sequence at s[*i], advancing *i; false when it is not valid.
 bool NextUtf8(std::string_view s, size_t *i, char32_t *cp) {
-    const auto b = static_cast<uint8_t>(s[*i]);
-    size_t length = 1;
-    char32_t value = b;
-    char32_t least = 0;
-    // clang-format off
-    if (b >= 0xC2 && b <= 0xDF) { length = 2; value = b & 0x1F; least = 0x80; }
-    else if (b >= 0xE0 && b <= 0xEF) { length = 3; value = b & 0x0F; least = 0x800; }
-    else if (b >= 0xF0 && b <= 0xF4) { length = 4; value = b & 0x07; least = 0x10000; }
-    else if (b >= 0x80) return false;
-    // clang-format on
-    if (*i + length > s.size()) return false;
-    for (size_t k = 1; k < length; ++k) {
-        const auto c = static_cast<uint8_t>(s[*i + k]);
-        if ((c & 0xC0) != 0x80) return false;
-        value = value << 6 | (c & 0x3F);
-    }
-    if (length > 1 && (value < least || value > 0x10FFFF)) return false;
+    const auto *p = reinterpret_cast<const uint8_t *>(s.data()) + *i;
+    const size_t length = Utf8SequenceLength(p, s.size() - *i);
+    if (length == 0) return false;
+    *cp = DecodeUtf8(p, length);
     *i += length;
-    *cp = value;
     return true;
 }
 

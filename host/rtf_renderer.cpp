@@ -7,6 +7,7 @@
 #include "host/font_looks.h"
 #include "host/formatted_sink.h"
 #include "host/meanings.h"
+#include "host/utf8.h"
 
 namespace mwp1::host {
 namespace {
@@ -55,27 +56,14 @@ void AppendRtfChar(std::string &out, char32_t cp) {
 std::string RtfText(const std::string &utf8) {
     std::string out;
     for (size_t i = 0; i < utf8.size();) {
-        const auto b = static_cast<uint8_t>(utf8[i]);
-        const size_t len = b < 0x80         ? 1
-                           : (b >> 5) == 6  ? 2
-                           : (b >> 4) == 14 ? 3
-                           : (b >> 3) == 30 ? 4
-                                            : 0;
-        char32_t cp = b;
-        bool ok = len != 0 && i + len <= utf8.size();
-        if (ok && len > 1) {
-            cp = b & (0x7F >> len);
-            for (size_t k = 1; k < len; ++k) {
-                const auto c = static_cast<uint8_t>(utf8[i + k]);
-                if ((c & 0xC0) != 0x80) ok = false;
-                cp = (cp << 6) | (c & 0x3F);
-            }
-        }
-        if (!ok) {
-            AppendRtfChar(out, b);
+        const auto *p = reinterpret_cast<const uint8_t *>(utf8.data()) + i;
+        const size_t len = Utf8SequenceLength(p, utf8.size() - i);
+        if (len == 0) {
+            AppendRtfChar(out, p[0]);
             ++i;
             continue;
         }
+        const char32_t cp = DecodeUtf8(p, len);
         AppendRtfChar(out, cp < 0x20 ? char32_t{'?'} : cp);
         i += len;
     }

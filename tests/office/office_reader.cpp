@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "host/utf8.h"
+
 namespace mwp1::test {
 namespace {
 
@@ -153,24 +155,6 @@ private:
     std::map<std::string, Style> defaults_;
     std::map<std::string, std::string> fonts_;
 };
-
-void AppendUtf8(std::string &out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
 
 // Walks the body (or a header, footer or note) of a document.
 class Walker {
@@ -421,20 +405,17 @@ OfficeDocument ReadOdt(const std::string &path) {
 
 std::string Utf8(const std::u32string &s) {
     std::string out;
-    for (char32_t c : s) AppendUtf8(out, c);
+    for (char32_t c : s) host::AppendUtf8(out, c);
     return out;
 }
 
 std::u32string Utf32(const std::string &s) {
     std::u32string out;
     for (size_t i = 0; i < s.size();) {
-        const auto b = static_cast<uint8_t>(s[i]);
-        const size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : 4;
-        char32_t cp = len == 1 ? b : b & (0x7F >> len);
-        for (size_t k = 1; k < len && i + k < s.size(); ++k)
-            cp = (cp << 6) | (static_cast<uint8_t>(s[i + k]) & 0x3F);
-        out.push_back(cp);
-        i += len;
+        const auto *p = reinterpret_cast<const uint8_t *>(s.data()) + i;
+        const size_t len = host::Utf8SequenceLength(p, s.size() - i);
+        out.push_back(len == 0 ? char32_t{0xFFFD} : host::DecodeUtf8(p, len));
+        i += len == 0 ? 1 : len;
     }
     return out;
 }
