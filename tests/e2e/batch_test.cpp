@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/support/document_builder.h"
+#include "tests/support/files.h"
 #include "tests/support/mac_wrapper_writer.h"
 
 namespace {
@@ -25,6 +26,8 @@ namespace {
 using mwp1::test::Bytes;
 using mwp1::test::DocumentBuilder;
 using mwp1::test::MacFile;
+using mwp1::test::ReadFile;
+using mwp1::test::WriteFile;
 
 const std::string kMwp1 = MWP1_EXE;
 
@@ -32,18 +35,6 @@ std::string Quote(const std::string &s) {
     std::string q = "'";
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
-}
-
-std::string ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const std::string &path, const Bytes &b) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
 struct Result {

@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <pty.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,30 +15,24 @@
 
 #include "tests/e2e/run_program.h"
 #include "tests/support/document_builder.h"
+#include "tests/support/files.h"
 
 namespace {
 
 using mwp1::test::Bytes;
 using mwp1::test::DocumentBuilder;
+using mwp1::test::ReadFile;
+using mwp1::test::WriteFile;
 
 const std::string kSamples = MWP1_SAMPLES_DIR;
 const std::string kGolden = MWP1_GOLDEN_DIR;
 
-std::string ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const std::string &path, const std::string &bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 std::string AsString(const Bytes &b) { return std::string(b.begin(), b.end()); }
 
 using Result = mwp1::test::ProgramResult;
+using mwp1::test::RunOnTerminal;
 using mwp1::test::RunProgram;
+using mwp1::test::TerminalRun;
 
 Result Mwp1(const std::vector<std::string> &args, const std::string &input = "",
             const std::vector<std::string> &env = {}) {
@@ -473,23 +465,11 @@ TEST(ManyFiles, ShowsProgressOnATerminal) {
     Scratch dir;
     const std::string out = dir / "out/", letter = kSamples + "/letter.wp",
                       binary = kSamples + "/macbinary.wp";
-    int terminal = -1;
-    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);  // only standard error stays on the terminal
-        execl(MWP1_EXE, MWP1_EXE, "text", "-o", out.c_str(), letter.c_str(), binary.c_str(),
-              static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    std::string seen;
-    char buffer[256];
-    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(terminal);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    TerminalRun onlyErrors;
+    onlyErrors.outputToNull = true;  // only standard error stays on the terminal
+    const Result r = RunOnTerminal(MWP1_EXE, {"text", "-o", out, letter, binary}, onlyErrors);
+    const std::string &seen = r.out;
+    EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(Contains(seen, "[1/2] " + letter)) << seen;
     EXPECT_TRUE(Contains(seen, "[2/2] " + binary)) << seen;
 }
@@ -653,20 +633,9 @@ TEST(Office, OdtGoesToFilesFoldersAndPipesButNotToATerminal) {
     }
 
     // A terminal on standard output: refused before anything is written.
-    int terminal = -1;
-    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        execl(MWP1_EXE, MWP1_EXE, "odt", letter.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    std::string seen;
-    char buffer[256];
-    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(terminal);
-    EXPECT_EQ(WEXITSTATUS(status), 2);
+    const Result onTerminal = RunOnTerminal(MWP1_EXE, {"odt", letter});
+    const std::string &seen = onTerminal.out;
+    EXPECT_EQ(onTerminal.status, 2);
     EXPECT_TRUE(Contains(seen, "is binary and standard output is a terminal")) << seen;
     EXPECT_FALSE(Contains(seen, "PK")) << seen;
 }

@@ -28,12 +28,14 @@
 #include "host/trace_renderer.h"
 #include "mwp1/hostutil.h"
 #include "tests/support/document_builder.h"
+#include "tests/support/files.h"
 
 namespace mwp1::host {
 namespace {
 
 using test::Bytes;
 using test::DocumentBuilder;
+using test::ReadFileBytes;
 
 const FilterLibrary &Filter() {
     static std::unique_ptr<FilterLibrary> filter = [] {
@@ -117,11 +119,6 @@ std::vector<std::string> Body(const std::vector<std::string> &events) {
     return {it, events.end()};
 }
 
-Bytes ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
 Bytes B(const std::string &text) { return DocumentBuilder().Text(text).Build(); }
 
 Bytes TwoParagraphsInBold() {
@@ -187,8 +184,8 @@ TEST(Dispatcher, StopAtEveryBreakAndResumeInAFreshInstanceChangesNothing) {
     notes.Text("x").Footnote(DocumentBuilder().Text("n").Paragraph().Text("m").Build()).Paragraph();
     notes.Header(DocumentBuilder().Text("h").Build()).Text("y").Paragraph();
     const std::vector<std::pair<std::string, Bytes>> docs = {
-        {"letter", ReadFile(MWP1_SAMPLES_DIR "/letter.wp")},
-        {"macbinary", ReadFile(MWP1_SAMPLES_DIR "/macbinary.wp")},
+        {"letter", ReadFileBytes(MWP1_SAMPLES_DIR "/letter.wp")},
+        {"macbinary", ReadFileBytes(MWP1_SAMPLES_DIR "/macbinary.wp")},
         {"bold", TwoParagraphsInBold()},
         {"notes", notes.Build()},
     };
@@ -367,20 +364,20 @@ TEST(Damage, EveryCutOfTheSamplesIsWholeOnlyBetweenCodesAndNeverSilent) {
     ASSERT_NE(mkdtemp(dir), nullptr);
     const std::string folder = dir;
     ASSERT_EQ(std::system((std::string(MWP1_MAKE_SAMPLES) + " " + folder + " --codes").c_str()), 0);
-    const Bytes letter = ReadFile(folder + "/letter.wp");
-    const Bytes macbinary = ReadFile(folder + "/macbinary.wp");
+    const Bytes letter = ReadFileBytes(folder + "/letter.wp");
+    const Bytes macbinary = ReadFileBytes(folder + "/macbinary.wp");
     std::set<size_t> between;
     std::ifstream codes(folder + "/letter.codes");
     for (size_t at; codes >> at;) between.insert(at);
     std::system(("rm -rf " + folder).c_str());
-    ASSERT_EQ(letter, ReadFile(MWP1_SAMPLES_DIR "/letter.wp"));
+    ASSERT_EQ(letter, ReadFileBytes(MWP1_SAMPLES_DIR "/letter.wp"));
     ASSERT_GT(between.size(), 100u);
 
     // The real document too, whose codes, read from its bytes, begin at: 0 top margin (0xCE, 6
     // bytes), 6 bottom margin (0xD0, 6), 12 margins (0xC0, 10), 22 font (0xCB, 6), 28 size (0xF4,
     // 4), 32..40 "Fridrich ", 41 size, 45 font, 51 character (0xE1, 3), 54..57 "trba", 58 font;
     // it ends at 64.
-    const Bytes real = ReadFile(MWP1_TEST_DATA_DIR "/real/WP1.wpd");
+    const Bytes real = ReadFileBytes(MWP1_TEST_DATA_DIR "/real/WP1.wpd");
     ASSERT_EQ(real.size(), 64u);
     std::set<size_t> realBetween = {0, 6, 12, 22, 28, 41, 45, 51, 54, 55, 56, 57, 58, 64};
     for (size_t at = 32; at <= 40; ++at) realBetween.insert(at);

@@ -26,24 +26,12 @@
 
 #include "tests/e2e/run_program.h"
 #include "tests/support/document_builder.h"
+#include "tests/support/files.h"
 
 namespace mwp1::test {
 namespace {
 
 // ---- Running programs ----------------------------------------------------------------------
-
-std::string ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const std::string &path, const Bytes &bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char *>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-}
 
 using Result = mwp1::test::ProgramResult;
 using mwp1::test::RunProgram;

@@ -4,9 +4,7 @@
 // wpd2text on the same locks, both ways.
 #include <gtest/gtest.h>
 
-#include <pty.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,27 +22,15 @@
 #include "host/password_lock.h"
 #include "host/password_recovery.h"
 #include "host/unlocked_file.h"
-#include "tests/support/document_builder.h"
-#include "tests/support/mac_wrapper_writer.h"
 #include "tests/e2e/run_program.h"
+#include "tests/support/document_builder.h"
+#include "tests/support/files.h"
+#include "tests/support/mac_wrapper_writer.h"
 
 namespace mwp1::test {
 namespace {
 
 // ---- Files and programs --------------------------------------------------------------------
-
-std::string ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const std::string &path, const Bytes &bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char *>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-}
 
 std::string AsString(const Bytes &b) { return std::string(b.begin(), b.end()); }
 
@@ -544,22 +530,11 @@ TEST(LockedFaults, UnlockDashIsStandardOutputButNeverATerminal) {
     }
 
     // A terminal on standard output: refused before anything is recovered or written.
-    int terminal = -1;
-    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(127);
-        execl(MWP1_EXE, MWP1_EXE, "unlock", locked.c_str(), "-o", "-",
-              static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    std::string seen;
-    char buffer[256];
-    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(terminal);
-    EXPECT_EQ(WEXITSTATUS(status), 2);
+    TerminalRun inFolder;
+    inFolder.folder = folder;
+    const Result onTerminal = RunOnTerminal(MWP1_EXE, {"unlock", locked, "-o", "-"}, inFolder);
+    const std::string &seen = onTerminal.out;
+    EXPECT_EQ(onTerminal.status, 2);
     EXPECT_TRUE(Contains(seen, "standard output is a terminal")) << seen;
     EXPECT_FALSE(Contains(seen, "SESAME")) << seen;
     EXPECT_FALSE(Contains(seen, "harbour")) << seen;

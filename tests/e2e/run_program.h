@@ -18,4 +18,15 @@ struct ProgramResult {
 ProgramResult RunProgram(const std::string &program, const std::vector<std::string> &args,
                          const std::string &input = "", const std::vector<std::string> &env = {});
 
+// Runs `program` with standard output and standard error on a pseudo-terminal, as from a shell
+// in a terminal window; what the terminal showed is `out`. With `outputToNull` standard output
+// goes to /dev/null and only standard error stays on the terminal; with a `folder` the program
+// runs there.
+struct TerminalRun {
+    bool outputToNull = false;
+    std::string folder;
+};
+ProgramResult RunOnTerminal(const std::string &program, const std::vector<std::string> &args,
+                            const TerminalRun &how = {});
+
 }  // namespace mwp1::test

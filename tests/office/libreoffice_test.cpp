@@ -28,6 +28,7 @@
 #include "tests/html/render.h"
 #include "tests/office/expected_document.h"
 #include "tests/office/office_reader.h"
+#include "tests/support/files.h"
 
 namespace mwp1::test {
 namespace {
@@ -115,11 +116,6 @@ std::vector<SampleDocument> Samples() {
     pages.Margins(144, 108).Text("Moved").Tab().Text("in").Paragraph();
     samples.push_back({"pages-and-notes", pages.Build()});
     return samples;
-}
-
-std::string ReadFile(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // One soffice run over many files: the private profile keeps it apart from any other run.
