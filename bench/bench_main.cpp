@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "bench/bench_documents.h"
+#include "bench/bench_options.h"
 #include "bench/limit_loop.h"
 #include "bench/null_host.h"
 #include "bench/process_memory.h"
@@ -136,25 +137,7 @@ double Seconds(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // ---- Options ----
-
-bool ParseSize(const std::string &text, size_t *bytes) {
-    char *end = nullptr;
-    const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
-    if (end == text.c_str()) return false;
-    size_t scale = 1;
-    if (*end == 'K' || *end == 'k') scale = size_t{1} << 10, ++end;
-    else if (*end == 'M' || *end == 'm') scale = size_t{1} << 20, ++end;
-    if (*end != '\0' || value == 0) return false;
-    *bytes = static_cast<size_t>(value) * scale;
-    return true;
-}
 
 std::string SizeLabel(size_t bytes) {
     char text[32];
@@ -164,17 +147,6 @@ std::string SizeLabel(size_t bytes) {
         std::snprintf(text, sizeof text, "%zu KB", bytes >> 10);
     }
     return text;
-}
-
-std::vector<std::string> Split(const std::string &list) {
-    std::vector<std::string> items;
-    size_t start = 0;
-    while (start <= list.size()) {
-        const size_t comma = std::min(list.find(',', start), list.size());
-        if (comma > start) items.push_back(list.substr(start, comma - start));
-        start = comma + 1;
-    }
-    return items;
 }
 
 struct Options {

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "bench/bench_documents.h"
+#include "bench/bench_options.h"
 
 namespace {
 
@@ -96,35 +97,7 @@ bool OnPath(const char *program) {
     return false;
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 double Best(const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); }
-
-bool ParseSize(const std::string &text, size_t *bytes) {
-    char *end = nullptr;
-    const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
-    if (end == text.c_str() || value == 0) return false;
-    size_t scale = 1;
-    if (*end == 'K' || *end == 'k') scale = size_t{1} << 10, ++end;
-    else if (*end == 'M' || *end == 'm') scale = size_t{1} << 20, ++end;
-    if (*end != '\0') return false;
-    *bytes = static_cast<size_t>(value) * scale;
-    return true;
-}
-
-std::vector<std::string> Split(const std::string &list) {
-    std::vector<std::string> items;
-    size_t start = 0;
-    while (start <= list.size()) {
-        const size_t comma = std::min(list.find(',', start), list.size());
-        if (comma > start) items.push_back(list.substr(start, comma - start));
-        start = comma + 1;
-    }
-    return items;
-}
 
 std::string Label(size_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
 
