@@ -211,32 +211,29 @@ int RunBatch(const host::FilterLibrary &filter, BatchSettings s) {
             w.message = item.path + ": " + (item.skipFailed ? "" : "not converted: ") + item.skip;
         } else {
             const std::string target = s.output + "/" + item.output;
-            const std::string temporary = target + ".part";
             std::string why;
             if (!MakeParents(s.output, item.output, &why)) {
                 r.details.status = DocumentStatus::kFailed;
                 r.details.why = why;
                 w.message = item.path + ": " + why;
             } else {
-                std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+                // Outputs are files of the batch's own folder: always renamed into place.
+                OutputFile output(target, false);
                 JobOutcome outcome;
-                if (!out) {
+                if (!output.opened()) {
                     r.details.status = DocumentStatus::kFailed;
-                    r.details.why = target + ": cannot write: " + std::strerror(errno);
+                    r.details.why = output.OpenError();
                     outcome = {kExitBadDocument, item.path + ": " + r.details.why};
                 } else {
                     JobOptions options = s.job;
                     options.regularOnly = true;
                     options.noFollow = item.walked;
-                    outcome = ConvertOne(filter, item.open, out, options, &r.details);
-                    out.close();
+                    outcome = ConvertOne(filter, item.open, output.stream(), options, &r.details);
                 }
-                if (outcome.converted && out.good() &&
-                    std::rename(temporary.c_str(), target.c_str()) == 0) {
+                if (output.Commit(outcome.converted)) {
                     r.output = target;
                     r.outputSha256 = DigestOfFile(target);
                 } else {
-                    std::remove(temporary.c_str());
                     if (r.details.status == DocumentStatus::kConverted) {
                         r.details.status = DocumentStatus::kFailed;
                         r.details.why = target + ": cannot write the output";

@@ -50,6 +50,21 @@ bool WriteInPlace(const std::string &path) {
     return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
+OutputFile::OutputFile(const std::string &target, bool inPlaceAllowed)
+    : target_(target), inPlace_(inPlaceAllowed && WriteInPlace(target)),
+      path_(inPlace_ ? target : target + ".part"), out_(path_, std::ios::binary | std::ios::trunc) {
+    if (!out_) openError_ = target + ": cannot write: " + std::strerror(errno);
+}
+
+bool OutputFile::Commit(bool keep) {
+    out_.close();
+    const bool written = out_.good();
+    if (inPlace_) return written;
+    if (keep && written && std::rename(path_.c_str(), target_.c_str()) == 0) return true;
+    std::remove(path_.c_str());
+    return false;
+}
+
 bool SameFile(const std::string &a, const std::string &b) {
     struct stat sa, sb;
     return a != "-" && stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 &&
