@@ -330,10 +330,14 @@ public:
                 ++i;
                 continue;
             }
-            if (PassClosedFixed(i, shape, inSubdoc, from, to, c)) continue;
-            Counts inner;
+            // The text of a sub-document that lands is counted apart first: a walk of it that
+            // fails counts nothing.
+            const bool subdoc =
+                shape.frame == CodeFrame::kHeaderFooter || shape.frame == CodeFrame::kFootnote;
+            std::optional<Counts> inner;
+            if (subdoc) inner.emplace();
             describe_ = c.damage.size() < kDamageListed;
-            const Frame f = Examine(i, inSubdoc, inner);
+            const Frame f = Examine(i, inSubdoc, subdoc ? &*inner : nullptr);
             if (prefix_ && !inSubdoc && f.outcome == Outcome::kBroken && f.pastEnd) {
                 cut_ = i;  // the rest of the file lies beyond the window, unchecked
                 return true;
@@ -350,7 +354,7 @@ public:
                 ++i;
                 continue;
             }
-            c.Add(inner);
+            if (inner) c.Add(*inner);
             c.frameBytes += f.end - i - f.walked;
             if (f.outcome == Outcome::kLoose) {
                 ++c.loose;
@@ -369,27 +373,6 @@ public:
     }
 
 private:
-    // A fixed-length code that closes with its code byte, the commonest code of a document:
-    // counted as the general path of Walk counts it (its bytes, a repeat or a closed frame),
-    // without the records that path makes for every code. Moves `i` past it; false for any other
-    // code, which the general path takes.
-    bool PassClosedFixed(size_t &i, CodeShape shape, bool inSubdoc, size_t from, size_t to,
-                         Counts &c) const {
-        if (shape.frame != CodeFrame::kFixedChecked && shape.frame != CodeFrame::kFixedUnchecked) {
-            return false;
-        }
-        const size_t end = i + shape.length;
-        if (!Fits(i, shape.length) || d_[end - 1] != d_[i] || (inSubdoc && end > to)) return false;
-        c.frameBytes += shape.length;
-        if (IsRepeat(i, end, from, to)) {
-            ++c.repeats;
-        } else {
-            CountClosed(shape.frame, c);
-        }
-        i = end;
-        return true;
-    }
-
     enum class Outcome { kClosed, kLoose, kBroken };
     // A code framed by a 32-bit length L ends with L again and then the code byte.
     enum class LengthRepeat { kNotFramed, kRepeated, kNotRepeated };
@@ -527,7 +510,7 @@ private:
 
     // What the function code at `at` is, and where it ends. The text of a sub-document that
     // lands is walked into `inner`.
-    Frame Examine(size_t at, bool inSubdoc, Counts &inner) const {
+    Frame Examine(size_t at, bool inSubdoc, Counts *inner) const {
         const uint8_t code = d_[at];
         const CodeShape shape = ShapeOf(code);
         switch (shape.frame) {
@@ -566,7 +549,7 @@ private:
         }
         case CodeFrame::kTabSet: return ExamineTabSet(at);
         case CodeFrame::kHeaderFooter:
-        case CodeFrame::kFootnote: return ExamineSubdoc(at, inSubdoc, inner);
+        case CodeFrame::kFootnote: return ExamineSubdoc(at, inSubdoc, *inner);
         case CodeFrame::kScanned: {
             const void *found = std::memchr(d_ + at + 1, code, end_ - at - 1);
             if (found == nullptr) {
