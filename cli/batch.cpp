@@ -1,5 +1,6 @@
 #include "cli/batch.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,38 +17,11 @@
 
 #include "cli/batch_report.h"
 #include "host/open_document.h"
-#include "host/sha256.h"
 
 namespace mwp1::cli {
 namespace {
 
 void Complain(const std::string &message) { std::cerr << "mwp1: " << message << '\n'; }
-
-// mkdir -p for the folders above `file` (relative to `base`, which exists).
-bool MakeParents(const std::string &base, const std::string &file, std::string *error) {
-    for (size_t slash = file.find('/'); slash != std::string::npos;
-         slash = file.find('/', slash + 1)) {
-        const std::string folder = base + "/" + file.substr(0, slash);
-        if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-            *error = folder + ": cannot make the folder: " + std::strerror(errno);
-            return false;
-        }
-        struct stat st;
-        if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            *error = folder + ": is in the way of the output folder of the same name";
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string DigestOfFile(const std::string &path) {
-    std::string error;
-    host::OpenOptions options;
-    options.regularOnly = true;
-    std::shared_ptr<host::ByteSource> source = host::OpenSource(path, options, &error);
-    return source ? host::Sha256Of(*source) : "";
-}
 
 // A progress line on standard error, only when it is a terminal.
 class Progress {
@@ -98,16 +72,15 @@ const std::string *FileAmong(const std::map<FileId, std::string> &files, const s
     return it == files.end() ? nullptr : &it->second;
 }
 
-// An output takes the place of the file at its path (renamed over it) and is written first
-// beside it (`.part`, through any link there): neither may be an input or the report. With the
-// output folder the walked folder itself, `x` would otherwise be written over an input `x.txt`.
+// An output takes the place of the file at its path (renamed over it, never written through a
+// link there): that may be no input and not the report. With the output folder the walked
+// folder itself, `x` would otherwise be written over an input `x.txt`.
 void KeepInputsFromOutputs(std::vector<BatchItem> &items, const std::string &outputFolder,
                            const std::map<FileId, std::string> &kept) {
     for (BatchItem &item : items) {
         if (item.output.empty() || !item.skip.empty()) continue;
         const std::string target = outputFolder + "/" + item.output;
         const std::string *taken = FileAmong(kept, target, false);
-        if (!taken) taken = FileAmong(kept, target + ".part", true);
         if (!taken) continue;
         item.skip = "its output " + target + " would be written over " + *taken;
         item.skipFailed = true;
@@ -133,37 +106,44 @@ int RunBatch(const host::FilterLibrary &filter, BatchSettings s) {
             return kExitUsage;
         }
     }
-    struct stat st;
-    if (stat(s.output.c_str(), &st) != 0 && mkdir(s.output.c_str(), 0777) != 0) {
-        Complain(s.output + ": cannot make the output folder: " + std::strerror(errno));
-        return kExitUsage;
+    OutputFolder folder;
+    std::string why;
+    if (!folder.Open(s.output, &why)) {
+        Complain(why);
+        return kExitBadDocument;
     }
-    if (stat(s.output.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        Complain(s.output + ": the output of a batch is a folder");
-        return kExitUsage;
+    struct stat st;
+    if (fstat(folder.fd(), &st) != 0) {
+        Complain(s.output + ": cannot open the output folder: " + std::strerror(errno));
+        return kExitBadDocument;
     }
     // The walk passes over the output folder and the report, should they lie inside a tree.
     s.walk.excluded.emplace_back(st.st_dev, st.st_ino);
 
-    std::ofstream reportFile;
+    UniqueFd reportFd;
+    std::unique_ptr<OutputBuffer> reportBuffer;
+    std::unique_ptr<std::ostream> reportFile;
     std::ostream *report = nullptr;
     const bool reportFileGiven = !s.report.empty() && s.report != "-";
     // A report file that exists already is opened once the inputs are known: it may be one.
     struct stat before;
     const bool reportExisted = reportFileGiven && stat(s.report.c_str(), &before) == 0;
+    // The report is written record by record as inputs are done, so it is written in place.
     const auto openReport = [&]() {
-        reportFile.open(s.report, std::ios::binary | std::ios::trunc);
-        if (!reportFile) {
+        reportFd = UniqueFd(open(s.report.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+        if (!reportFd.valid()) {
             Complain(s.report + ": cannot write the report: " + std::strerror(errno));
             return false;
         }
-        report = &reportFile;
+        reportBuffer = std::make_unique<OutputBuffer>(reportFd.get(), s.report);
+        reportFile = std::make_unique<std::ostream>(reportBuffer.get());
+        report = reportFile.get();
         return true;
     };
     if (s.report == "-") {
         report = &std::cout;
     } else if (reportFileGiven && !reportExisted) {
-        if (!openReport()) return kExitUsage;
+        if (!openReport()) return kExitBadDocument;
         if (stat(s.report.c_str(), &st) == 0) s.walk.excluded.emplace_back(st.st_dev, st.st_ino);
     }
 
@@ -174,9 +154,12 @@ int RunBatch(const host::FilterLibrary &filter, BatchSettings s) {
         return kExitUsage;
     }
     std::map<FileId, std::string> kept = InputFiles(items);
+    // Outputs of the run that wrote the report before: a rerun may replace them.
+    std::map<std::string, std::string> earlier;
     if (reportExisted) {
+        const bool isReport = LooksLikeReport(s.report);
         if (const std::string *input = FileAmong(kept, s.report, true)) {
-            if (!LooksLikeReport(s.report)) {
+            if (!isReport) {
                 Complain("--report " + s.report + ": it would be written over the input " + *input +
                          "; give the report another path");
                 return kExitUsage;
@@ -190,9 +173,15 @@ int RunBatch(const host::FilterLibrary &filter, BatchSettings s) {
                                        }),
                         items.end());
             kept = InputFiles(items);
+        } else if (!isReport && S_ISREG(before.st_mode) && !s.policy.overwrite) {
+            Complain("--report " + s.report +
+                     ": is there already and is no report of mwp1; --overwrite replaces it");
+            return kExitUsage;
         }
-        if (!openReport()) return kExitUsage;
+        if (isReport) earlier = EarlierOutputs(s.report);
+        if (!openReport()) return kExitBadDocument;
     }
+    s.policy.earlier = &earlier;
     if (reportFileGiven && stat(s.report.c_str(), &st) == 0) {
         kept.emplace(FileId{st.st_dev, st.st_ino}, "the report " + s.report);
     }
@@ -211,40 +200,33 @@ int RunBatch(const host::FilterLibrary &filter, BatchSettings s) {
             w.message = item.path + ": " + (item.skipFailed ? "" : "not converted: ") + item.skip;
         } else {
             const std::string target = s.output + "/" + item.output;
-            std::string why;
-            if (!MakeParents(s.output, item.output, &why)) {
+            OutputFile output(folder, item.output, target, s.policy);
+            JobOutcome outcome;
+            if (!output.opened()) {
                 r.details.status = DocumentStatus::kFailed;
-                r.details.why = why;
-                w.message = item.path + ": " + why;
+                r.details.why = output.error();
             } else {
-                // Outputs are files of the batch's own folder: always renamed into place.
-                OutputFile output(target, false);
-                JobOutcome outcome;
-                if (!output.opened()) {
+                JobOptions options = s.job;
+                options.regularOnly = true;
+                options.noFollow = item.walked;
+                outcome = ConvertOne(filter, item.open, output.stream(), options, &r.details);
+            }
+            if (output.Commit(outcome.converted)) {
+                r.output = target;
+                r.outputSha256 = output.digest();
+            } else if (!output.error().empty()) {
+                if (r.details.status == DocumentStatus::kConverted) {
                     r.details.status = DocumentStatus::kFailed;
-                    r.details.why = output.OpenError();
-                    outcome = {kExitBadDocument, item.path + ": " + r.details.why};
-                } else {
-                    JobOptions options = s.job;
-                    options.regularOnly = true;
-                    options.noFollow = item.walked;
-                    outcome = ConvertOne(filter, item.open, output.stream(), options, &r.details);
+                    r.details.why = output.error();
+                } else if (r.details.status == DocumentStatus::kDamaged) {
+                    r.details.why += "; " + output.error();
                 }
-                if (output.Commit(outcome.converted)) {
-                    r.output = target;
-                    r.outputSha256 = DigestOfFile(target);
-                } else {
-                    if (r.details.status == DocumentStatus::kConverted) {
-                        r.details.status = DocumentStatus::kFailed;
-                        r.details.why = target + ": cannot write the output";
-                    }
-                }
-                if (r.details.status != DocumentStatus::kConverted) {
-                    w.message =
-                        item.path + ": " +
-                        (r.details.status == DocumentStatus::kRefused ? "not converted: " : "") +
-                        r.details.why;
-                }
+            }
+            if (r.details.status != DocumentStatus::kConverted) {
+                w.message =
+                    item.path + ": " +
+                    (r.details.status == DocumentStatus::kRefused ? "not converted: " : "") +
+                    r.details.why;
             }
         }
         r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -273,8 +255,10 @@ int RunBatch(const host::FilterLibrary &filter, BatchSettings s) {
     std::fprintf(stderr, "mwp1: %zu %s: %zu converted, %zu damaged, %zu refused, %zu failed\n",
                  items.size(), items.size() == 1 ? "file" : "files", converted, damaged, refused,
                  failed);
-    if (report && !*report) {
-        Complain(s.report + ": cannot write the report");
+    if (report) report->flush();
+    if (reportBuffer && (reportBuffer->failed() || !reportFd.Reset())) {
+        Complain(reportBuffer->failed() ? reportBuffer->failure()
+                                        : s.report + ": cannot write: " + std::strerror(errno));
         return kExitBadDocument;
     }
     return damaged + failed > 0 ? kExitBadDocument : kExitOk;

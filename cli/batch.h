@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/jobs.h"
+#include "cli/output_file.h"
 #include "cli/tree_walk.h"
 #include "host/filter_library.h"
 
@@ -19,10 +20,12 @@ struct BatchSettings {
     std::string report;              // --report FILE ("-" standard output), or ""
     unsigned jobs = 1;
     JobOptions job;
+    OutputPolicy policy;  // its `earlier` is filled from the report being written anew
 };
 
 // Exit status: 0 when nothing failed or was damaged (files that are not documents are listed
-// and refused; that is the batch working), 1 otherwise, 2 for bad usage.
+// and refused; that is the batch working), 1 otherwise (the output folder or the report
+// included), 2 for bad usage.
 int RunBatch(const host::FilterLibrary &filter, BatchSettings settings);
 
 }  // namespace mwp1::cli

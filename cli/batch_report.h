@@ -13,6 +13,7 @@
 // "identify" where the bid was not made, no "mac" without Mac file information.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "cli/jobs.h"
@@ -31,5 +32,9 @@ struct ReportRecord {
 std::string ReportLine(const ReportRecord &record);
 
 const char *StatusName(DocumentStatus status);
+
+// The outputs a report lists, by the "output" path it gives, each with its "outputSha256": how
+// a rerun of a batch knows its own earlier outputs. Lines that are no records are passed over.
+std::map<std::string, std::string> EarlierOutputs(const std::string &reportPath);
 
 }  // namespace mwp1::cli

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "cli/output_file.h"
 #include "host/dispatcher.h"
 #include "host/host_file.h"
 #include "host/html_renderer.h"
@@ -42,28 +43,6 @@ std::string DocumentTitle(const std::string &path) {
 }  // namespace
 
 std::string DisplayName(const std::string &path) { return path == "-" ? "<stdin>" : path; }
-
-bool WriteInPlace(const std::string &path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return false;
-    if (S_ISLNK(st.st_mode)) return true;
-    return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
-}
-
-OutputFile::OutputFile(const std::string &target, bool inPlaceAllowed)
-    : target_(target), inPlace_(inPlaceAllowed && WriteInPlace(target)),
-      path_(inPlace_ ? target : target + ".part"), out_(path_, std::ios::binary | std::ios::trunc) {
-    if (!out_) openError_ = target + ": cannot write: " + std::strerror(errno);
-}
-
-bool OutputFile::Commit(bool keep) {
-    out_.close();
-    const bool written = out_.good();
-    if (inPlace_) return written;
-    if (keep && written && std::rename(path_.c_str(), target_.c_str()) == 0) return true;
-    std::remove(path_.c_str());
-    return false;
-}
 
 bool SameFile(const std::string &a, const std::string &b) {
     struct stat sa, sb;
@@ -108,6 +87,7 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
     open.regularOnly = options.regularOnly;
     std::shared_ptr<host::ByteSource> source = host::OpenSource(path, open, &error);
     if (!source) return Refuse(d, DocumentStatus::kFailed, name, error);
+    LimitOutput(out, OutputLimit(options.maxOutput, source->size()));
     if (details) {
         d.opened = true;
         d.size = source->size();
@@ -217,7 +197,16 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
         host::ConvertDocument(filter, *document.dataFork, *sink, convert);
     out.flush();
     JobOutcome outcome;
-    outcome.converted = result.status != host::ConvertStatus::kFailed;
+    outcome.converted = result.status != host::ConvertStatus::kFailed && out.good();
+    if (!out) {
+        // What could not be written, and why, comes first: none of the output stands.
+        d.status = DocumentStatus::kFailed;
+        const std::string failure = OutputFailure(out);
+        d.why = !failure.empty()       ? failure
+                : !sinkFailure.empty() ? sinkFailure
+                                       : "cannot write the output";
+        return {kExitBadDocument, name + ": " + d.why, false};
+    }
     d.status = DocumentStatus::kConverted;
     if (!document.damage.empty()) {
         // A wrapper whose check failed still gave its data fork; the document was read from it.
@@ -241,11 +230,6 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
         } else {
             d.why += "; " + result.message;
         }
-        outcome.exitCode = kExitBadDocument;
-        outcome.message = name + ": " + d.why;
-    } else if (!out) {
-        d.status = DocumentStatus::kFailed;
-        d.why = sinkFailure.empty() ? "cannot write the output" : sinkFailure;
         outcome.exitCode = kExitBadDocument;
         outcome.message = name + ": " + d.why;
     }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -31,6 +30,9 @@ struct JobOptions {
     // that are not locked do not need it.
     bool hasPassword = false;
     std::string password;
+    // The largest output (--max-output): -1 the default for the input's size (OutputLimit), 0
+    // none. It holds where the output is written through an OutputBuffer.
+    int64_t maxOutput = -1;
 };
 
 enum ExitCode { kExitOk = 0, kExitBadDocument = 1, kExitUsage = 2 };
@@ -75,39 +77,6 @@ std::string DisplayName(const std::string &path);
 
 // Both paths name the same file (never for "-").
 bool SameFile(const std::string &a, const std::string &b);
-
-// An output at `path` is written into what is there, not into a file renamed over it (which
-// would replace it): `path` is a symbolic link (/dev/stdout is one, to /proc/self/fd/1; a link's
-// target is what the user means), or exists and is neither a regular file nor a folder (a device
-// such as /dev/null, a named pipe).
-bool WriteInPlace(const std::string &path);
-
-// An output file on its way to `target`: written beside it as TARGET.part and renamed into place
-// by Commit, so that a failed run leaves no half file; or, when the target is written in place
-// (WriteInPlace, and `inPlaceAllowed`), written straight into it.
-class OutputFile {
-public:
-    explicit OutputFile(const std::string &target, bool inPlaceAllowed = true);
-    OutputFile(const OutputFile &) = delete;
-    OutputFile &operator=(const OutputFile &) = delete;
-
-    // False when it could not be opened; OpenError() then says why ("TARGET: cannot write: ...").
-    bool opened() const { return static_cast<bool>(out_); }
-    const std::string &OpenError() const { return openError_; }
-    std::ostream &stream() { return out_; }
-
-    // Closes the output. It stands when everything was written and, for a temporary, `keep` says
-    // the output should replace the target and the rename succeeds; otherwise the temporary is
-    // removed. An output written in place stands when everything was written.
-    bool Commit(bool keep);
-
-private:
-    std::string target_;
-    bool inPlace_;
-    std::string path_;  // what is written: the target, or its temporary
-    std::ofstream out_;
-    std::string openError_;
-};
 
 // Runs `count` jobs on up to `threads` threads; job(i) runs once for each i. `done(i)` is called
 // on the calling thread in order of i, as soon as jobs 0..i have all finished.
