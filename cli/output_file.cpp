@@ -72,6 +72,16 @@ std::mt19937_64 &Engine() {
     return engine;
 }
 
+// Why `name` in `dirFd` could not be entered as a folder (`error` the errno of the attempt).
+std::string WhyNoFolder(int dirFd, const std::string &name, const std::string &shown, int error) {
+    struct stat st;
+    if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+        return shown + ": is a symbolic link; a batch writes nothing through one";
+    }
+    if (error == ENOTDIR) return shown + ": is in the way of the output folder of the same name";
+    return shown + ": cannot open the folder: " + Reason(error);
+}
+
 }  // namespace
 
 // ---- UniqueFd ----
@@ -265,11 +275,7 @@ UniqueFd OutputFolder::FolderOf(const std::string &relative, std::string *error)
         UniqueFd inner(openat(folder.get(), name.c_str(),
                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!inner.valid()) {
-            *error = errno == ELOOP ? shown + ": is a symbolic link; a batch writes nothing "
-                                              "through one (--overwrite does not change that)"
-                     : errno == ENOTDIR
-                         ? shown + ": is in the way of the output folder of the same name"
-                         : shown + ": cannot open the folder: " + Reason(errno);
+            *error = WhyNoFolder(folder.get(), name, shown, errno);
             return UniqueFd();
         }
         folder = std::move(inner);

@@ -24,6 +24,8 @@
 
 namespace {
 
+using mwp1::test::Bytes;
+using mwp1::test::Locked;
 using mwp1::test::ProgramResult;
 using mwp1::test::ReadFile;
 using mwp1::test::RunProgram;
@@ -85,20 +87,29 @@ struct FaultCase {
     std::vector<std::string> messageHas;  // each is found in standard error
     // Further checks on the folder and the output; may be empty.
     std::function<void(const Fixture &, const ProgramResult &)> after;
-    bool needsRoot = false;  // a tmpfs of its own, a full device: skipped otherwise, with the reason
+    bool needsRoot =
+        false;  // a tmpfs of its own, a full device: skipped otherwise, with the reason
 };
 
 std::string Expand(std::string arg, const Fixture &f) {
-    for (const auto &[key, value] :
-         std::vector<std::pair<std::string, std::string>>{{"{dir}", f.dir},
-                                                          {"{samples}", kSamples}}) {
-        for (size_t at; (at = arg.find(key)) != std::string::npos;) arg.replace(at, key.size(), value);
+    for (const auto &[key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"{dir}", f.dir}, {"{samples}", kSamples}}) {
+        for (size_t at; (at = arg.find(key)) != std::string::npos;)
+            arg.replace(at, key.size(), value);
     }
     return arg;
 }
 
-[[maybe_unused]] void CopySample(const Fixture &f, const std::string &sample, const std::string &as) {
+[[maybe_unused]] void CopySample(const Fixture &f, const std::string &sample,
+                                 const std::string &as) {
     WriteFile(f / as, ReadFile(kSamples + "/" + sample));
+}
+
+[[maybe_unused]] Bytes SampleLetter() { return mwp1::test::ReadFileBytes(kSamples + "/letter.wp"); }
+
+// Folders inside the case's folder, in the order given.
+[[maybe_unused]] void MakeFolders(const Fixture &f, const std::vector<std::string> &names) {
+    for (const std::string &name : names) ASSERT_EQ(mkdir((f / name).c_str(), 0755), 0) << name;
 }
 
 // ---- The table ----
@@ -118,10 +129,215 @@ const std::vector<FaultCase> &Cases() {
          }},
 
         // -- Outputs --
+        {"a file at any other name in the folder is kept, and no temporary is left",
+         [](const Fixture &f) {
+             CopySample(f, "letter.wp", "letter.wp");
+             WriteFile(f / "o.txt.part", std::string("keep"));
+         },
+         {"text", "--sync", "{dir}/letter.wp", "-o", "{dir}/o.txt"},
+         "",
+         0,
+         {},
+         [](const Fixture &f, const ProgramResult &) {
+             EXPECT_EQ(ReadFile(f / "o.txt.part"), "keep");
+             EXPECT_EQ(NamesIn(f.dir),
+                       (std::vector<std::string>{"letter.wp", "o.txt", "o.txt.part"}));
+         }},
+        {"a target name of 255 bytes is written",
+         [](const Fixture &f) { CopySample(f, "letter.wp", "letter.wp"); },
+         {"text", "{dir}/letter.wp", "-o", "{dir}/" + std::string(255, 'n')},
+         "",
+         0,
+         {},
+         [](const Fixture &f, const ProgramResult &) {
+             EXPECT_EQ(NamesIn(f.dir),
+                       (std::vector<std::string>{"letter.wp", std::string(255, 'n')}));
+             EXPECT_NE(ReadFile(f / std::string(255, 'n')), "");
+         }},
+        {"a file that is no earlier output is kept unless --overwrite",
+         [](const Fixture &f) {
+             CopySample(f, "letter.wp", "letter.wp");
+             WriteFile(f / "o.txt", std::string("edited by hand"));
+         },
+         {"text", "{dir}/letter.wp", "-o", "{dir}/o.txt"},
+         "",
+         1,
+         {"{dir}/o.txt: is there already and is no earlier output", "--overwrite"},
+         [](const Fixture &f, const ProgramResult &) {
+             EXPECT_EQ(ReadFile(f / "o.txt"), "edited by hand");
+             EXPECT_EQ(NamesIn(f.dir), (std::vector<std::string>{"letter.wp", "o.txt"}));
+         }},
+        {"a link at a batch output's path is replaced, never written through",
+         [](const Fixture &f) {
+             MakeFolders(f, {"tree", "out"});
+             CopySample(f, "letter.wp", "tree/letter.wp");
+             WriteFile(f / "victim", std::string("not yours"));
+             ASSERT_EQ(symlink((f / "victim").c_str(), (f / "out/letter.wp.txt").c_str()), 0);
+         },
+         {"text", "--overwrite", "-r", "{dir}/tree", "-o", "{dir}/out"},
+         "",
+         0,
+         {},
+         [](const Fixture &f, const ProgramResult &) {
+             EXPECT_EQ(ReadFile(f / "victim"), "not yours");
+             struct stat st;
+             ASSERT_EQ(lstat((f / "out/letter.wp.txt").c_str(), &st), 0);
+             EXPECT_TRUE(S_ISREG(st.st_mode));
+             EXPECT_EQ(NamesIn(f / "out"), std::vector<std::string>{"letter.wp.txt"});
+         }},
+        {"a linked folder inside the output folder sends nothing outside it",
+         [](const Fixture &f) {
+             MakeFolders(f, {"tree", "tree/a", "out", "elsewhere"});
+             CopySample(f, "letter.wp", "tree/a/letter.wp");
+             ASSERT_EQ(symlink((f / "elsewhere").c_str(), (f / "out/a").c_str()), 0);
+         },
+         {"text", "--overwrite", "-r", "{dir}/tree", "-o", "{dir}/out"},
+         "",
+         1,
+         {"{dir}/out/a: is a symbolic link"},
+         [](const Fixture &f, const ProgramResult &) {
+             EXPECT_EQ(NamesIn(f / "elsewhere"), std::vector<std::string>{});
+             EXPECT_EQ(NamesIn(f / "out"), std::vector<std::string>{"a"});
+         }},
+        {"a rerun replaces the outputs its earlier report lists, and makes no empty folders",
+         [](const Fixture &f) {
+             MakeFolders(f, {"tree", "tree/a", "tree/notes"});
+             CopySample(f, "letter.wp", "tree/a/doc");
+             WriteFile(f / "tree/notes/readme.txt", std::string("no document\n"));
+             const ProgramResult first =
+                 RunProgram(MWP1_EXE,
+                            {"text", "-r", f / "tree", "-o", f / "out", "--report", f / "r.jsonl"});
+             ASSERT_EQ(first.status, 0) << first.err;
+             // The input changes: its new output differs from the one on disk.
+             WriteFile(f / "tree/a/doc", mwp1::test::DocumentBuilder()
+                                             .Font(2)
+                                             .CharSize(12)
+                                             .Text("A new draft.")
+                                             .Paragraph()
+                                             .Build());
+         },
+         {"text", "-r", "{dir}/tree", "-o", "{dir}/out", "--report", "{dir}/r.jsonl"},
+         "",
+         0,
+         {"2 files: 1 converted, 0 damaged, 1 refused, 0 failed"},
+         [](const Fixture &f, const ProgramResult &) {
+             EXPECT_EQ(NamesIn(f / "out"), std::vector<std::string>{"a"});
+             EXPECT_EQ(NamesIn(f / "out/a"), std::vector<std::string>{"doc.txt"});
+             const ProgramResult now = RunProgram(MWP1_EXE, {"text", f / "tree/a/doc"});
+             EXPECT_EQ(ReadFile(f / "out/a/doc.txt"), now.out);
+         }},
+        {"an output past --max-output is stopped and not written",
+         [](const Fixture &f) { CopySample(f, "letter.wp", "letter.wp"); },
+         {"html", "--max-output", "1K", "{dir}/letter.wp", "-o", "{dir}/o.html"},
+         "",
+         1,
+         {"{dir}/o.html: the output would pass its limit of 1024 bytes"},
+         [](const Fixture &f, const ProgramResult &) {
+             EXPECT_EQ(NamesIn(f.dir), std::vector<std::string>{"letter.wp"});
+         }},
 
         // -- Signals --
 
         // -- Exit statuses --
+        // One row for each row of the manual's table (README's "Exit statuses"); rows of it that
+        // another section shows are named there: a missing input (Inputs), a file in the way,
+        // the output limit (Outputs).
+        {"0: every file converted and written",
+         [](const Fixture &f) { CopySample(f, "letter.wp", "letter.wp"); },
+         {"rtf", "{dir}/letter.wp", "-o", "{dir}/letter.rtf"},
+         "",
+         0,
+         {},
+         [](const Fixture &f, const ProgramResult &r) {
+             EXPECT_EQ(r.err, "");
+             EXPECT_EQ(ReadFile(f / "letter.rtf").rfind("{\\rtf1", 0), 0u);
+         }},
+        {"0: identify, every file a document",
+         nullptr,
+         {"identify", "--json", "{samples}/letter.wp", "{samples}/macbinary.wp"},
+         "",
+         0,
+         {},
+         [](const Fixture &, const ProgramResult &r) {
+             EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
+         }},
+        {"0: unlock, the password known and OUT written",
+         [](const Fixture &f) { WriteFile(f / "locked.wp", Locked(SampleLetter(), "Sesame")); },
+         {"unlock", "--password", "sesame", "{dir}/locked.wp", "-o", "{dir}/open.wp"},
+         "",
+         0,
+         {},
+         [](const Fixture &f, const ProgramResult &) {
+             const Bytes letter = SampleLetter();
+             EXPECT_EQ(ReadFile(f / "open.wp"), std::string(letter.begin(), letter.end()));
+         }},
+        {"1: not a document",
+         [](const Fixture &f) { WriteFile(f / "notes.txt", std::string("plain notes\n")); },
+         {"text", "{dir}/notes.txt", "-o", "{dir}/notes.out"},
+         "",
+         1,
+         {"notes.txt: not a Mac WordPerfect 1.0 document"},
+         [](const Fixture &f, const ProgramResult &) {
+             EXPECT_EQ(NamesIn(f.dir), std::vector<std::string>{"notes.txt"});
+         }},
+        {"1: a damaged document keeps what came before the damage",
+         [](const Fixture &f) {
+             const Bytes letter = SampleLetter();
+             // Its first 300 bytes end inside a footnote.
+             WriteFile(f / "cut.wp", Bytes(letter.begin(), letter.begin() + 300));
+         },
+         {"text", "{dir}/cut.wp", "-o", "{dir}/cut.txt"},
+         "",
+         1,
+         {"cut.wp: damaged: the data ends inside the footnote"},
+         [](const Fixture &f, const ProgramResult &) { EXPECT_NE(ReadFile(f / "cut.txt"), ""); }},
+        {"1: an output that cannot be written names the file and the reason",
+         [](const Fixture &f) { CopySample(f, "letter.wp", "letter.wp"); },
+         {"text", "{dir}/letter.wp", "-o", "/dev/full"},
+         "",
+         1,
+         {"/dev/full: cannot write: No space left on device"},
+         nullptr},
+        {"1: a batch whose output folder cannot be made",
+         [](const Fixture &f) {
+             CopySample(f, "letter.wp", "letter.wp");
+             WriteFile(f / "file", std::string("a file, no folder"));
+         },
+         {"text", "-r", "{dir}", "-o", "{dir}/file/out"},
+         "",
+         1,
+         {"{dir}/file/out: cannot make the output folder: Not a directory"},
+         nullptr},
+        {"1: identify, a file that is no document",
+         [](const Fixture &f) { WriteFile(f / "notes.txt", std::string("plain notes\n")); },
+         {"identify", "{dir}/notes.txt"},
+         "",
+         1,
+         {},
+         [](const Fixture &, const ProgramResult &r) {
+             EXPECT_NE(r.out.find("not Mac WordPerfect 1.0"), std::string::npos) << r.out;
+         }},
+        {"1: unlock, a file that is not locked",
+         nullptr,
+         {"unlock", "{samples}/letter.wp"},
+         "",
+         1,
+         {"letter.wp: not password-locked"},
+         nullptr},
+        {"2: bad usage",
+         nullptr,
+         {"text", "--no-such-option", "{samples}/letter.wp"},
+         "",
+         2,
+         {"unknown option --no-such-option"},
+         nullptr},
+        {"2: no filter library",
+         nullptr,
+         {"text", "--filter", "{dir}/missing.so", "{samples}/letter.wp"},
+         "",
+         2,
+         {"missing.so"},
+         nullptr},
 
         // -- Paths --
 
