@@ -134,7 +134,7 @@ const std::vector<FaultCase> &Cases() {
              CopySample(f, "letter.wp", "letter.wp");
              WriteFile(f / "o.txt.part", std::string("keep"));
          },
-         {"text", "--sync", "{dir}/letter.wp", "-o", "{dir}/o.txt"},
+         {"text", "{dir}/letter.wp", "-o", "{dir}/o.txt"},
          "",
          0,
          {},
@@ -143,9 +143,9 @@ const std::vector<FaultCase> &Cases() {
              EXPECT_EQ(NamesIn(f.dir),
                        (std::vector<std::string>{"letter.wp", "o.txt", "o.txt.part"}));
          }},
-        {"a target name of 255 bytes is written",
+        {"a target name of 255 bytes is written, and made durable",
          [](const Fixture &f) { CopySample(f, "letter.wp", "letter.wp"); },
-         {"text", "{dir}/letter.wp", "-o", "{dir}/" + std::string(255, 'n')},
+         {"text", "--sync", "{dir}/letter.wp", "-o", "{dir}/" + std::string(255, 'n')},
          "",
          0,
          {},
