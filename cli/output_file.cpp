@@ -354,6 +354,11 @@ bool OutputFile::OpenInPlace(const OutputPolicy &policy) {
     // Through the link, as the user named it; never made: a link to nothing is an error.
     fd_ = UniqueFd(open(shown_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
     struct stat st;
+    if (!fd_.valid() && errno == ENOENT) {
+        error_ = shown_ + ": is a symbolic link to nothing; no file is made through a link (give "
+                          "the path it names)";
+        return false;
+    }
     if (!fd_.valid() || fstat(fd_.get(), &st) != 0) {
         error_ = CannotWrite(shown_, errno);
         return false;
