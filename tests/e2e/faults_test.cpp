@@ -199,32 +199,40 @@ const std::vector<FaultCase> &Cases() {
              EXPECT_EQ(NamesIn(f / "elsewhere"), std::vector<std::string>{});
              EXPECT_EQ(NamesIn(f / "out"), std::vector<std::string>{"a"});
          }},
-        {"a rerun replaces the outputs its earlier report lists, and makes no empty folders",
+        {"a rerun replaces what its earlier report lists as written, keeps an output edited since, "
+         "and makes no empty folders",
          [](const Fixture &f) {
              MakeFolders(f, {"tree", "tree/a", "tree/notes"});
              CopySample(f, "letter.wp", "tree/a/doc");
+             CopySample(f, "letter.wp", "tree/a/kept");
              WriteFile(f / "tree/notes/readme.txt", std::string("no document\n"));
              const ProgramResult first =
                  RunProgram(MWP1_EXE,
                             {"text", "-r", f / "tree", "-o", f / "out", "--report", f / "r.jsonl"});
              ASSERT_EQ(first.status, 0) << first.err;
-             // The input changes: its new output differs from the one on disk.
-             WriteFile(f / "tree/a/doc", mwp1::test::DocumentBuilder()
-                                             .Font(2)
-                                             .CharSize(12)
-                                             .Text("A new draft.")
-                                             .Paragraph()
-                                             .Build());
+             // Both inputs change, so their new outputs differ from those on disk; one of those
+             // is edited by hand after the first run.
+             const Bytes draft = mwp1::test::DocumentBuilder()
+                                     .Font(2)
+                                     .CharSize(12)
+                                     .Text("A new draft.")
+                                     .Paragraph()
+                                     .Build();
+             WriteFile(f / "tree/a/doc", draft);
+             WriteFile(f / "tree/a/kept", draft);
+             WriteFile(f / "out/a/kept.txt", std::string("notes added by hand"));
          },
          {"text", "-r", "{dir}/tree", "-o", "{dir}/out", "--report", "{dir}/r.jsonl"},
          "",
-         0,
-         {"2 files: 1 converted, 0 damaged, 1 refused, 0 failed"},
+         1,
+         {"3 files: 1 converted, 0 damaged, 1 refused, 1 failed",
+          "{dir}/out/a/kept.txt: is there already and is no earlier output"},
          [](const Fixture &f, const ProgramResult &) {
              EXPECT_EQ(NamesIn(f / "out"), std::vector<std::string>{"a"});
-             EXPECT_EQ(NamesIn(f / "out/a"), std::vector<std::string>{"doc.txt"});
+             EXPECT_EQ(NamesIn(f / "out/a"), (std::vector<std::string>{"doc.txt", "kept.txt"}));
              const ProgramResult now = RunProgram(MWP1_EXE, {"text", f / "tree/a/doc"});
              EXPECT_EQ(ReadFile(f / "out/a/doc.txt"), now.out);
+             EXPECT_EQ(ReadFile(f / "out/a/kept.txt"), "notes added by hand");
          }},
         {"an output past --max-output is stopped and not written",
          [](const Fixture &f) { CopySample(f, "letter.wp", "letter.wp"); },
