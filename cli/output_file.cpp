@@ -377,7 +377,8 @@ bool OutputFile::OpenInPlace(const OutputPolicy &policy) {
             return false;
         }
     }
-    buffer_ = std::make_unique<OutputBuffer>(fd_.get(), shown_, true);
+    // Nothing is compared with what is written in place: no digest.
+    buffer_ = std::make_unique<OutputBuffer>(fd_.get(), shown_);
     out_ = std::make_unique<std::ostream>(buffer_.get());
     return true;
 }

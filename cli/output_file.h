@@ -155,7 +155,7 @@ public:
     // Why it could not be opened, or why Commit failed: "TARGET: ...".
     const std::string &error() const { return error_; }
     std::ostream &stream() { return *out_; }
-    // The digest of the bytes written (after a successful Commit).
+    // The digest of the bytes written (after a successful Commit; "" for a target in place).
     const std::string &digest() const { return digest_; }
 
     // Ends the output. With `keep`, and everything written, it takes the place of the target
