@@ -25,6 +25,7 @@
 #include "host/sha256.h"
 #include "host/text_renderer.h"
 #include "host/trace_renderer.h"
+#include "cli/signals.h"
 
 namespace mwp1::cli {
 namespace {
@@ -102,12 +103,18 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
     DocumentDetails scratch;
     DocumentDetails &d = details ? *details : scratch;
     const std::string name = DisplayName(path);
+    JobOutcome interrupted{kExitBadDocument, name + ": interrupted", false, true};
+    if (StopSignal() != 0) return interrupted;
     std::string error;
     host::OpenOptions open;
     open.noFollow = options.noFollow;
     open.regularOnly = options.regularOnly;
     std::shared_ptr<host::ByteSource> source = host::OpenSource(path, open, &error);
-    if (!source) return Refuse(d, DocumentStatus::kFailed, name, error);
+    if (!source) {
+        // A read that a stop signal broke off is no fault of the file.
+        if (StopSignal() != 0) return interrupted;
+        return Refuse(d, DocumentStatus::kFailed, name, error);
+    }
     if (details) {
         d.opened = true;
         d.size = source->size();
@@ -176,6 +183,7 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
     host::ConvertOptions convert;
     convert.stopAtBreaks = options.stopAtBreaks;
     convert.bufferKb = options.bufferKb;
+    convert.progress = StopOnSignal();
     std::unique_ptr<host::DocumentSink> sink;
     std::string sinkFailure;  // what the sink could not make, beside the output, and why
     std::unique_ptr<host::CallObserver> observer;
@@ -197,7 +205,7 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
         host::OdtOptions odt;
         odt.title = DocumentTitle(path);
         odt.meta = MacMetadata(document);
-        sink = host::MakeOdtWriter(out, odt, &sinkFailure);
+        sink = host::MakeOdtWriter(out, odt, &sinkFailure, convert.progress);
         break;
 #else
         return Refuse(d, DocumentStatus::kFailed, name,
@@ -215,6 +223,8 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
     }
     const host::ConvertResult result =
         host::ConvertDocument(filter, *document.dataFork, *sink, convert);
+    // Stopped while it read or while the output was made: the output is abandoned.
+    if (result.status == host::ConvertStatus::kInterrupted || StopSignal() != 0) return interrupted;
     out.flush();
     JobOutcome outcome;
     outcome.converted = result.status != host::ConvertStatus::kFailed;
