@@ -415,6 +415,9 @@ class Signals : public ::testing::TestWithParam<std::tuple<size_t, int>> {};
 TEST_P(Signals, EndTheRunCleanly) {
     const Moment &moment = Moments()[std::get<0>(GetParam())];
     const int signal = std::get<1>(GetParam());
+    if (moment.subject == Subject::kOdt && !MWP1_ODT_BUILT) {
+        GTEST_SKIP() << "this build writes no OpenDocument (no libzip for its target)";
+    }
     Scratch s;
     ASSERT_TRUE(s.made());
     const std::string tmp = s / "tmp", out = s / "out", report = s / "report.jsonl";
