@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "cli/signals.h"
 #include "host/dispatcher.h"
 #include "host/host_file.h"
 #include "host/html_renderer.h"
@@ -25,7 +26,6 @@
 #include "host/sha256.h"
 #include "host/text_renderer.h"
 #include "host/trace_renderer.h"
-#include "cli/signals.h"
 
 namespace mwp1::cli {
 namespace {
