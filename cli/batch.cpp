@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "cli/batch_report.h"
+#include "cli/signals.h"
 #include "host/open_document.h"
 
 namespace mwp1::cli {
@@ -48,6 +49,8 @@ private:
 struct Work {
     ReportRecord record;
     std::string message;  // for standard error, or ""
+    // Stopped by a signal, or never started: no record, no output.
+    bool unfinished = false;
 };
 
 using FileId = std::pair<dev_t, ino_t>;
@@ -193,6 +196,11 @@ int RunBatch(const host::FilterLibrary &filter, BatchSettings s) {
         Work &w = work[i];
         ReportRecord &r = w.record;
         r.path = item.path;
+        // Once a stop is asked for, nothing more is begun.
+        if (StopSignal() != 0) {
+            w.unfinished = true;
+            return;
+        }
         const auto start = std::chrono::steady_clock::now();
         if (!item.skip.empty()) {
             r.details.status = item.skipFailed ? DocumentStatus::kFailed : DocumentStatus::kRefused;
@@ -210,6 +218,11 @@ int RunBatch(const host::FilterLibrary &filter, BatchSettings s) {
                 options.regularOnly = true;
                 options.noFollow = item.walked;
                 outcome = ConvertOne(filter, item.open, output.stream(), options, &r.details);
+            }
+            if (outcome.interrupted) {
+                output.Commit(false);
+                w.unfinished = true;
+                return;
             }
             if (output.Commit(outcome.converted)) {
                 r.output = target;
@@ -233,10 +246,17 @@ int RunBatch(const host::FilterLibrary &filter, BatchSettings s) {
     };
 
     size_t counts[4] = {};
+    size_t finished = 0;
     Progress progress(items.size());
     auto done = [&](size_t i) {
         Work &w = work[i];
+        if (w.unfinished) {
+            w = Work{};
+            return;
+        }
+        ++finished;
         if (report) {
+            const StopSignalsHeld whole;  // a record is written whole, or not begun
             *report << ReportLine(w.record) << '\n';
             report->flush();
         }
@@ -252,9 +272,13 @@ int RunBatch(const host::FilterLibrary &filter, BatchSettings s) {
                  damaged = counts[int(DocumentStatus::kDamaged)],
                  refused = counts[int(DocumentStatus::kRefused)],
                  failed = counts[int(DocumentStatus::kFailed)];
-    std::fprintf(stderr, "mwp1: %zu %s: %zu converted, %zu damaged, %zu refused, %zu failed\n",
-                 items.size(), items.size() == 1 ? "file" : "files", converted, damaged, refused,
-                 failed);
+    // Stopped by a signal: the inputs that finished, of all there were.
+    const int signal = StopSignal();
+    const std::string finishedOf = signal != 0 ? std::to_string(finished) + " of " : std::string();
+    const StopSignalsHeld whole;
+    std::fprintf(stderr, "mwp1: %s%zu %s: %zu converted, %zu damaged, %zu refused, %zu failed\n",
+                 finishedOf.c_str(), items.size(), items.size() == 1 ? "file" : "files", converted,
+                 damaged, refused, failed);
     if (report) report->flush();
     if (reportBuffer && (reportBuffer->failed() || !reportFd.Reset())) {
         Complain(reportBuffer->failed() ? reportBuffer->failure()

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "cli/output_file.h"
+#include "cli/signals.h"
 #include "host/dispatcher.h"
 #include "host/host_file.h"
 #include "host/html_renderer.h"
@@ -81,12 +82,18 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
     DocumentDetails scratch;
     DocumentDetails &d = details ? *details : scratch;
     const std::string name = DisplayName(path);
+    JobOutcome interrupted{kExitBadDocument, name + ": interrupted", false, true};
+    if (StopSignal() != 0) return interrupted;
     std::string error;
     host::OpenOptions open;
     open.noFollow = options.noFollow;
     open.regularOnly = options.regularOnly;
     std::shared_ptr<host::ByteSource> source = host::OpenSource(path, open, &error);
-    if (!source) return Refuse(d, DocumentStatus::kFailed, name, error);
+    if (!source) {
+        // A read that a stop signal broke off is no fault of the file.
+        if (StopSignal() != 0) return interrupted;
+        return Refuse(d, DocumentStatus::kFailed, name, error);
+    }
     LimitOutput(out, OutputLimit(options.maxOutput, source->size()));
     if (details) {
         d.opened = true;
@@ -156,6 +163,7 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
     host::ConvertOptions convert;
     convert.stopAtBreaks = options.stopAtBreaks;
     convert.bufferKb = options.bufferKb;
+    convert.progress = StopOnSignal();
     std::unique_ptr<host::DocumentSink> sink;
     std::string sinkFailure;  // what the sink could not make, beside the output, and why
     std::unique_ptr<host::CallObserver> observer;
@@ -177,7 +185,7 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
         host::OdtOptions odt;
         odt.title = DocumentTitle(path);
         odt.meta = MacMetadata(document);
-        sink = host::MakeOdtWriter(out, odt, &sinkFailure);
+        sink = host::MakeOdtWriter(out, odt, &sinkFailure, convert.progress);
         break;
 #else
         return Refuse(d, DocumentStatus::kFailed, name,
@@ -195,6 +203,8 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
     }
     const host::ConvertResult result =
         host::ConvertDocument(filter, *document.dataFork, *sink, convert);
+    // Stopped while it read or while the output was made: the output is abandoned.
+    if (result.status == host::ConvertStatus::kInterrupted || StopSignal() != 0) return interrupted;
     out.flush();
     JobOutcome outcome;
     outcome.converted = result.status != host::ConvertStatus::kFailed && out.good();

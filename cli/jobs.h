@@ -41,6 +41,8 @@ struct JobOutcome {
     int exitCode = kExitOk;
     std::string message;     // "" or one line naming the file
     bool converted = false;  // the document was read (to its end or to a damaged code)
+    // A signal stopped it (cli/signals.h): unfinished, its output abandoned, not reported.
+    bool interrupted = false;
 };
 
 // What became of one input, in the terms of the batch report.

@@ -15,6 +15,7 @@
 #include "host/filter_library.h"
 #include "host/host_file.h"
 #include "host/meanings.h"
+#include "host/watched_file.h"
 #include "mwp1/hostutil.h"
 
 namespace mwp1::host {
@@ -41,7 +42,8 @@ public:
     Conversation(const FilterLibrary &filter, HostFileObject &file, DocumentSink &sink,
                  const ConvertOptions &options)
         : filter_(filter), file_(file), sink_(sink), options_(options),
-          formatting_(sink.LaysOutFormatting()), walk_(file) {}
+          formatting_(sink.LaysOutFormatting()), walk_(file),
+          watched_(file.hostFile(), file.size(), options.progress) {}
 
     ConvertResult Run();
 
@@ -145,6 +147,9 @@ private:
     PageMargins margins_;
     std::pair<int32_t, int32_t> inForce_{1440, 1440};  // left and right margins in force, twips
 
+    // The file as the filter reads it when a progress hook may cancel the conversion.
+    WatchedFile watched_;
+
     // For telling an indent code after text on the line (which moves the text to the next tab
     // stop) from one that starts a paragraph: every read opens by replaying the formatting, and
     // the replay's indent report is not a code of the document.
@@ -228,8 +233,10 @@ int16_t MWP1_CDECL Conversation::Break(uint32_t type, uint32_t zero, VwUser u1, 
     // Inside a sub-document the filter does not stop, whatever the answer; answering the same
     // everywhere keeps the host simple. The end of the document is answered 0: OnDocumentEnd
     // follows the last read.
-    const int16_t answer =
-        paragraph && self->options_.stopAtBreaks && !self->beforeSubdoc_ ? VW_BREAK_STATUS_STOP : 0;
+    // A cancelled conversion stops at the next break of the main text.
+    const bool stop = paragraph && !self->beforeSubdoc_ &&
+                      (!self->watched_.KeepGoing() || self->options_.stopAtBreaks);
+    const int16_t answer = stop ? VW_BREAK_STATUS_STOP : 0;
     if (self->Observing()) {
         RawCall call = Call(VW_SO_BREAK, {type, zero});
         call.result = answer;
@@ -510,7 +517,8 @@ bool Conversation::BindInstance(std::string *why) {
         return false;
     }
     filter_.at<VwSetUserFn>(VW_RTN_SETUSER)(reinterpret_cast<VwUser>(this), kUserWord2, instance_);
-    filter_.at<VwLocalUpFn>(VW_RTN_LOCALUP)(file_.hostFile(), &input_, instance_);
+    HostFile *file = options_.progress.callback ? watched_.hostFile() : file_.hostFile();
+    filter_.at<VwLocalUpFn>(VW_RTN_LOCALUP)(file, &input_, instance_);
     if (!input_) {
         *why = "the filter could not allocate its read buffer";
         ReleaseInstance();
@@ -576,6 +584,11 @@ ConvertResult Conversation::Run() {
         replaying_ = true;
         const int16_t status = read(input_, instance_);
         ++result.reads;
+        if (watched_.cancelled()) {
+            result.status = ConvertStatus::kInterrupted;
+            result.message = "interrupted";
+            break;
+        }
         if (status == -1) {
             result.status = ConvertStatus::kComplete;
             break;
@@ -605,6 +618,7 @@ ConvertResult Conversation::Run() {
         }
     }
     ReleaseInstance();
+    if (result.status == ConvertStatus::kInterrupted) return result;  // an unfinished output
     // A last paragraph without a break takes the margin codes before it too.
     if (result.status == ConvertStatus::kComplete) FollowMargins(CodeWalk::Anchor::kParagraphBreak);
     if (result.status != ConvertStatus::kFailed) {

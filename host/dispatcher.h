@@ -14,6 +14,7 @@
 #include <string>
 
 #include "host/document_events.h"
+#include "host/progress.h"
 #include "mwp1/filter_abi.h"
 
 namespace mwp1::host {
@@ -52,12 +53,18 @@ struct ConvertOptions {
                                 // checkpoint in a fresh filter instance
     uint32_t bufferKb = 0;      // option 111 (process-wide); 0 leaves it as it is
     CallObserver *observer = nullptr;
+    // Asked before each read of the file and at each paragraph break of the main text; once it
+    // answers stop, the filter's reads fail and a break is answered "stop", so the conversion
+    // ends within a read buffer, as kInterrupted, and the sink never hears the document's end.
+    ProgressHook progress;
 };
 
 enum class ConvertStatus {
     kComplete,  // read to the end of the document
     kDamaged,   // damaged (OnDamage says where); what came before was delivered
     kFailed,    // the host could not run the conversion (no instance, refused seek, ...)
+    // Cancelled through ConvertOptions::progress; the output is unfinished.
+    kInterrupted,
 };
 
 struct ConvertResult {

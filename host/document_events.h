@@ -102,7 +102,8 @@ struct Damage {
 // Receives a document. Every method has an empty default, so a sink overrides what it renders.
 // Calls arrive in document order; between OnSubdocBegin and OnSubdocEnd they belong to the
 // sub-document (sub-documents do not nest). OnDocumentEnd is the last call, exactly once, whatever
-// the outcome (also after OnAbort or a failed read), so a sink can close its output there.
+// the outcome (also after OnAbort or a failed read), so a sink can close its output there; only a
+// conversion cancelled through its progress hook ends without it, its output abandoned.
 class DocumentSink {
 public:
     virtual ~DocumentSink() = default;

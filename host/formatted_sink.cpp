@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "host/mac_roman.h"
+#include "host/temporary_file.h"
 
 namespace mwp1::host {
 
@@ -178,7 +179,7 @@ void Spool::Append(const std::string &text) {
 
 bool Spool::Spill() {
     if (memory_.empty() || failed_) return !failed_;
-    if (!file_) file_ = std::tmpfile();
+    if (!file_) file_ = OpenNamelessStream();  // nameless from the start: nothing outlives us
     // Without a temporary file the text stays in memory: nothing is lost.
     if (!file_) return true;
     if (std::fwrite(memory_.data(), 1, memory_.size(), file_) != memory_.size()) failed_ = true;

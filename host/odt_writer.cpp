@@ -14,6 +14,7 @@
 #include "host/formatted_sink.h"
 #include "host/mac_roman.h"
 #include "host/meanings.h"
+#include "host/temporary_file.h"
 #include "host/utf8.h"
 
 namespace mwp1::host {
@@ -325,8 +326,7 @@ bool AddFile(zip_t *zip, const char *name, std::FILE *file) {
 // A path for the package beside the other temporary files: libzip writes an archive to a path.
 // "" when none can be made, with what and why in *failure.
 std::string TemporaryPath(std::string *failure) {
-    const char *tmpdir = std::getenv("TMPDIR");
-    const std::string dir = tmpdir && *tmpdir ? tmpdir : "/tmp";
+    const std::string dir = TemporaryFolder();
     const std::string path = dir + "/mwp1-odt-XXXXXX";
     std::vector<char> buffer(path.begin(), path.end());
     buffer.push_back('\0');
@@ -340,8 +340,11 @@ std::string TemporaryPath(std::string *failure) {
     return buffer.data();
 }
 
+// Copies the package and removes it; the name goes as soon as the package is open, so that
+// nothing stays behind if the copy never ends (a reader that went away, a signal).
 bool CopyFileTo(const std::string &path, std::ostream &out) {
     std::FILE *f = std::fopen(path.c_str(), "rb");
+    std::remove(path.c_str());
     if (!f) return false;
     char chunk[1 << 15];
     for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) {
@@ -354,9 +357,9 @@ bool CopyFileTo(const std::string &path, std::ostream &out) {
 
 class OdtWriter : public FormattedSink {
 public:
-    OdtWriter(std::ostream &out, OdtOptions options, std::string *failure)
-        : out_(out), options_(std::move(options)), failure_(failure), body_(styles_, faces_),
-          subdocPara_(styles_, faces_) {
+    OdtWriter(std::ostream &out, OdtOptions options, std::string *failure, ProgressHook progress)
+        : out_(out), options_(std::move(options)), failure_(failure), progress_(progress),
+          body_(styles_, faces_), subdocPara_(styles_, faces_) {
         faces_[0] = kDefaultFaceName;
     }
 
@@ -572,10 +575,11 @@ private:
 
     // content.xml in a temporary file: the styles first, then the spooled body.
     std::FILE *ContentFile(std::string *failure) {
-        std::FILE *f = std::tmpfile();
+        std::FILE *f = OpenNamelessStream();
         if (!f) {
+            const std::string why = std::strerror(errno);
             *failure =
-                std::string("cannot make content.xml's temporary file: ") + std::strerror(errno);
+                "cannot make content.xml's temporary file in " + TemporaryFolder() + ": " + why;
             return nullptr;
         }
         std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content";
@@ -596,6 +600,13 @@ private:
         return f;
     }
 
+    // libzip asks while it writes the package: non-zero abandons it.
+    static int CancelPackage(zip_t *, void *self) {
+        ConvertProgress progress;
+        progress.stage = ConvertProgress::Stage::kWriting;
+        return static_cast<OdtWriter *>(self)->progress_.KeepGoing(progress) ? 0 : 1;
+    }
+
     // Makes the package and copies it to the output; false when that fails, with what could not
     // be made and why in *failure (left alone when only the output stream failed).
     bool WritePackage(std::string *failure) {
@@ -613,6 +624,7 @@ private:
         int error = 0;
         zip_t *zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
         bool ok = zip != nullptr;
+        if (ok) zip_register_cancel_callback_with_state(zip, &CancelPackage, nullptr, this);
         if (!ok) {
             zip_error_t why;
             zip_error_init_with_code(&why, error);
@@ -643,6 +655,7 @@ private:
     std::ostream &out_;
     OdtOptions options_;
     std::string *failure_;  // where a failure to make the package is told; may be null
+    ProgressHook progress_;
     std::map<uint32_t, std::string> faces_;         // font number -> face name
     std::map<std::string, std::string> faceDecls_;  // face name -> its declaration
     AutomaticStyles styles_;
@@ -693,8 +706,8 @@ void AppendXmlEscaped(std::string &out, const std::string &text) {
 }
 
 std::unique_ptr<DocumentSink> MakeOdtWriter(std::ostream &out, const OdtOptions &options,
-                                            std::string *failure) {
-    return std::make_unique<OdtWriter>(out, options, failure);
+                                            std::string *failure, const ProgressHook &progress) {
+    return std::make_unique<OdtWriter>(out, options, failure, progress);
 }
 
 }  // namespace mwp1::host

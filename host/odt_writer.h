@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "host/document_events.h"
+#include "host/progress.h"
 
 namespace mwp1::host {
 
@@ -44,9 +45,11 @@ struct OdtOptions {
 // The output stream receives the package when the document ends; a failure to make it sets the
 // stream's failbit and, when `failure` is given, puts there what could not be made and why
 // (a temporary file and its folder, with the system's reason); it stays empty when only writing
-// to the stream failed.
+// to the stream failed. `progress` is asked while the package is made (stage kWriting): stop
+// abandons it, as such a failure.
 std::unique_ptr<DocumentSink> MakeOdtWriter(std::ostream &out, const OdtOptions &options,
-                                            std::string *failure = nullptr);
+                                            std::string *failure = nullptr,
+                                            const ProgressHook &progress = {});
 
 // Appends `text` (UTF-8) to `out` with &, <, >, " and ' escaped, for element text and attribute
 // values alike.

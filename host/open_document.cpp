@@ -14,6 +14,7 @@
 #include "host/locked_document.h"
 #include "host/paths.h"
 #include "host/slice_host_file.h"
+#include "host/stop_request.h"
 
 namespace mwp1::host {
 namespace {
@@ -31,7 +32,7 @@ std::shared_ptr<ByteSource> ReadWhole(int fd, std::string *error) {
     for (;;) {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR && !StopRequested()) continue;  // a signal to stop: give up
             *error = std::string("cannot read: ") + std::strerror(errno);
             return nullptr;
         }

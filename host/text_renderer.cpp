@@ -7,6 +7,7 @@
 #include "host/mac_roman.h"
 #include "host/meanings.h"
 #include "host/symbol_faces.h"
+#include "host/temporary_file.h"
 
 namespace mwp1::host {
 namespace {
@@ -136,7 +137,7 @@ private:
         note_.clear();
         spilled_ += block;
         if (spilled_.size() >= kChunk) {
-            if (!notes_) notes_ = std::tmpfile();
+            if (!notes_) notes_ = OpenNamelessStream();
             if (notes_) {
                 std::fwrite(spilled_.data(), 1, spilled_.size(), notes_);
                 spilled_.clear();
