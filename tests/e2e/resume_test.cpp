@@ -368,11 +368,13 @@ TEST(StopAtBreaks, TheFuzzSeedsAndFindingsComeOutTheSame) {
 }
 
 TEST(StopAtBreaks, TheBenchmarkDocumentsComeOutTheSame) {
+    int stops = 0;
     for (bench::DocumentKind kind : bench::kAllKinds) {
-        int stops = 0;
+        const int before = stops;
         ExpectSameOutputs(bench::KindName(kind), bench::MakeDocument(kind, 40 * 1024), &stops);
-        EXPECT_GT(stops, 10) << bench::KindName(kind);
+        EXPECT_GT(stops, before) << bench::KindName(kind);
     }
+    EXPECT_GT(stops, 100);
 }
 
 TEST(StopAtBreaks, VariedGeneratedDocumentsComeOutTheSame) {

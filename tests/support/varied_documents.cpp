@@ -74,14 +74,20 @@ private:
         return stops;
     }
 
-    void TabSet() { b_.TabSet(Stops(), r_.OneIn(3) ? Stops() : std::vector<TabStop>{}); }
+    // Each draw its own statement: the order in which a call's arguments are worked out is the
+    // compiler's, and the bytes must be the same for every compiler.
+    void TabSet() {
+        const std::vector<TabStop> stops = Stops();
+        b_.TabSet(stops, r_.OneIn(3) ? Stops() : std::vector<TabStop>{});
+    }
 
     void Margins() {
         // 0 leaves a margin as it was.
         const auto side = [this] {
             return static_cast<uint16_t>(r_.OneIn(6) ? 0 : r_.Between(18, 180));
         };
-        b_.Margins(side(), side());
+        const uint16_t left = side();
+        b_.Margins(left, side());
     }
 
     // A code that changes the formatting in force, as may stand anywhere in a paragraph.
@@ -122,16 +128,18 @@ private:
     }
 
     void Subdoc() {
-        switch (r_.Below(6)) {
+        const uint32_t kind = r_.Below(6);
+        const Bytes text = kind == 4 ? Bytes{} : SubdocText();  // a header with no text
+        const auto shortItems = static_cast<uint16_t>(r_.Below(4));
+        const auto longItems = static_cast<uint16_t>(r_.Below(2));
+        const auto type = static_cast<uint8_t>(r_.Below(32));
+        switch (kind) {
         case 0:
-        case 1:
-            b_.Footnote(SubdocText(), static_cast<uint16_t>(r_.Below(4)),
-                        static_cast<uint16_t>(r_.Below(2)));
-            break;
-        case 2: b_.Endnote(SubdocText()); break;
-        case 3: b_.Header(SubdocText(), static_cast<uint8_t>(r_.Below(32))); break;
-        case 4: b_.Header(Bytes{}, static_cast<uint8_t>(r_.Below(32))); break;  // no text
-        default: b_.Header(SubdocText(), DocumentBuilder::kFooterAEveryPage); break;
+        case 1: b_.Footnote(text, shortItems, longItems); break;
+        case 2: b_.Endnote(text); break;
+        case 3:
+        case 4: b_.Header(text, type); break;
+        default: b_.Header(text, DocumentBuilder::kFooterAEveryPage); break;
         }
     }
 
