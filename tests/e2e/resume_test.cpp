@@ -174,8 +174,8 @@ std::string FirstDifference(const std::string &a, const std::string &b) {
            "\n  stopped: ..." + b.substr(from, 240);
 }
 
-// Every format of `doc`, read once to the end and stopped at every break; nonzero stops are
-// counted into `stops`.
+// Every format of `doc`, read once to the end and stopped at every break; the stopped text
+// run's stops are added to `stops`.
 void ExpectSameOutputs(const std::string &name, const Bytes &doc, int *stops = nullptr) {
     for (Format format : kFormats) {
 #if !MWP1_HAVE_ODT
@@ -200,7 +200,7 @@ std::vector<std::string> FilesIn(const std::string &folder) {
     if (DIR *dir = opendir(folder.c_str())) {
         while (const dirent *e = readdir(dir)) {
             const std::string name = e->d_name;
-            if (name[0] != '.' && name != "README.md") names.push_back(name);
+            if (name[0] != '.') names.push_back(name);
         }
         closedir(dir);
     }
@@ -338,9 +338,9 @@ TEST(StopAtBreaks, TheSamplesAndRealDocumentsComeOutTheSame) {
         const std::vector<std::string> names = FilesIn(folder);
         EXPECT_FALSE(names.empty()) << folder;
         for (const std::string &name : names) {
-            if (name.find('.') == std::string::npos || name.rfind(".cpp") != std::string::npos ||
-                name == "CMakeLists.txt")
-                continue;
+            // Beside the documents: the samples' recipe and build file, the real ones' notice.
+            const std::string suffix = name.substr(name.find_last_of('.') + 1);
+            if (suffix == "cpp" || suffix == "txt" || suffix == "md") continue;
             ExpectSameOutputs(name, test::ReadFileBytes(std::string(folder) + "/" + name), &stops);
         }
     }
