@@ -27,6 +27,7 @@ constexpr uint8_t kMarginsCode = 0xC0;       // left and right, at offsets 5 and
 constexpr uint8_t kTopMarginCode = 0xCE;     // the top margin at offset 3 (offset 1: the old one)
 constexpr uint8_t kBottomMarginCode = 0xD0;  // the bottom margin at offset 3
 constexpr uint8_t kCharacterCode = 0xE1;
+constexpr uint8_t kAlignCharCode = 0xD8;  // the character at offset 2
 constexpr uint8_t kHeaderFooterCode = 0xD1;
 constexpr uint8_t kFootnoteCode = 0xE2;
 constexpr uint8_t kTabSetCode = 0xC9;
@@ -252,6 +253,7 @@ CodeWalk::Met CodeWalk::StepFunctionCode(Cursor &c, uint8_t code, uint32_t *step
         *steps = shape.length;
         c.pos = frameEnd;
         if (code == kCharacterCode) return c.inSubdoc ? Met::kCode : Met::kText;
+        if (code == kAlignCharCode) return c.inSubdoc ? Met::kCode : Met::kAlignChar;
         const bool margins =
             code == kMarginsCode || code == kTopMarginCode || code == kBottomMarginCode;
         return margins && !c.inSubdoc ? Met::kMargins : Met::kCode;
@@ -457,8 +459,9 @@ namespace {
 // How the walk in step passes a byte of the main text without a Step of its own: the one-byte
 // bytes (text, single-byte codes, ignored bytes), the fixed-length codes and the length codes,
 // whose frames only move the position when they are whole; everything else takes a Step: the
-// margin codes (the margins in force), the tab set (an anchor), sub-documents, scanned codes, and
-// for the walk to the next break the paragraph breaks themselves.
+// margin codes (the margins in force), the alignment character (the one in force), the tab set
+// (an anchor), sub-documents, scanned codes, and for the walk to the next break the paragraph
+// breaks themselves.
 enum class Pass : uint8_t { kStep, kOneByte, kFixed, kLength };
 
 struct PassTable {
@@ -482,6 +485,7 @@ constexpr PassTable MakePassTable(bool stopAtBreaks) {
         }
     }
     t.pass[kMarginsCode] = t.pass[kTopMarginCode] = t.pass[kBottomMarginCode] = Pass::kStep;
+    t.pass[kAlignCharCode] = Pass::kStep;
     if (stopAtBreaks) t.pass[0x0A] = t.pass[0x8C] = t.pass[0xB0] = Pass::kStep;
     return t;
 }
@@ -591,6 +595,8 @@ CodeWalk::Met CodeWalk::StepInStep() {
             SetMargin(inForce_.first, Be16(step_.pos - 5));
             SetMargin(inForce_.second, Be16(step_.pos - 3));
         }
+    } else if (met == Met::kAlignChar) {
+        Byte(step_.pos - 2, &alignChar_);
     } else if (met == Met::kEnd || met == Met::kAbandon) {
         stepDone_ = true;
     }

@@ -1,8 +1,8 @@
 // The host's own walk of the byte-code stream, code by code in the order the filter reads them,
 // for what the filter does not pass on: what each sub-document is (the bytes of its code), the
 // headers and footers it skips for holding no text, the page margins set before the first text
-// and the margin codes after it, and where the data ends inside a code or where the filter
-// abandons one.
+// and the margin codes after it, the alignment character of aligned tab stops, and where the
+// data ends inside a code or where the filter abandons one.
 //
 // It follows the filter's reading: the MacBinary header and its data fork bound the data as the
 // filter bounds it; every function code has the frame of host/code_lengths.h; a header, footer
@@ -65,6 +65,11 @@ public:
     enum class Anchor { kParagraphBreak, kTabSet };
     std::pair<int32_t, int32_t> MarginsAfterNext(Anchor anchor);
 
+    // The alignment character of aligned tab stops that the main text's codes (0xD8) have set
+    // by where the walk in step stands; the full stop where none has. The filter keeps it
+    // without a word and tells it only with its next report of the tab stops.
+    uint8_t AlignCharInForce() const { return alignChar_; }
+
     // The headers and footers too short to hold text (length 19 or less) that the walk in step
     // has passed since the last call, in order. The filter skips them without a word, yet each
     // replaces the header or footer of its kind, or with no pages discontinues it.
@@ -79,15 +84,15 @@ private:
         uint32_t subdocCode = 0;    // offset of the code that opened it
         bool subdocPassed = false;  // its count passed its length: the filter reads on inside
     };
-    enum class Met { kText, kCode, kBreak, kTabSet, kMargins, kSubdoc, kEnd, kAbandon };
+    enum class Met { kText, kCode, kBreak, kTabSet, kMargins, kAlignChar, kSubdoc, kEnd, kAbandon };
 
     Met Step(Cursor &c);
     // Moves `c` over the run of one-byte bytes and whole fixed-length and length codes of the
     // main text that starts at its position, within the window, starting before `limit`, as
-    // Steps one at a time would (a margin code, a tab set, a sub-document, a scanned code and,
-    // with `stopAtBreaks`, a paragraph break end the run).
+    // Steps one at a time would (a margin code, an alignment character, a tab set, a
+    // sub-document, a scanned code and, with `stopAtBreaks`, a paragraph break end the run).
     void SkipRun(Cursor &c, uint64_t limit, bool stopAtBreaks = false);
-    Met StepInStep();  // one step of the walk in step, keeping the margins in force
+    Met StepInStep();  // one step of the walk in step, keeping the margins and character in force
     Met StepFunctionCode(Cursor &c, uint8_t code, uint32_t *steps);
     Met EnterHeaderOrFooter(Cursor &c, uint64_t at);
     Met EnterFootnote(Cursor &c, uint64_t at);
@@ -113,6 +118,7 @@ private:
     Cursor step_;                      // the walk in step with the conversation
     bool stepDone_ = false;
     std::pair<int32_t, int32_t> inForce_{1440, 1440};  // left and right, twips
+    uint8_t alignChar_ = '.';                          // the main text's, by the walk in step
     std::vector<SubdocFacts> textless_;                // passed, not yet taken
     SubdocFacts last_;                                 // the sub-document Step entered last
     bool lastComplete_ = true;                         // its code's head lies inside the data

@@ -111,6 +111,8 @@ private:
     static void DescribeHeaderOrFooter(uint8_t type, SubdocInfo &info);
     void ReportTextless();
     void FollowMargins(CodeWalk::Anchor anchor);
+    void AfterParagraph();
+    std::vector<TabStop> LaidFromMargin(std::vector<TabStop> tabs) const;
     bool IsIndentAfterText(int32_t l, int32_t r, int32_t f) const;
     void TextOnLine() {
         replaying_ = false;
@@ -248,6 +250,7 @@ int16_t MWP1_CDECL Conversation::Break(uint32_t type, uint32_t zero, VwUser u1, 
         self->lineHasText_ = false;
         self->FollowMargins(CodeWalk::Anchor::kParagraphBreak);
         self->Sink().OnParagraphBreak();
+        self->AfterParagraph();
     }
     return answer;
 }
@@ -431,11 +434,37 @@ void Conversation::FollowMargins(CodeWalk::Anchor anchor) {
     if (margins == inForce_) return;
     inForce_ = margins;
     if (formatting_) Sink().OnMargins(margins.first, margins.second);
-    if (reported_.tabs) {
-        std::vector<TabStop> tabs = *reported_.tabs;
-        for (TabStop &t : tabs) t.position = t.fromPaper - margins.first;
-        SetTabs(tabs);
+    if (reported_.tabs) SetTabs(LaidFromMargin(*reported_.tabs));
+}
+
+// The stops laid out from the left margin in force. Stops kept from before a sub-document were
+// laid from the margin of that moment; a margin code the walk met meanwhile has moved it, and a
+// resumed read's replay reports them from the new one.
+std::vector<TabStop> Conversation::LaidFromMargin(std::vector<TabStop> tabs) const {
+    for (TabStop &t : tabs) t.position = t.fromPaper - inForce_.first;
+    return tabs;
+}
+
+// What the filter holds once a paragraph has ended, which a resumed read's replay would report,
+// as the host knows it in a read that goes on. The filter sends the indents it clears after a
+// break only when one of them was not 0 by its own count, but a column code clears indents
+// without a word (the left one on entering a column, both when columns end): after every break
+// all three are 0. The alignment character of aligned stops changes without a word too (0xD8),
+// and in the main text the walk in step knows it.
+void Conversation::AfterParagraph() {
+    SetIndents(0, 0, 0);
+    if (beforeSubdoc_ || !reported_.tabs) return;
+    const int32_t alignChar = walk_.AlignCharInForce();
+    const auto stale = [alignChar](const TabStop &t) {
+        return t.type == kTabAligned && t.alignChar != alignChar;
+    };
+    // Most paragraphs end with the stops as they were: no copy of the list for them.
+    if (std::none_of(reported_.tabs->begin(), reported_.tabs->end(), stale)) return;
+    std::vector<TabStop> tabs = *reported_.tabs;
+    for (TabStop &t : tabs) {
+        if (stale(t)) t.alignChar = alignChar;
     }
+    SetTabs(tabs);
 }
 
 // ---- Folding ----
@@ -503,7 +532,7 @@ void Conversation::RestoreTo(const Reported &saved) {
                    std::get<2>(*saved.indents));
     }
     if (saved.spacing) SetSpacing(saved.spacing->first, saved.spacing->second);
-    if (saved.tabs) SetTabs(*saved.tabs);
+    if (saved.tabs) SetTabs(LaidFromMargin(*saved.tabs));
     if (saved.font) SetFont(*saved.font);
     if (saved.height) SetHeight(*saved.height);
 }
