@@ -43,6 +43,26 @@ for words in "--filter =" "--filter = t" "text --report = -"; do
   # shellcheck disable=SC2086 # the words are words
   [ -z "$(complete_words $words)" ] || fail "completion of $words: $(complete_words $words | tr '\n' ' ')"
 done
+# A folder after -r is one word whatever its name holds, and the prefix typed so far is read
+# as the shell reads it, quoted or escaped; files are not offered. (typed|offered, one a field)
+folders=$(mktemp -d /tmp/mwp1-completion-XXXXXX)
+trap 'rm -rf "$folders"' EXIT
+mkdir "$folders/My Disk" "$folders/My Docs" "$folders/a\\b"
+touch "$folders/My File.txt"
+while IFS='|' read -r typed expected; do
+  offered=$(cd "$folders" && complete_words text -r "$typed" | paste -sd '|')
+  [ "$offered" = "$expected" ] || fail "completion of -r $typed: offers ${offered//|/, }"
+done <<'CASES'
+My|My Disk|My Docs
+My\ Di|My Disk
+"My Do|My Docs
+'My D|My Disk|My Docs
+a\\|a\b
+"a\\|a\b
+CASES
+offered=$(cd "$folders" && complete_words text --recursive = 'My\ Do')
+[ "$offered" = "My Docs" ] || fail "completion of --recursive=My\\ Do: offers $offered"
+
 for status in 0 1 2; do
   sed -n '/^\.SH EXIT STATUS/,/^\.SH/p' "$man" | grep -qx "\.B $status" || fail "exit status $status"
 done
