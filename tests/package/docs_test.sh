@@ -23,6 +23,24 @@ complete_words() {  # what the completion offers for the words given, the last b
 page=$(sed -e 's/\\-/-/g' -e 's/\\f[BIRP]//g' "$man")
 in_page() { grep -qE -- "(^|[^a-zA-Z0-9-])$1([^a-zA-Z0-9-]|$)" <<<"$page"; }
 
+# The help names values with the project's placeholders (FILE, FOLDER, N, ...), never CLI11's
+# type names; and every subcommand that reads documents names every Mac wrapper it knows, the
+# ones identify's help lists.
+wrappers=$("$mwp1" identify --help | sed -n 's/^wrapper is none, \(.*\): .*/\1/p' |
+           sed 's/,\| or / /g')
+[ -n "$wrappers" ] || fail "identify --help lists no wrapper"
+for sub in "" $subcommands; do
+  help=$("$mwp1" $sub --help)
+  typenames=$(sed -n '/^\(Positionals\|Options\):/,/^$/p' <<<"$help" |
+              { grep -owE 'TEXT|INT|UINT|FLOAT|BOOLEAN|CHAR|ENUM|VALUE' || true; } | sort -u |
+              tr '\n' ' ')
+  [ -z "$typenames" ] || fail "${sub:-mwp1} --help shows the type names $typenames"
+  [ -z "$sub" ] && continue
+  for wrapper in $wrappers; do
+    grep -q "$wrapper" <<<"$help" || fail "$sub --help does not name $wrapper"
+  done
+done
+
 [ "$(complete_words "")" = "$(sort -u <<<"$subcommands")" ] ||
   fail "completion of subcommands: $(complete_words "" | tr '\n' ' ')"
 for sub in "" $subcommands; do
