@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Spreads a batch over several processes or machines with GNU parallel (Debian: parallel):
+# mwp1-batch-parallel (installed under that name; scripts/batch-parallel.sh in the sources):
+# spreads a batch over several processes or machines with GNU parallel (Debian: parallel):
 # splits LIST into shards, runs `mwp1 MODE --from-list - -o OUT --report -` on each, and merges
 # the shards' report records, in the order of LIST, into one report.
 #
-#   scripts/batch-parallel.sh LIST OUT [options] [-- MWP1-OPTIONS...]
+#   mwp1-batch-parallel LIST OUT [options] [-- MWP1-OPTIONS...]
 #
 #   --mode MODE        text, html (default), rtf, odt or trace, as mwp1 has it
 #   -S, --sshlogin L   a machine to run shards on, as parallel takes it (user@host, N/host,
@@ -26,7 +27,7 @@
 set -euo pipefail
 
 usage() {
-  sed -n '/^#   scripts/,/^# Exit status/p' "$0" | sed 's/^# \{0,1\}//' | sed '$d' >&2
+  sed -n '/^#   mwp1-batch-parallel /,/^# Exit status/p' "$0" | sed 's/^# \{0,1\}//' | sed '$d' >&2
   exit 2
 }
 
@@ -45,13 +46,13 @@ while [ $# -gt 0 ]; do
     --mwp1) mwp1=${2:?--mwp1 takes a program}; shift 2 ;;
     -0) nul=true; shift ;;
     --) shift; break ;;
-    *) echo "batch-parallel.sh: unknown option $1" >&2; usage ;;
+    *) echo "mwp1-batch-parallel: unknown option $1" >&2; usage ;;
   esac
 done
-case "$mode" in text|html|rtf|odt|trace) ;; *) echo "batch-parallel.sh: no mode $mode" >&2; exit 2 ;; esac
-[[ "$shardsPerJob" =~ ^[1-9][0-9]*$ ]] || { echo "batch-parallel.sh: --shards-per-job takes a number" >&2; exit 2; }
-[ -f "$list" ] || { echo "batch-parallel.sh: $list: no such list" >&2; exit 2; }
-command -v parallel >/dev/null || { echo "batch-parallel.sh: GNU parallel is not installed (Debian: parallel)" >&2; exit 2; }
+case "$mode" in text|html|rtf|odt|trace) ;; *) echo "mwp1-batch-parallel: no mode $mode" >&2; exit 2 ;; esac
+[[ "$shardsPerJob" =~ ^[1-9][0-9]*$ ]] || { echo "mwp1-batch-parallel: --shards-per-job takes a number" >&2; exit 2; }
+[ -f "$list" ] || { echo "mwp1-batch-parallel: $list: no such list" >&2; exit 2; }
+command -v parallel >/dev/null || { echo "mwp1-batch-parallel: GNU parallel is not installed (Debian: parallel)" >&2; exit 2; }
 
 # OUT as an absolute path, so that every machine writes to the same place.
 mkdir -p "$out"
@@ -88,7 +89,7 @@ while IFS=$'\t' read -r _ _ _ _ _ _ exitval signal _; do
 done <"$joblog"
 
 count() { grep -c "\"status\":\"$1\"" "$merged" || true; }
-echo "batch-parallel: $(wc -l <"$merged") files: $(count converted) converted, $(count damaged) damaged," \
+echo "mwp1-batch-parallel: $(wc -l <"$merged") files: $(count converted) converted, $(count damaged) damaged," \
      "$(count refused) refused, $(count failed) failed ($(($(wc -l <"$joblog") - 1)) shards)" >&2
 if [ "$report" = - ]; then cat "$merged"; else cp "$merged" "$report"; fi
 exit "$worst"

@@ -30,7 +30,7 @@ if ! diff <(strip serial.jsonl serial) <(strip sharded.jsonl "$work/sharded") >r
 fi
 diff -r serial sharded
 [ "$serialStatus" = "$shardedStatus" ] || { echo "exit $serialStatus serial, $shardedStatus sharded"; exit 1; }
-shards=$(grep -c '^batch-parallel: 1000 files: .* (4 shards)$' sharded.err || true)
+shards=$(grep -c '^mwp1-batch-parallel: 1000 files: .* (4 shards)$' sharded.err || true)
 [ "$shards" = 1 ] || { echo "no summary of 4 shards:"; cat sharded.err; exit 1; }
 converted=$(grep -c '"status":"converted"' serial.jsonl)
 [ "$converted" -gt 800 ] || { echo "only $converted converted"; exit 1; }

@@ -352,6 +352,15 @@ const std::vector<FaultCase> &Cases() {
         // -- Bounded output --
 
         // -- Messages and smaller faults --
+        {"-0 without --from-list is bad usage, nothing is converted",
+         nullptr,
+         {"text", "-0", "{samples}/letter.wp", "-o", "{dir}/out.txt"},
+         "",
+         2,
+         {"--null requires --from-list"},
+         [](const Fixture &f, const ProgramResult &) {
+             EXPECT_EQ(NamesIn(f.dir), std::vector<std::string>{}) << "nothing may be written";
+         }},
     };
     return cases;
 }

@@ -23,6 +23,24 @@ complete_words() {  # what the completion offers for the words given, the last b
 page=$(sed -e 's/\\-/-/g' -e 's/\\f[BIRP]//g' "$man")
 in_page() { grep -qE -- "(^|[^a-zA-Z0-9-])$1([^a-zA-Z0-9-]|$)" <<<"$page"; }
 
+# The help names values with the project's placeholders (FILE, FOLDER, N, ...), never CLI11's
+# type names; and every subcommand that reads documents names every Mac wrapper it knows, the
+# ones identify's help lists.
+wrappers=$("$mwp1" identify --help | sed -n 's/^wrapper is none, \(.*\): .*/\1/p' |
+           sed 's/,\| or / /g')
+[ -n "$wrappers" ] || fail "identify --help lists no wrapper"
+for sub in "" $subcommands; do
+  help=$("$mwp1" $sub --help)
+  typenames=$(sed -n '/^\(Positionals\|Options\):/,/^$/p' <<<"$help" |
+              { grep -owE 'TEXT|INT|UINT|FLOAT|BOOLEAN|CHAR|ENUM|VALUE' || true; } | sort -u |
+              tr '\n' ' ')
+  [ -z "$typenames" ] || fail "${sub:-mwp1} --help shows the type names $typenames"
+  [ -z "$sub" ] && continue
+  for wrapper in $wrappers; do
+    grep -q "$wrapper" <<<"$help" || fail "$sub --help does not name $wrapper"
+  done
+done
+
 [ "$(complete_words "")" = "$(sort -u <<<"$subcommands")" ] ||
   fail "completion of subcommands: $(complete_words "" | tr '\n' ' ')"
 for sub in "" $subcommands; do
@@ -43,6 +61,26 @@ for words in "--filter =" "--filter = t" "text --report = -"; do
   # shellcheck disable=SC2086 # the words are words
   [ -z "$(complete_words $words)" ] || fail "completion of $words: $(complete_words $words | tr '\n' ' ')"
 done
+# A folder after -r is one word whatever its name holds, and the prefix typed so far is read
+# as the shell reads it, quoted or escaped; files are not offered. (typed|offered, one a field)
+folders=$(mktemp -d /tmp/mwp1-completion-XXXXXX)
+trap 'rm -rf "$folders"' EXIT
+mkdir "$folders/My Disk" "$folders/My Docs" "$folders/a\\b"
+touch "$folders/My File.txt"
+while IFS='|' read -r typed expected; do
+  offered=$(cd "$folders" && complete_words text -r "$typed" | paste -sd '|')
+  [ "$offered" = "$expected" ] || fail "completion of -r $typed: offers ${offered//|/, }"
+done <<'CASES'
+My|My Disk|My Docs
+My\ Di|My Disk
+"My Do|My Docs
+'My D|My Disk|My Docs
+a\\|a\b
+"a\\|a\b
+CASES
+offered=$(cd "$folders" && complete_words text --recursive = 'My\ Do')
+[ "$offered" = "My Docs" ] || fail "completion of --recursive=My\\ Do: offers $offered"
+
 for status in 0 1 2; do
   sed -n '/^\.SH EXIT STATUS/,/^\.SH/p' "$man" | grep -qx "\.B $status" || fail "exit status $status"
 done

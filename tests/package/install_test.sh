@@ -45,8 +45,9 @@ mv "$work/staged" "$work/moved"
 prefix=$work/moved
 for file in bin/mwp1 "$LIBDIR/libmwp1filter.so.1" "$LIBDIR/libmwp1hostutil.so.1" \
             include/mwp1/filter_abi.h include/mwp1/hostutil.h "$LIBDIR/pkgconfig/mwp1filter.pc" \
-            "$LIBDIR/cmake/mwp1/mwp1Config.cmake" share/man/man1/mwp1.1 \
-            share/bash-completion/completions/mwp1 share/doc/mwp1/README.md; do
+            "$LIBDIR/cmake/mwp1/mwp1Config.cmake" share/man/man1/mwp1.1.gz \
+            share/bash-completion/completions/mwp1 share/doc/mwp1/README.md \
+            share/doc/mwp1/copyright; do
   [ -e "$prefix/$file" ] || fail "not installed: $file"
 done
 [ "$(readlink "$prefix/$LIBDIR/libmwp1filter.so")" = libmwp1filter.so.1 ] ||
@@ -98,7 +99,7 @@ deb=$(echo "$work"/pack/*.deb)
 [ "$(dpkg-deb -f "$deb" Package)" = mwp1 ] && [ "$(dpkg-deb -f "$deb" Version)" = "$VERSION" ] ||
   fail "control: $(dpkg-deb -f "$deb")"
 # Every file in the package is expected, and every expected file is there.
-expected=(usr/bin/mwp1
+expected=(usr/bin/mwp1 usr/bin/mwp1-batch-parallel
   "usr/$LIBDIR/libmwp1filter.so" "usr/$LIBDIR/libmwp1filter.so.1" "usr/$LIBDIR/libmwp1filter.so.$VERSION"
   "usr/$LIBDIR/libmwp1hostutil.so" "usr/$LIBDIR/libmwp1hostutil.so.1"
   "usr/$LIBDIR/libmwp1hostutil.so.$VERSION"
@@ -106,8 +107,9 @@ expected=(usr/bin/mwp1
   "usr/$LIBDIR/pkgconfig/mwp1filter.pc"
   "usr/$LIBDIR/cmake/mwp1/mwp1Config.cmake" "usr/$LIBDIR/cmake/mwp1/mwp1ConfigVersion.cmake"
   "usr/$LIBDIR/cmake/mwp1/mwp1Targets.cmake" "usr/$LIBDIR/cmake/mwp1/mwp1Targets-*.cmake"
-  usr/share/man/man1/mwp1.1 usr/share/bash-completion/completions/mwp1
-  usr/share/doc/mwp1/README.md)
+  usr/share/man/man1/mwp1.1.gz usr/share/man/man1/mwp1-batch-parallel.1.gz
+  usr/share/bash-completion/completions/mwp1
+  usr/share/doc/mwp1/README.md usr/share/doc/mwp1/copyright usr/share/doc/mwp1/changelog.gz)
 listed=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||')
 while read -r path; do
   match=false
