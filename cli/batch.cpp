@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "cli/batch_report.h"
+#include "host/json_string.h"
 #include "host/open_document.h"
 #include "host/sha256.h"
 
@@ -43,9 +44,7 @@ bool MakeParents(const std::string &base, const std::string &file, std::string *
 
 std::string DigestOfFile(const std::string &path) {
     std::string error;
-    host::OpenOptions options;
-    options.regularOnly = true;
-    std::shared_ptr<host::ByteSource> source = host::OpenSource(path, options, &error);
+    std::shared_ptr<host::ByteSource> source = host::OpenSource(path, {}, &error);
     return source ? host::Sha256Of(*source) : "";
 }
 
@@ -226,7 +225,6 @@ int RunBatch(const host::FilterLibrary &filter, BatchSettings s) {
                     outcome = {kExitBadDocument, item.path + ": " + r.details.why};
                 } else {
                     JobOptions options = s.job;
-                    options.regularOnly = true;
                     options.noFollow = item.walked;
                     outcome = ConvertOne(filter, item.open, output.stream(), options, &r.details);
                 }
@@ -258,9 +256,10 @@ int RunBatch(const host::FilterLibrary &filter, BatchSettings s) {
             *report << ReportLine(w.record) << '\n';
             report->flush();
         }
-        if (!w.message.empty()) progress.Say(w.message);
+        // Names reach the terminal escaped as the report escapes them.
+        if (!w.message.empty()) progress.Say(host::TerminalText(w.message));
         ++counts[static_cast<int>(w.record.details.status)];
-        progress.Step(i + 1, w.record.path);
+        progress.Step(i + 1, host::TerminalText(w.record.path));
         w = Work{};  // a finished record is not kept
     };
     RunJobs(items.size(), s.jobs, job, done);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,33 +26,9 @@ constexpr size_t kSniffBytes = 8192;
 std::string Quoted(const std::string &macRoman) { return "\"" + MacTextToUtf8(macRoman) + "\""; }
 std::string Code4(const std::string &macRoman) { return "'" + MacTextToUtf8(macRoman) + "'"; }
 
-std::shared_ptr<ByteSource> ReadWhole(int fd, std::string *error) {
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            *error = std::string("cannot read: ") + std::strerror(errno);
-            return nullptr;
-        }
-        if (n == 0) break;
-        bytes.insert(bytes.end(), chunk, chunk + n);
-        if (bytes.size() > kMaxDocumentBytes) {
-            *error = SizeRefusal(bytes.size());
-            return nullptr;
-        }
-    }
-    return std::make_shared<MemoryByteSource>(std::move(bytes));
-}
-
-// A temporary file, already unlinked, that lives as long as its descriptor.
-int AnonymousFile() {
+std::string TemporaryFolder() {
     const char *dir = std::getenv("TMPDIR");
-    std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/mwp1-fork-XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd >= 0) ::unlink(pattern.c_str());
-    return fd;
+    return dir && *dir ? dir : "/tmp";
 }
 
 bool WriteAll(int fd, const uint8_t *data, size_t size) {
@@ -65,6 +42,110 @@ bool WriteAll(int fd, const uint8_t *data, size_t size) {
         size -= static_cast<size_t>(n);
     }
     return true;
+}
+
+// A temporary file that no name reaches, living as long as its descriptor: made with O_TMPFILE
+// in TMPDIR where the system has it, else made exclusively and unlinked at once, so that nothing
+// is left behind whatever becomes of the process. -1 with errno set when it cannot be made.
+int AnonymousFile() {
+    const std::string folder = TemporaryFolder();
+#ifdef O_TMPFILE
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+    // Older kernels and some file systems do not have it; anything else is a real fault.
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+#endif
+    std::string pattern = folder + "/mwp1-spool-XXXXXX";
+    const int made = mkstemp(pattern.data());
+    if (made >= 0) {
+        ::unlink(pattern.c_str());
+        fcntl(made, F_SETFD, FD_CLOEXEC);
+    }
+    return made;
+}
+
+// read(2) that retries when interrupted.
+ssize_t ReadSome(int fd, uint8_t *buffer, size_t size) {
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, size);
+        if (n >= 0 || errno != EINTR) return n;
+    }
+}
+
+// The first `window` bytes of a stream, in memory; marked partial when a byte follows them.
+std::shared_ptr<ByteSource> ReadWindow(int fd, size_t window, std::string *error) {
+    std::vector<uint8_t> bytes(window + 1);
+    size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t n = ReadSome(fd, bytes.data() + filled, bytes.size() - filled);
+        if (n < 0) {
+            *error = std::string("cannot read: ") + std::strerror(errno);
+            return nullptr;
+        }
+        if (n == 0) break;
+        filled += static_cast<size_t>(n);
+    }
+    const bool partial = filled > window;
+    bytes.resize(partial ? window : filled);
+    return std::make_shared<MemoryByteSource>(std::move(bytes), partial);
+}
+
+// Copies the stream `from` into `to`, counting the bytes in *total.
+bool CopyStream(int from, int to, uint64_t *total, std::string *error) {
+    uint8_t chunk[1 << 16];
+    for (;;) {
+        const ssize_t n = ReadSome(from, chunk, sizeof chunk);
+        if (n < 0) {
+            *error = std::string("cannot read: ") + std::strerror(errno);
+            return false;
+        }
+        if (n == 0) return true;
+        *total += static_cast<uint64_t>(n);
+        if (*total > kMaxDocumentBytes) {
+            *error = "too large for this format: more than " + std::to_string(kMaxDocumentBytes) +
+                     " bytes (documents of 2 GiB or more cannot be read: positions in this "
+                     "format are 32-bit)";
+            return false;
+        }
+        if (!WriteAll(to, chunk, static_cast<size_t>(n))) {
+            *error = "cannot hold the input in a temporary file in " + TemporaryFolder() + ": " +
+                     std::strerror(errno);
+            return false;
+        }
+    }
+}
+
+// All of a stream, copied into an anonymous temporary file as it is read: memory stays the same
+// whatever its size. A stream longer than the filter can address is refused as soon as it passes
+// that size, without reading the rest.
+std::shared_ptr<ByteSource> SpoolStream(int fd, std::string *error) {
+    const int spool = AnonymousFile();
+    if (spool < 0) {
+        *error = "cannot make a temporary file in " + TemporaryFolder() +
+                 " to hold the input: " + std::strerror(errno);
+        return nullptr;
+    }
+    uint64_t total = 0;
+    if (!CopyStream(fd, spool, &total, error)) {
+        ::close(spool);
+        return nullptr;
+    }
+    return std::make_shared<FdByteSource>(spool, total);
+}
+
+std::shared_ptr<ByteSource> ReadStream(int fd, const OpenOptions &options, std::string *error) {
+    return options.window > 0 ? ReadWindow(fd, options.window, error) : SpoolStream(fd, error);
+}
+
+// Standard input: read where it lies when it is a regular file read from its start (a
+// redirection), so that nothing is copied; otherwise as a stream.
+std::shared_ptr<ByteSource> OpenStandardInput(const OpenOptions &options, std::string *error) {
+    struct stat st;
+    if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) &&
+        lseek(STDIN_FILENO, 0, SEEK_CUR) == 0) {
+        const int fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (fd >= 0) return std::make_shared<FdByteSource>(fd, static_cast<uint64_t>(st.st_size));
+    }
+    return ReadStream(STDIN_FILENO, options, error);
 }
 
 void UnwrapBinHex(OpenedDocument &d, uint64_t start) {
@@ -149,7 +230,7 @@ void FindCompanion(OpenedDocument &d, const std::string &path) {
         if (lstat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         std::string error;
         OpenOptions options;
-        options.noFollow = options.regularOnly = true;
+        options.noFollow = true;
         std::shared_ptr<ByteSource> source = OpenSource(candidate, options, &error);
         if (!source) continue;
         const AppleFile apple = ReadAppleFile(*source);
@@ -162,16 +243,44 @@ void FindCompanion(OpenedDocument &d, const std::string &path) {
     }
 }
 
+// The reasons of a bid on a stream's first bytes say so, in place of a count of the file's
+// bytes that the stream never told.
+void NoteWindow(Bid &bid, uint64_t windowBytes) {
+    bid.reasons.erase(std::remove_if(bid.reasons.begin(), bid.reasons.end(),
+                                     [](const std::string &r) {
+                                         return r.rfind("the check read the first ", 0) == 0;
+                                     }),
+                      bid.reasons.end());
+    bid.reasons.push_back("the check read the first " + std::to_string(windowBytes) +
+                          " bytes of a stream that goes on, and no more of it");
+}
+
+// A descriptor this process holds already, by its name: /dev/stdin, or a pipe of the shell's
+// such as <(command) as /dev/fd/63. It is standard input by another name: opening it cannot
+// wait for a writer, and the user named that very stream.
+bool HeldByThisProcess(const std::string &path) {
+    return path == "/dev/stdin" || path.rfind("/dev/fd/", 0) == 0 ||
+           path.rfind("/proc/self/fd/", 0) == 0;
+}
+
 }  // namespace
+
+const char *FileKind(unsigned mode) {
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISDIR(mode)) return "a directory";
+    return "not a regular file";
+}
 
 std::shared_ptr<ByteSource> OpenSource(const std::string &path, const OpenOptions &options,
                                        std::string *error) {
-    if (path == "-") return ReadWhole(STDIN_FILENO, error);
-    // A walk's entries must not block the batch: a pipe without a writer is refused, not waited
-    // for (the flag is dropped once the file is open).
-    const int flags = O_RDONLY | O_CLOEXEC | (options.regularOnly ? O_NONBLOCK : 0) |
-                      (options.noFollow ? O_NOFOLLOW : 0);
-    const int fd = ::open(path.c_str(), flags);
+    if (path == "-") return OpenStandardInput(options, error);
+    // Opened without blocking: opening a named pipe would otherwise wait for a writer, and a
+    // pipe or device is refused (or read as the options say) once fstat has told what it is.
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (options.noFollow ? O_NOFOLLOW : 0);
+    int fd = ::open(path.c_str(), flags);
     if (fd < 0) {
         *error = errno == ELOOP && options.noFollow ? "is a symbolic link" : std::strerror(errno);
         return nullptr;
@@ -187,17 +296,29 @@ std::shared_ptr<ByteSource> OpenSource(const std::string &path, const OpenOption
         ::close(fd);
         return nullptr;
     }
-    if ((S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) && !options.regularOnly) {
-        std::shared_ptr<ByteSource> whole = ReadWhole(fd, error);
-        ::close(fd);
-        return whole;
-    }
     if (!S_ISREG(st.st_mode)) {
-        *error = "not a regular file";
+        if (!options.allowSpecial && !HeldByThisProcess(path)) {
+            *error = std::string(FileKind(st.st_mode)) +
+                     ", not a regular file: not read without --allow-special";
+            ::close(fd);
+            return nullptr;
+        }
+        // Asked for: a pipe is read as a shell's `cat` reads it, waiting for its writer.
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        if (S_ISFIFO(st.st_mode)) {
+            const int blocking = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            ::close(fd);
+            fd = blocking;
+            if (fd < 0) {
+                *error = std::strerror(errno);
+                return nullptr;
+            }
+        }
+        std::shared_ptr<ByteSource> stream = ReadStream(fd, options, error);
         ::close(fd);
-        return nullptr;
+        return stream;
     }
-    if (options.regularOnly) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return std::make_shared<FdByteSource>(fd, static_cast<uint64_t>(st.st_size));
 }
 
@@ -233,9 +354,10 @@ OpenedDocument OpenDocument(std::shared_ptr<ByteSource> input, const std::string
         const std::string refusal = SizeRefusal(d.dataFork->size());
         if (!refusal.empty()) {
             d.error = (d.wrapper == Wrapper::kBinHex || d.wrapper == Wrapper::kAppleSingle
-                           ? "the data fork "
+                           ? "the data fork is "
                            : "") +
                       refusal;
+            d.tooLarge = TooLargeName(d.dataFork->size());
             d.dataFork.reset();
         }
     }
@@ -249,9 +371,9 @@ Bid IdentifyDocument(OpenedDocument &d, size_t headBytes, const std::string *pas
                       : !d.damage.empty()
                           ? "damaged " + std::string(WrapperName(d.wrapper)) + " file: " + d.damage
                           : d.error;
-        bid.otherFormat = d.wrapper == Wrapper::kAppleDouble
-                              ? "AppleDouble header file"
-                              : std::string(WrapperName(d.wrapper)) + " file";
+        bid.otherFormat = d.wrapper == Wrapper::kAppleDouble ? "AppleDouble header file"
+                          : !d.tooLarge.empty() ? d.tooLarge
+                                       : std::string(WrapperName(d.wrapper)) + " file";
         if (!d.wrapperLine.empty()) bid.reasons.push_back(d.wrapperLine);
         if (!d.damage.empty()) bid.reasons.push_back(d.damage);
         return bid;
@@ -262,8 +384,12 @@ Bid IdentifyDocument(OpenedDocument &d, size_t headBytes, const std::string *pas
         bid = IdentifyLocked(*d.dataFork, lock, password, headBytes);
     } else {
         const std::vector<uint8_t> head = d.dataFork->Head(headBytes);
-        bid = IdentifyBytes(head.data(), head.size(), d.dataFork->size());
+        // Of a stream read no further than its window, the size is not known: only that more
+        // follows, so that a code running past the window is not taken for damage.
+        const uint64_t size = d.dataFork->size() + (d.input->partial() ? 1 : 0);
+        bid = IdentifyBytes(head.data(), head.size(), size);
     }
+    if (d.input->partial()) NoteWindow(bid, d.input->size());
     if (d.wrapper == Wrapper::kBinHex || d.wrapper == Wrapper::kAppleSingle) {
         bid.verdict += std::string(", in ") +
                        (d.wrapper == Wrapper::kBinHex ? "a BinHex 4.0" : "an AppleSingle") +

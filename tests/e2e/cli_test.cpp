@@ -316,7 +316,7 @@ TEST(Errors, AFileOf2GiBIsRefusedBeforeConversion) {
     if (!sparse) GTEST_SKIP() << "this file system cannot make a sparse 2 GiB file";
     const Result r = Mwp1({"text", "--force", big});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Contains(r.err, big + ": file is 2147483648 bytes")) << r.err;
+    EXPECT_TRUE(Contains(r.err, big + ": too large for this format: 2147483648 bytes")) << r.err;
 }
 
 TEST(Usage, HelpAndVersion) {
