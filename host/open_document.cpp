@@ -372,8 +372,8 @@ Bid IdentifyDocument(OpenedDocument &d, size_t headBytes, const std::string *pas
                           ? "damaged " + std::string(WrapperName(d.wrapper)) + " file: " + d.damage
                           : d.error;
         bid.otherFormat = d.wrapper == Wrapper::kAppleDouble ? "AppleDouble header file"
-                          : !d.tooLarge.empty() ? d.tooLarge
-                                       : std::string(WrapperName(d.wrapper)) + " file";
+                          : !d.tooLarge.empty()              ? d.tooLarge
+                                                : std::string(WrapperName(d.wrapper)) + " file";
         if (!d.wrapperLine.empty()) bid.reasons.push_back(d.wrapperLine);
         if (!d.damage.empty()) bid.reasons.push_back(d.damage);
         return bid;

@@ -135,7 +135,8 @@ const std::vector<FaultCase> &Cases() {
          1,
          {"{dir}/pipe: a named pipe"},
          [](const Fixture &f, const ProgramResult &r) {
-             EXPECT_EQ(r.out.rfind("{\"file\":\"" + f.dir + "/a.wp\",\"isMacWordPerfect1\":true", 0),
+             EXPECT_EQ(r.out.rfind("{\"file\":\"" + f.dir + "/a.wp\",\"isMacWordPerfect1\":true",
+                                   0),
                        0u)
                  << r.out;
              EXPECT_TRUE(Contains(r.out, "\n{\"file\":\"" + f.dir + "/pipe\",\"error\":")) << r.out;
@@ -223,7 +224,6 @@ const std::vector<FaultCase> &Cases() {
              EXPECT_FALSE(Contains(r.err, "\x1b")) << r.err;
              EXPECT_FALSE(Contains(r.err, "\x07")) << r.err;
          }},
-
 
         // -- Bounded output --
 
