@@ -156,9 +156,20 @@ void UnwrapBinHex(OpenedDocument &d, uint64_t start) {
             std::string("cannot make a temporary file for the data fork: ") + std::strerror(errno);
         return;
     }
-    const BinHexResult r = DecodeBinHex(*d.input, start, [fd](const uint8_t *data, size_t size) {
-        return WriteAll(fd, data, size);
-    });
+    int writeError = 0;  // the temporary file's folder is full, or failing
+    const BinHexResult r =
+        DecodeBinHex(*d.input, start, [fd, &writeError](const uint8_t *data, size_t size) {
+            if (WriteAll(fd, data, size)) return true;
+            writeError = errno;
+            return false;
+        });
+    if (writeError != 0) {
+        // No damage of the file: the fork could not be kept, and the system says why.
+        d.error = "cannot hold the data fork in a temporary file in " + TemporaryFolder() + ": " +
+                  std::strerror(writeError);
+        ::close(fd);
+        return;
+    }
     if (!r.damage.empty()) {
         d.damage = "BinHex: " + r.damage;
         d.damageOffset = r.damageOffset;

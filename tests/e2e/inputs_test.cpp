@@ -16,6 +16,7 @@
 
 #include "tests/e2e/run_program.h"
 #include "tests/support/files.h"
+#include "tests/support/mac_wrapper_writer.h"
 
 namespace {
 
@@ -139,8 +140,9 @@ TEST(Streams, StandardInputIsSpooledNotHeldInMemory) {
     EXPECT_TRUE(IsEmptyFolder(s / "tmp"));
 }
 
-// A temporary folder too small for standard input: a message naming it and the system's
-// reason, exit 1, and nothing left there.
+// A temporary folder too small for what must be kept there (standard input as it is read, the
+// data fork a BinHex file decodes to): a message naming the folder and the system's reason,
+// exit 1, and nothing left there.
 TEST(Streams, ATemporaryFolderThatFillsUpIsAMessage) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a tmpfs of 1 MB";
     Scratch s;
@@ -149,12 +151,22 @@ TEST(Streams, ATemporaryFolderThatFillsUpIsAMessage) {
     if (mount("tmpfs", tmp.c_str(), "tmpfs", 0, "size=1m") != 0) {
         GTEST_SKIP() << "cannot mount a tmpfs here";
     }
-    const ProgramResult r = Shell("head -c 4000000 /dev/zero | MWP1 text -", {"TMPDIR=" + tmp});
-    EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_TRUE(Contains(r.err, "mwp1: <stdin>: cannot hold the input in a temporary file in " +
-                                    tmp + ": No space left on device"))
-        << r.err;
-    EXPECT_TRUE(IsEmptyFolder(tmp));
+    mwp1::test::MacFile mac;
+    mac.dataFork.assign(3u << 20, 'w');  // no run of a byte for BinHex to shorten
+    for (size_t i = 0; i < mac.dataFork.size(); i += 2) mac.dataFork[i] = ' ';
+    WriteFile(s / "big.hqx", mwp1::test::ToBinHex(mac));
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"head -c 4000000 /dev/zero | MWP1 text -", "<stdin>: cannot hold the input"},
+        {"MWP1 text '" + s / "big.hqx" + "'", "big.hqx: cannot hold the data fork"},
+    };
+    for (const auto &[command, message] : cases) {
+        const ProgramResult r = Shell(command, {"TMPDIR=" + tmp});
+        EXPECT_EQ(r.status, 1) << command << "\n" << r.err;
+        EXPECT_TRUE(Contains(r.err, message + " in a temporary file in " + tmp +
+                                        ": No space left on device"))
+            << r.err;
+        EXPECT_TRUE(IsEmptyFolder(tmp)) << command;
+    }
     EXPECT_EQ(umount(tmp.c_str()), 0);
 }
 
