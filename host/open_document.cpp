@@ -274,6 +274,12 @@ bool HeldByThisProcess(const std::string &path) {
            path.rfind("/proc/self/fd/", 0) == 0;
 }
 
+bool IsSpecial(mode_t mode) { return !S_ISREG(mode) && !S_ISDIR(mode) && !S_ISLNK(mode); }
+
+std::string Refusal(mode_t mode) {
+    return std::string(FileKind(mode)) + ", not a regular file: not read without --allow-special";
+}
+
 }  // namespace
 
 const char *FileKind(unsigned mode) {
@@ -288,6 +294,14 @@ const char *FileKind(unsigned mode) {
 std::shared_ptr<ByteSource> OpenSource(const std::string &path, const OpenOptions &options,
                                        std::string *error) {
     if (path == "-") return OpenStandardInput(options, error);
+    // A pipe, socket or device that is not to be read is not even opened: opening some devices
+    // does something (a tape rewinds, a serial line rings).
+    struct stat st;
+    const int looked = options.noFollow ? lstat(path.c_str(), &st) : stat(path.c_str(), &st);
+    if (looked == 0 && IsSpecial(st.st_mode) && !options.allowSpecial && !HeldByThisProcess(path)) {
+        *error = Refusal(st.st_mode);
+        return nullptr;
+    }
     // Opened without blocking: opening a named pipe would otherwise wait for a writer, and a
     // pipe or device is refused (or read as the options say) once fstat has told what it is.
     const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (options.noFollow ? O_NOFOLLOW : 0);
@@ -296,7 +310,6 @@ std::shared_ptr<ByteSource> OpenSource(const std::string &path, const OpenOption
         *error = errno == ELOOP && options.noFollow ? "is a symbolic link" : std::strerror(errno);
         return nullptr;
     }
-    struct stat st;
     if (fstat(fd, &st) != 0) {
         *error = std::strerror(errno);
         ::close(fd);
@@ -309,8 +322,7 @@ std::shared_ptr<ByteSource> OpenSource(const std::string &path, const OpenOption
     }
     if (!S_ISREG(st.st_mode)) {
         if (!options.allowSpecial && !HeldByThisProcess(path)) {
-            *error = std::string(FileKind(st.st_mode)) +
-                     ", not a regular file: not read without --allow-special";
+            *error = Refusal(st.st_mode);
             ::close(fd);
             return nullptr;
         }
