@@ -326,9 +326,10 @@ std::shared_ptr<ByteSource> OpenSource(const std::string &path, const OpenOption
             ::close(fd);
             return nullptr;
         }
-        // Asked for: a pipe is read as a shell's `cat` reads it, waiting for its writer.
+        // Asked for: a named pipe is read as a shell's `cat` reads it, waiting for its writer
+        // (one the shell holds has had its writer already).
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        if (S_ISFIFO(st.st_mode)) {
+        if (S_ISFIFO(st.st_mode) && !HeldByThisProcess(path)) {
             const int blocking = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
             ::close(fd);
             fd = blocking;
