@@ -288,6 +288,8 @@ TEST(Errors, BadUsageExitsTwoAndNamesTheFault) {
         {{"text", "--buffer-kb", "0", letter}, "--buffer-kb"},
         {{"html", letter, letter}, "give -o FOLDER/"},
         {{"text", "-", "-"}, "standard input (-) can be given once"},
+        {{"text", "--allow-special", "-r", kSamples, "-o", "/nonexistent/out"},
+         "--allow-special is for single runs"},
         {{"--filter", "/nonexistent/f.so", "text", letter}, "/nonexistent/f.so"},
         {{"text", "--filter", "/nonexistent/f.so", letter}, "/nonexistent/f.so"},
         {{"text", letter, "--filter=/nonexistent/f.so"}, "/nonexistent/f.so"},
