@@ -22,7 +22,10 @@
 namespace mwp1::cli {
 namespace {
 
-void Complain(const std::string &message) { std::cerr << "mwp1: " << message << '\n'; }
+// One line on standard error, its names escaped as the report escapes them.
+void Complain(const std::string &message) {
+    std::cerr << "mwp1: " << host::TerminalText(message) << '\n';
+}
 
 // mkdir -p for the folders above `file` (relative to `base`, which exists).
 bool MakeParents(const std::string &base, const std::string &file, std::string *error) {
@@ -256,8 +259,7 @@ int RunBatch(const host::FilterLibrary &filter, BatchSettings s) {
             *report << ReportLine(w.record) << '\n';
             report->flush();
         }
-        // Names reach the terminal escaped as the report escapes them.
-        if (!w.message.empty()) progress.Say(host::TerminalText(w.message));
+        if (!w.message.empty()) progress.Say(w.message);
         ++counts[static_cast<int>(w.record.details.status)];
         progress.Step(i + 1, host::TerminalText(w.record.path));
         w = Work{};  // a finished record is not kept

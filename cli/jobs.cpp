@@ -103,7 +103,7 @@ JobOutcome ConvertDocumentAt(const host::FilterLibrary &filter, const std::strin
                              DocumentDetails *details) {
     DocumentDetails scratch;
     DocumentDetails &d = details ? *details : scratch;
-    const std::string name = ShownName(path);
+    const std::string name = DisplayName(path);
     std::string error;
     host::OpenOptions open;
     open.noFollow = options.noFollow;
@@ -269,7 +269,7 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
             details->status = DocumentStatus::kFailed;
             details->why = why;
         }
-        return {kExitBadDocument, ShownName(path) + ": " + why};
+        return {kExitBadDocument, DisplayName(path) + ": " + why};
     }
 }
 

@@ -200,17 +200,20 @@ TEST(Memory, RunningOutIsAMessageNeverAnAbort) {
     EXPECT_GT(shortOfMemory, 0u) << "the least limit the program starts with was enough";
 }
 
-// A file name's control characters reach the terminal's progress line escaped, as the report
-// escapes them, not as a sequence the terminal would obey.
-TEST(Terminal, NamesInTheProgressLineAreEscaped) {
+// A file name's control characters reach the terminal escaped, as the report escapes them, in
+// the progress line and in the batch's messages, not as sequences the terminal would obey.
+TEST(Terminal, NamesInProgressAndMessagesAreEscaped) {
     Scratch s;
     ASSERT_EQ(mkdir((s / "tree").c_str(), 0755), 0);
     WriteFile(s / "tree/a\x1b]0;owned\x07.wp", ReadFile(kLetter));
-    WriteFile(s / "tree/b.wp", ReadFile(kLetter));
+    WriteFile(s / "tree/b\x1b[2J.txt", "plain text, not a document\n");
+    WriteFile(s / "tree/c.wp", ReadFile(kLetter));
     const ProgramResult r = RunOnTerminal(kMwp1, {"text", "-r", s / "tree", "-o", s / "out"});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(Contains(r.out, "tree/a\\u001b]0;owned\\u0007.wp")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "tree/b\\u001b[2J.txt: not converted")) << r.out;
     EXPECT_FALSE(Contains(r.out, "\x1b]0;owned")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "\x1b[2J")) << r.out;
 }
 
 }  // namespace
