@@ -48,9 +48,10 @@ bool PasswordOptions::Resolve(const std::vector<std::string> &documents, std::st
             return false;
         }
         const LineRead read = FirstLine(stream, &raw);
+        const int readError = errno;
         if (!fromStdin) std::fclose(stream);
         if (read == LineRead::kFailed) {
-            *error = "--password-file " + file + ": cannot read it";
+            *error = "--password-file " + file + ": cannot read it: " + std::strerror(readError);
             return false;
         }
         if (read == LineRead::kTooLong) {
