@@ -374,6 +374,11 @@ OpenedDocument OpenDocument(std::shared_ptr<ByteSource> input, const std::string
         }
         d.dataFork = std::make_unique<SliceHostFile>(d.input, 0, d.input->size());
     }
+    if (d.input->partial() && !d.damage.empty() && d.damageOffset >= d.input->size()) {
+        // A wrapper cut short where the window ends is no damage: the stream went on.
+        d.damage.clear();
+        d.damageOffset = 0;
+    }
     if (d.dataFork) {
         const std::string refusal = SizeRefusal(d.dataFork->size());
         if (!refusal.empty()) {

@@ -77,9 +77,17 @@ bool RunsUnderLimit(unsigned kilobytes) {
 }
 
 // identify reads no stream past its window, whatever gives it: standard input from a device or
-// from a pipe that never ends, a device named with --allow-special. A whole document through a
-// pipe is judged as the file itself is.
+// from a pipe that never ends, a device named with --allow-special, a BinHex file whose data fork
+// goes on past the window (not damaged for that). A whole document through a pipe is judged as
+// the file itself is.
 TEST(Streams, IdentifyReadsNoFurtherThanItsWindowOfAnyStream) {
+    Scratch s;
+    mwp1::test::MacFile mac;
+    while (mac.dataFork.size() < (600u << 10)) {
+        const std::string line = "A line of plain text in a long file.\r";
+        mac.dataFork.insert(mac.dataFork.end(), line.begin(), line.end());
+    }
+    WriteFile(s / "long.hqx", mwp1::test::ToBinHex(mac));
     struct Case {
         std::string command;
         int status;
@@ -89,6 +97,7 @@ TEST(Streams, IdentifyReadsNoFurtherThanItsWindowOfAnyStream) {
         {"MWP1 identify - < /dev/zero", 1, true},
         {"yes | MWP1 identify -", 1, true},
         {"MWP1 identify --allow-special /dev/zero", 1, true},
+        {"cat '" + s / "long.hqx" + "' | MWP1 identify -", 1, true},
         {"cat '" + kLetter + "' | MWP1 identify -", 0, false},
     };
     for (const Case &c : cases) {
@@ -98,6 +107,7 @@ TEST(Streams, IdentifyReadsNoFurtherThanItsWindowOfAnyStream) {
                   c.goesOn)
             << c.command << "\n"
             << r.out;
+        EXPECT_FALSE(Contains(r.out, "damaged")) << c.command << "\n" << r.out;
     }
     EXPECT_EQ(Shell("cat '" + kLetter + "' | MWP1 identify -").out,
               RunProgram(kMwp1, {"identify", "-"}, ReadFile(kLetter)).out);
