@@ -277,7 +277,9 @@ bool HeldByThisProcess(const std::string &path) {
 bool IsSpecial(mode_t mode) { return !S_ISREG(mode) && !S_ISDIR(mode) && !S_ISLNK(mode); }
 
 std::string Refusal(mode_t mode) {
-    return std::string(FileKind(mode)) + ", not a regular file: not read without --allow-special";
+    // A batch never reads one; the hint is for the single runs that can.
+    return std::string(FileKind(mode)) +
+           ", not a regular file: not read (a single run reads it with --allow-special)";
 }
 
 }  // namespace

@@ -122,7 +122,8 @@ const std::vector<FaultCase> &Cases() {
          {"text", "{dir}/pipe"},
          "",
          1,
-         {"{dir}/pipe: a named pipe, not a regular file: not read without --allow-special"},
+         {"{dir}/pipe: a named pipe, not a regular file: not read (a single run reads it with "
+          "--allow-special)"},
          nullptr},
 
         {"identify keeps the verdict before a named pipe, which it refuses",
