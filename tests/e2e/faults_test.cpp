@@ -217,10 +217,10 @@ const std::vector<FaultCase> &Cases() {
 
         {"control characters of a file name are escaped in messages",
          nullptr,
-         {"text", "{dir}/gone\x1b]0;title\x07\x9b.wp"},
+         {"text", "{dir}/gone\x1b]0;title\x07\x9b\xc2\x9b.wp"},  // ESC, BEL, a stray byte, C1 CSI
          "",
          1,
-         {"{dir}/gone\\u001b]0;title\\u0007\\udc9b.wp: No such file or directory"},
+         {"{dir}/gone\\u001b]0;title\\u0007\\udc9b\\u009b.wp: No such file or directory"},
          [](const Fixture &, const ProgramResult &r) {
              EXPECT_FALSE(Contains(r.err, "\x1b")) << r.err;
              EXPECT_FALSE(Contains(r.err, "\x07")) << r.err;
