@@ -17,12 +17,16 @@
 
 #include "cli/batch_report.h"
 #include "cli/signals.h"
+#include "host/json_string.h"
 #include "host/open_document.h"
 
 namespace mwp1::cli {
 namespace {
 
-void Complain(const std::string &message) { std::cerr << "mwp1: " << message << '\n'; }
+// One line on standard error, its names escaped as the report escapes them.
+void Complain(const std::string &message) {
+    std::cerr << "mwp1: " << host::TerminalText(message) << '\n';
+}
 
 // A progress line on standard error, only when it is a terminal.
 class Progress {
@@ -215,7 +219,6 @@ int RunBatch(const host::FilterLibrary &filter, BatchSettings s) {
                 r.details.why = output.error();
             } else {
                 JobOptions options = s.job;
-                options.regularOnly = true;
                 options.noFollow = item.walked;
                 outcome = ConvertOne(filter, item.open, output.stream(), options, &r.details);
             }
@@ -262,7 +265,7 @@ int RunBatch(const host::FilterLibrary &filter, BatchSettings s) {
         }
         if (!w.message.empty()) progress.Say(w.message);
         ++counts[static_cast<int>(w.record.details.status)];
-        progress.Step(i + 1, w.record.path);
+        progress.Step(i + 1, host::TerminalText(w.record.path));
         w = Work{};  // a finished record is not kept
     };
     RunJobs(items.size(), s.jobs, job, done);

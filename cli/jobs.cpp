@@ -10,6 +10,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "cli/output_file.h"
@@ -45,6 +46,8 @@ std::string DocumentTitle(const std::string &path) {
 
 std::string DisplayName(const std::string &path) { return path == "-" ? "<stdin>" : path; }
 
+std::string ShownName(const std::string &path) { return host::TerminalText(DisplayName(path)); }
+
 bool SameFile(const std::string &a, const std::string &b) {
     struct stat sa, sb;
     return a != "-" && stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 &&
@@ -75,10 +78,9 @@ JobOutcome Refuse(DocumentDetails &d, DocumentStatus status, const std::string &
     return {kExitBadDocument, name + ": " + why};
 }
 
-}  // namespace
-
-JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path, std::ostream &out,
-                      const JobOptions &options, DocumentDetails *details) {
+JobOutcome ConvertDocumentAt(const host::FilterLibrary &filter, const std::string &path,
+                             std::ostream &out, const JobOptions &options,
+                             DocumentDetails *details) {
     DocumentDetails scratch;
     DocumentDetails &d = details ? *details : scratch;
     const std::string name = DisplayName(path);
@@ -87,7 +89,7 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
     std::string error;
     host::OpenOptions open;
     open.noFollow = options.noFollow;
-    open.regularOnly = options.regularOnly;
+    open.allowSpecial = options.allowSpecial;
     std::shared_ptr<host::ByteSource> source = host::OpenSource(path, open, &error);
     if (!source) {
         // A read that a stop signal broke off is no fault of the file.
@@ -244,6 +246,25 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
         outcome.message = name + ": " + d.why;
     }
     return outcome;
+}
+
+}  // namespace
+
+// The conversion's boundary: running out of memory anywhere in it (the host's renderers and
+// buffers; the filter's own allocations are checked and never throw) ends this document with a
+// message, not the process.
+JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path, std::ostream &out,
+                      const JobOptions &options, DocumentDetails *details) {
+    try {
+        return ConvertDocumentAt(filter, path, out, options, details);
+    } catch (const std::bad_alloc &) {
+        const std::string why = "out of memory: the conversion was abandoned";
+        if (details) {
+            details->status = DocumentStatus::kFailed;
+            details->why = why;
+        }
+        return {kExitBadDocument, DisplayName(path) + ": " + why};
+    }
 }
 
 void RunJobs(size_t count, unsigned threads, const std::function<void(size_t)> &job,

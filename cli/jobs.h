@@ -23,7 +23,7 @@ struct JobOptions {
     uint32_t bufferKb = 0;      // the filter's read buffer (option 111); 0 leaves it as it is
     bool force = false;         // convert even what the bid judges not this format
     bool use32BitFile = false;  // answer the filter's query 24 with "use the 32-bit entries"
-    bool regularOnly = false;   // a batch's input: pipes and devices are refused, not read
+    bool allowSpecial = false;  // a pipe, socket or device named as FILE is read, not refused
     bool noFollow = false;      // a walk's entry: a symbolic link is refused (the walk resolved
                                 // the links it follows)
     // The password of locked documents, normalized (host::PasswordFromCommandLine); documents
@@ -74,8 +74,12 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
 // document, and cost about a millisecond.
 constexpr size_t kBidBytes = 256u << 10;
 
-// The name a file is shown by in messages.
+// The name a file is given by: its path, or "<stdin>".
 std::string DisplayName(const std::string &path);
+
+// DisplayName as shown in messages and progress lines on a terminal: control characters and
+// bytes that are not UTF-8 escaped as the report escapes them (host::TerminalText).
+std::string ShownName(const std::string &path);
 
 // Both paths name the same file (never for "-").
 bool SameFile(const std::string &a, const std::string &b);

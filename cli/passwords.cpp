@@ -11,13 +11,20 @@
 namespace mwp1::cli {
 namespace {
 
-// The first line of `stream`, without its line end. A password file holds one line; more lines
-// are not read.
-bool FirstLine(std::FILE *stream, std::string *line) {
-    int c;
-    while ((c = std::fgetc(stream)) != EOF && c != '\n') line->push_back(static_cast<char>(c));
+// A password file is read up to its first line end and no further, and never more than this:
+// a file that is no password file (a document, a device that never ends) is refused at once.
+constexpr size_t kLongestPasswordLine = 1024;
+
+enum class LineRead { kRead, kFailed, kTooLong };
+
+// The first line of `stream`, without its line end.
+LineRead FirstLine(std::FILE *stream, std::string *line) {
+    for (int c; (c = std::fgetc(stream)) != EOF && c != '\n';) {
+        if (line->size() == kLongestPasswordLine) return LineRead::kTooLong;
+        line->push_back(static_cast<char>(c));
+    }
     if (!line->empty() && line->back() == '\r') line->pop_back();
-    return !std::ferror(stream);
+    return std::ferror(stream) ? LineRead::kFailed : LineRead::kRead;
 }
 
 }  // namespace
@@ -40,10 +47,17 @@ bool PasswordOptions::Resolve(const std::vector<std::string> &documents, std::st
             *error = "--password-file " + file + ": " + std::strerror(errno);
             return false;
         }
-        const bool ok = FirstLine(stream, &raw);
+        const LineRead read = FirstLine(stream, &raw);
+        const int readError = errno;
         if (!fromStdin) std::fclose(stream);
-        if (!ok) {
-            *error = "--password-file " + file + ": cannot read it";
+        if (read == LineRead::kFailed) {
+            *error = "--password-file " + file + ": cannot read it: " + std::strerror(readError);
+            return false;
+        }
+        if (read == LineRead::kTooLong) {
+            *error = "--password-file " + file + ": no line end in its first " +
+                     std::to_string(kLongestPasswordLine) +
+                     " bytes: the file holds the password on its first line";
             return false;
         }
         if (raw.empty()) {

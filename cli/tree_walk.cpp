@@ -14,6 +14,7 @@
 #include <set>
 #include <utility>
 
+#include "host/open_document.h"
 #include "host/paths.h"
 
 namespace mwp1::cli {
@@ -44,12 +45,14 @@ std::string Join(const std::string &a, const std::string &b) {
     return a.back() == '/' ? a + b : a + "/" + b;
 }
 
-const char *KindOf(mode_t mode) {
-    if (S_ISFIFO(mode)) return "a named pipe";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    return "not a regular file";
+// Why `path` could not be looked at: a path longer than the system takes is named as such (it
+// is there, only too deep to reach by its name).
+std::string LookFailure(const std::string &what, const std::string &path, int error) {
+    if (error == ENAMETOOLONG) {
+        return "the path is too long for the system (" + std::to_string(path.size()) +
+               " bytes): " + std::strerror(error);
+    }
+    return what + ": " + std::strerror(error);
 }
 
 class Walker {
@@ -62,7 +65,7 @@ public:
         struct stat st;
         stat(root.c_str(), &st);
         std::vector<std::pair<dev_t, ino_t>> ancestors{{st.st_dev, st.st_ino}};
-        WalkFolder(root, outputPrefix, ancestors);
+        WalkFolder(root, root, outputPrefix, ancestors);
     }
 
 private:
@@ -70,11 +73,13 @@ private:
         items_.push_back({path, path, "", why, failed, true});
     }
 
-    void WalkFolder(const std::string &folder, const std::string &output,
+    // `folder` is the path as the walk reached it, which items are reported under; `open` is
+    // where it is read from (the resolved target when the walk came through a folder link).
+    void WalkFolder(const std::string &folder, const std::string &open, const std::string &output,
                     std::vector<std::pair<dev_t, ino_t>> &ancestors) {
-        DIR *dir = opendir(folder.c_str());
+        DIR *dir = opendir(open.c_str());
         if (!dir) {
-            Skip(folder, std::string("cannot read the folder: ") + std::strerror(errno), true);
+            Skip(folder, LookFailure("cannot read the folder", open, errno), true);
             return;
         }
         std::vector<std::string> names;
@@ -92,20 +97,19 @@ private:
         }
         std::sort(names.begin(), names.end());
         for (const std::string &name : names) {
-            Entry(Join(folder, name), Join(output, name), ancestors);
+            Entry(Join(folder, name), Join(open, name), Join(output, name), ancestors);
         }
     }
 
-    void Entry(const std::string &path, const std::string &output,
+    void Entry(const std::string &path, std::string open, const std::string &output,
                std::vector<std::pair<dev_t, ino_t>> &ancestors) {
         struct stat st;
-        if (lstat(path.c_str(), &st) != 0) {
-            Skip(path, std::string("vanished during the walk: ") + std::strerror(errno), true);
+        if (lstat(open.c_str(), &st) != 0) {
+            Skip(path, LookFailure("vanished during the walk", open, errno), true);
             return;
         }
-        std::string open = path;
         if (S_ISLNK(st.st_mode)) {
-            const std::string target = RealPath(path);
+            const std::string target = RealPath(open);
             if (target.empty() && errno == ELOOP) {
                 // Links that lead to each other: nothing to read, as with a folder loop.
                 Skip(path, "a symbolic link in a loop of symbolic links", false);
@@ -136,12 +140,12 @@ private:
                 return;
             }
             ancestors.push_back(id);
-            WalkFolder(open, output, ancestors);
+            WalkFolder(path, open, output, ancestors);
             ancestors.pop_back();
             return;
         }
         if (!S_ISREG(st.st_mode)) {
-            Skip(path, KindOf(st.st_mode), false);
+            Skip(path, host::FileKind(st.st_mode), false);
             return;
         }
         items_.push_back({path, open, output + settings_.extension, "", false, true});

@@ -1,6 +1,7 @@
 // Bytes that can be read at any offset: a file descriptor or bytes in memory. The wrapper
 // decoders and the data-fork file objects read through it, so a wrapped document on disk is
-// never loaded whole and standard input (held in memory) takes the same road.
+// never loaded whole, and standard input (spooled to a temporary file, or for identify its first
+// bytes in memory) takes the same road.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +19,9 @@ public:
     // Copies up to `count` bytes at `offset` into `buffer`; the number copied (less only at the
     // end of the bytes), or -1 on a read error.
     virtual int64_t ReadAt(uint64_t offset, void *buffer, size_t count) = 0;
+    // These are only the first bytes of a stream that went on past them (a window read from
+    // standard input or a device): size() is not the input's size.
+    virtual bool partial() const { return false; }
 };
 
 // A descriptor, owned (closed on destruction). Its size is taken when it is made.
@@ -38,12 +42,15 @@ private:
 
 class MemoryByteSource : public ByteSource {
 public:
-    explicit MemoryByteSource(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    explicit MemoryByteSource(std::vector<uint8_t> bytes, bool partial = false)
+        : bytes_(std::move(bytes)), partial_(partial) {}
     uint64_t size() const override { return bytes_.size(); }
     int64_t ReadAt(uint64_t offset, void *buffer, size_t count) override;
+    bool partial() const override { return partial_; }
 
 private:
     std::vector<uint8_t> bytes_;
+    bool partial_;
 };
 
 // Reads `source` front to back in blocks, for decoders that walk a whole file once.

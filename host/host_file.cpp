@@ -74,11 +74,14 @@ int32_t MWP1_CDECL HostFileObject::Tell64(HostFile *self, uint64_t *position) {
 
 int32_t MWP1_CDECL HostFileObject::Unused(HostFile *) { return 1; }
 
+std::string TooLargeName(uint64_t size) {
+    return "too large for this format: " + std::to_string(size) + " bytes";
+}
+
 std::string SizeRefusal(uint64_t size) {
     if (size <= kMaxDocumentBytes) return "";
-    return "file is " + std::to_string(size) +
-           " bytes; documents of 2 GiB or more cannot be read (positions in this format are "
-           "32-bit)";
+    return TooLargeName(size) +
+           " (documents of 2 GiB or more cannot be read: positions in this format are 32-bit)";
 }
 
 // ---- Memory ----

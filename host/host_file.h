@@ -94,4 +94,8 @@ private:
 // The refusal message for a file of `size` bytes, or "" when the host accepts it.
 std::string SizeRefusal(uint64_t size);
 
+// What a file of `size` bytes, past kMaxDocumentBytes, is named as by identify: "too large for
+// this format: N bytes".
+std::string TooLargeName(uint64_t size);
+
 }  // namespace mwp1::host

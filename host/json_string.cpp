@@ -58,6 +58,43 @@ std::string JsonString(std::string_view bytes) {
     return out;
 }
 
+std::string TerminalText(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    const auto *p = reinterpret_cast<const uint8_t *>(bytes.data());
+    const size_t size = bytes.size();
+    for (size_t i = 0; i < size;) {
+        const uint8_t c = p[i];
+        if (c >= 0x80) {
+            const size_t length = Utf8SequenceLength(p + i, size - i);
+            if (length == 0) {
+                AppendEscape(out, "\\udc", c);
+                ++i;
+                continue;
+            }
+            const char32_t cp = DecodeUtf8(p + i, length);
+            if (cp <= 0x9F) {
+                AppendEscape(out, "\\u00", static_cast<uint8_t>(cp));
+            } else {
+                out.append(bytes.data() + i, length);
+            }
+            i += length;
+            continue;
+        }
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            AppendEscape(out, "\\u00", c);
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+        ++i;
+    }
+    return out;
+}
+
 std::string ToValidUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());

@@ -25,6 +25,13 @@ void AppendJsonString(std::string &out, std::string_view bytes);
 // `bytes` as a JSON string literal, quotes included.
 std::string JsonString(std::string_view bytes);
 
+// `bytes` (a file name, or a message holding names) as shown on a terminal: escaped as in a JSON
+// string, so that no control character reaches the terminal (an escape sequence in a file name
+// could otherwise rewrite the screen): U+0000..U+001F and DEL as \n, \t or \u00XX, the C1
+// controls U+0080..U+009F as \u00XX, and each byte that is not UTF-8 as \udcXX. Quotes and
+// backslashes are kept as they are; text without such characters comes back unchanged.
+std::string TerminalText(std::string_view bytes);
+
 // `bytes` as valid UTF-8, for a name shown inside a document (HTML, RTF and OpenDocument titles),
 // where no escape can bring the bytes back: each byte that does not belong to a well-formed UTF-8
 // sequence becomes U+FFFD, the replacement character.

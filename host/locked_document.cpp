@@ -85,10 +85,19 @@ std::unique_ptr<HostFileObject> OpenLocked(std::unique_ptr<HostFileObject> file,
     }
     if (LockCheckValue(password) != lock.checkValue) {
         *error = "wrong password: it does not match the document's check value";
-        const PasswordCandidate c = JudgePassword(LockedWindow(*file, lock), lock, password);
-        if (LooksLikeDocument(c)) {
-            *error += ", but it does unlock the bytes into a document: the check value may be "
-                      "damaged (mwp1 unlock tells more)";
+        // A password a letter or two off unlocks most bytes well, so that alone says nothing of
+        // the check value: it is intact when a password that matches it unlocks the document,
+        // and damaged only when none does while one that does not match it does.
+        const std::vector<uint8_t> window = LockedWindow(*file, lock);
+        const PasswordRecovery recovery =
+            RecoverPassword(window.data(), window.size(), lock.checkValue, lock.contentSize());
+        if (recovery.checkValueDamaged) {
+            const PasswordCandidate c = JudgePassword(window, lock, password);
+            *error += LooksLikeDocument(c)
+                          ? ", but it does unlock the bytes into a document, and no password "
+                            "that matches it does: the check value may be damaged (mwp1 unlock "
+                            "tells more)"
+                          : "; the check value itself looks damaged (mwp1 unlock tells more)";
         }
         return nullptr;
     }

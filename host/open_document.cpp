@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "host/paths.h"
 #include "host/slice_host_file.h"
 #include "host/stop_request.h"
+#include "host/temporary_file.h"
 
 namespace mwp1::host {
 namespace {
@@ -25,35 +27,6 @@ constexpr size_t kSniffBytes = 8192;
 
 std::string Quoted(const std::string &macRoman) { return "\"" + MacTextToUtf8(macRoman) + "\""; }
 std::string Code4(const std::string &macRoman) { return "'" + MacTextToUtf8(macRoman) + "'"; }
-
-std::shared_ptr<ByteSource> ReadWhole(int fd, std::string *error) {
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR && !StopRequested()) continue;  // a signal to stop: give up
-            *error = std::string("cannot read: ") + std::strerror(errno);
-            return nullptr;
-        }
-        if (n == 0) break;
-        bytes.insert(bytes.end(), chunk, chunk + n);
-        if (bytes.size() > kMaxDocumentBytes) {
-            *error = SizeRefusal(bytes.size());
-            return nullptr;
-        }
-    }
-    return std::make_shared<MemoryByteSource>(std::move(bytes));
-}
-
-// A temporary file, already unlinked, that lives as long as its descriptor.
-int AnonymousFile() {
-    const char *dir = std::getenv("TMPDIR");
-    std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/mwp1-fork-XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd >= 0) ::unlink(pattern.c_str());
-    return fd;
-}
 
 bool WriteAll(int fd, const uint8_t *data, size_t size) {
     while (size > 0) {
@@ -68,17 +41,114 @@ bool WriteAll(int fd, const uint8_t *data, size_t size) {
     return true;
 }
 
+// read(2) that retries when interrupted.
+ssize_t ReadSome(int fd, uint8_t *buffer, size_t size) {
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, size);
+        // A signal to stop ends the wait for a writer that may never come.
+        if (n >= 0 || errno != EINTR || StopRequested()) return n;
+    }
+}
+
+// The first `window` bytes of a stream, in memory; marked partial when a byte follows them.
+std::shared_ptr<ByteSource> ReadWindow(int fd, size_t window, std::string *error) {
+    std::vector<uint8_t> bytes(window + 1);
+    size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t n = ReadSome(fd, bytes.data() + filled, bytes.size() - filled);
+        if (n < 0) {
+            *error = std::string("cannot read: ") + std::strerror(errno);
+            return nullptr;
+        }
+        if (n == 0) break;
+        filled += static_cast<size_t>(n);
+    }
+    const bool partial = filled > window;
+    bytes.resize(partial ? window : filled);
+    return std::make_shared<MemoryByteSource>(std::move(bytes), partial);
+}
+
+// Copies the stream `from` into `to`, counting the bytes in *total.
+bool CopyStream(int from, int to, uint64_t *total, std::string *error) {
+    uint8_t chunk[1 << 16];
+    for (;;) {
+        const ssize_t n = ReadSome(from, chunk, sizeof chunk);
+        if (n < 0) {
+            *error = std::string("cannot read: ") + std::strerror(errno);
+            return false;
+        }
+        if (n == 0) return true;
+        *total += static_cast<uint64_t>(n);
+        if (*total > kMaxDocumentBytes) {
+            *error = "too large for this format: more than " + std::to_string(kMaxDocumentBytes) +
+                     " bytes (documents of 2 GiB or more cannot be read: positions in this "
+                     "format are 32-bit)";
+            return false;
+        }
+        if (!WriteAll(to, chunk, static_cast<size_t>(n))) {
+            *error = "cannot hold the input in a temporary file in " + TemporaryFolder() + ": " +
+                     std::strerror(errno);
+            return false;
+        }
+    }
+}
+
+// All of a stream, copied into an anonymous temporary file as it is read: memory stays the same
+// whatever its size. A stream longer than the filter can address is refused as soon as it passes
+// that size, without reading the rest.
+std::shared_ptr<ByteSource> SpoolStream(int fd, std::string *error) {
+    const int spool = OpenNamelessFile();
+    if (spool < 0) {
+        *error = "cannot make a temporary file in " + TemporaryFolder() +
+                 " to hold the input: " + std::strerror(errno);
+        return nullptr;
+    }
+    uint64_t total = 0;
+    if (!CopyStream(fd, spool, &total, error)) {
+        ::close(spool);
+        return nullptr;
+    }
+    return std::make_shared<FdByteSource>(spool, total);
+}
+
+std::shared_ptr<ByteSource> ReadStream(int fd, const OpenOptions &options, std::string *error) {
+    return options.window > 0 ? ReadWindow(fd, options.window, error) : SpoolStream(fd, error);
+}
+
+// Standard input: read where it lies when it is a regular file read from its start (a
+// redirection), so that nothing is copied; otherwise as a stream.
+std::shared_ptr<ByteSource> OpenStandardInput(const OpenOptions &options, std::string *error) {
+    struct stat st;
+    if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) &&
+        lseek(STDIN_FILENO, 0, SEEK_CUR) == 0) {
+        const int fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (fd >= 0) return std::make_shared<FdByteSource>(fd, static_cast<uint64_t>(st.st_size));
+    }
+    return ReadStream(STDIN_FILENO, options, error);
+}
+
 void UnwrapBinHex(OpenedDocument &d, uint64_t start) {
     d.wrapper = Wrapper::kBinHex;
-    const int fd = AnonymousFile();
+    const int fd = OpenNamelessFile();
     if (fd < 0) {
         d.error =
             std::string("cannot make a temporary file for the data fork: ") + std::strerror(errno);
         return;
     }
-    const BinHexResult r = DecodeBinHex(*d.input, start, [fd](const uint8_t *data, size_t size) {
-        return WriteAll(fd, data, size);
-    });
+    int writeError = 0;  // the temporary file's folder is full, or failing
+    const BinHexResult r =
+        DecodeBinHex(*d.input, start, [fd, &writeError](const uint8_t *data, size_t size) {
+            if (WriteAll(fd, data, size)) return true;
+            writeError = errno;
+            return false;
+        });
+    if (writeError != 0) {
+        // No damage of the file: the fork could not be kept, and the system says why.
+        d.error = "cannot hold the data fork in a temporary file in " + TemporaryFolder() + ": " +
+                  std::strerror(writeError);
+        ::close(fd);
+        return;
+    }
     if (!r.damage.empty()) {
         d.damage = "BinHex: " + r.damage;
         d.damageOffset = r.damageOffset;
@@ -150,7 +220,7 @@ void FindCompanion(OpenedDocument &d, const std::string &path) {
         if (lstat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         std::string error;
         OpenOptions options;
-        options.noFollow = options.regularOnly = true;
+        options.noFollow = true;
         std::shared_ptr<ByteSource> source = OpenSource(candidate, options, &error);
         if (!source) continue;
         const AppleFile apple = ReadAppleFile(*source);
@@ -163,21 +233,64 @@ void FindCompanion(OpenedDocument &d, const std::string &path) {
     }
 }
 
+// The reasons of a bid on a stream's first bytes say so, in place of a count of the file's
+// bytes that the stream never told.
+void NoteWindow(Bid &bid, uint64_t windowBytes) {
+    bid.reasons.erase(std::remove_if(bid.reasons.begin(), bid.reasons.end(),
+                                     [](const std::string &r) {
+                                         return r.rfind("the check read the first ", 0) == 0;
+                                     }),
+                      bid.reasons.end());
+    bid.reasons.push_back("the check read the first " + std::to_string(windowBytes) +
+                          " bytes of a stream that goes on, and no more of it");
+}
+
+// A descriptor this process holds already, by its name: /dev/stdin, or a pipe of the shell's
+// such as <(command) as /dev/fd/63. It is standard input by another name: opening it cannot
+// wait for a writer, and the user named that very stream.
+bool HeldByThisProcess(const std::string &path) {
+    return path == "/dev/stdin" || path.rfind("/dev/fd/", 0) == 0 ||
+           path.rfind("/proc/self/fd/", 0) == 0;
+}
+
+bool IsSpecial(mode_t mode) { return !S_ISREG(mode) && !S_ISDIR(mode) && !S_ISLNK(mode); }
+
+std::string Refusal(mode_t mode) {
+    // A batch never reads one; the hint is for the single runs that can.
+    return std::string(FileKind(mode)) +
+           ", not a regular file: not read (a single run reads it with --allow-special)";
+}
+
 }  // namespace
+
+const char *FileKind(unsigned mode) {
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISDIR(mode)) return "a directory";
+    return "not a regular file";
+}
 
 std::shared_ptr<ByteSource> OpenSource(const std::string &path, const OpenOptions &options,
                                        std::string *error) {
-    if (path == "-") return ReadWhole(STDIN_FILENO, error);
-    // A walk's entries must not block the batch: a pipe without a writer is refused, not waited
-    // for (the flag is dropped once the file is open).
-    const int flags = O_RDONLY | O_CLOEXEC | (options.regularOnly ? O_NONBLOCK : 0) |
-                      (options.noFollow ? O_NOFOLLOW : 0);
-    const int fd = ::open(path.c_str(), flags);
+    if (path == "-") return OpenStandardInput(options, error);
+    // A pipe, socket or device that is not to be read is not even opened: opening some devices
+    // does something (a tape rewinds, a serial line rings).
+    struct stat st;
+    const int looked = options.noFollow ? lstat(path.c_str(), &st) : stat(path.c_str(), &st);
+    if (looked == 0 && IsSpecial(st.st_mode) && !options.allowSpecial && !HeldByThisProcess(path)) {
+        *error = Refusal(st.st_mode);
+        return nullptr;
+    }
+    // Opened without blocking: opening a named pipe would otherwise wait for a writer, and a
+    // pipe or device is refused (or read as the options say) once fstat has told what it is.
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (options.noFollow ? O_NOFOLLOW : 0);
+    int fd = ::open(path.c_str(), flags);
     if (fd < 0) {
         *error = errno == ELOOP && options.noFollow ? "is a symbolic link" : std::strerror(errno);
         return nullptr;
     }
-    struct stat st;
     if (fstat(fd, &st) != 0) {
         *error = std::strerror(errno);
         ::close(fd);
@@ -188,17 +301,29 @@ std::shared_ptr<ByteSource> OpenSource(const std::string &path, const OpenOption
         ::close(fd);
         return nullptr;
     }
-    if ((S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) && !options.regularOnly) {
-        std::shared_ptr<ByteSource> whole = ReadWhole(fd, error);
-        ::close(fd);
-        return whole;
-    }
     if (!S_ISREG(st.st_mode)) {
-        *error = "not a regular file";
+        if (!options.allowSpecial && !HeldByThisProcess(path)) {
+            *error = Refusal(st.st_mode);
+            ::close(fd);
+            return nullptr;
+        }
+        // Asked for: a named pipe is read as a shell's `cat` reads it, waiting for its writer
+        // (one the shell holds has had its writer already).
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        if (S_ISFIFO(st.st_mode) && !HeldByThisProcess(path)) {
+            const int blocking = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            ::close(fd);
+            fd = blocking;
+            if (fd < 0) {
+                *error = std::strerror(errno);
+                return nullptr;
+            }
+        }
+        std::shared_ptr<ByteSource> stream = ReadStream(fd, options, error);
         ::close(fd);
-        return nullptr;
+        return stream;
     }
-    if (options.regularOnly) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return std::make_shared<FdByteSource>(fd, static_cast<uint64_t>(st.st_size));
 }
 
@@ -230,13 +355,19 @@ OpenedDocument OpenDocument(std::shared_ptr<ByteSource> input, const std::string
         }
         d.dataFork = std::make_unique<SliceHostFile>(d.input, 0, d.input->size());
     }
+    if (d.input->partial() && !d.damage.empty() && d.damageOffset >= d.input->size()) {
+        // A wrapper cut short where the window ends is no damage: the stream went on.
+        d.damage.clear();
+        d.damageOffset = 0;
+    }
     if (d.dataFork) {
         const std::string refusal = SizeRefusal(d.dataFork->size());
         if (!refusal.empty()) {
             d.error = (d.wrapper == Wrapper::kBinHex || d.wrapper == Wrapper::kAppleSingle
-                           ? "the data fork "
+                           ? "the data fork is "
                            : "") +
                       refusal;
+            d.tooLarge = TooLargeName(d.dataFork->size());
             d.dataFork.reset();
         }
     }
@@ -250,9 +381,9 @@ Bid IdentifyDocument(OpenedDocument &d, size_t headBytes, const std::string *pas
                       : !d.damage.empty()
                           ? "damaged " + std::string(WrapperName(d.wrapper)) + " file: " + d.damage
                           : d.error;
-        bid.otherFormat = d.wrapper == Wrapper::kAppleDouble
-                              ? "AppleDouble header file"
-                              : std::string(WrapperName(d.wrapper)) + " file";
+        bid.otherFormat = d.wrapper == Wrapper::kAppleDouble ? "AppleDouble header file"
+                          : !d.tooLarge.empty()              ? d.tooLarge
+                                                : std::string(WrapperName(d.wrapper)) + " file";
         if (!d.wrapperLine.empty()) bid.reasons.push_back(d.wrapperLine);
         if (!d.damage.empty()) bid.reasons.push_back(d.damage);
         return bid;
@@ -263,8 +394,12 @@ Bid IdentifyDocument(OpenedDocument &d, size_t headBytes, const std::string *pas
         bid = IdentifyLocked(*d.dataFork, lock, password, headBytes);
     } else {
         const std::vector<uint8_t> head = d.dataFork->Head(headBytes);
-        bid = IdentifyBytes(head.data(), head.size(), d.dataFork->size());
+        // Of a stream read no further than its window, the size is not known: only that more
+        // follows, so that a code running past the window is not taken for damage.
+        const uint64_t size = d.dataFork->size() + (d.input->partial() ? 1 : 0);
+        bid = IdentifyBytes(head.data(), head.size(), size);
     }
+    if (d.input->partial()) NoteWindow(bid, d.input->size());
     if (d.wrapper == Wrapper::kBinHex || d.wrapper == Wrapper::kAppleSingle) {
         bid.verdict += std::string(", in ") +
                        (d.wrapper == Wrapper::kBinHex ? "a BinHex 4.0" : "an AppleSingle") +

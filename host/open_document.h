@@ -25,17 +25,27 @@ struct OpenedDocument {
     std::string damage;         // the wrapper is damaged (a CRC, cut short): what and where
     uint64_t damageOffset = 0;  // offset in the input where the wrapper's damage was found
     std::string error;          // the data fork cannot be had (too large, a read error)
+    std::string tooLarge;       // the data fork is too large for this format: TooLargeName()
 };
 
 struct OpenOptions {
-    bool noFollow = false;     // refuse a symbolic link as the file itself (a walk's entries)
-    bool regularOnly = false;  // refuse pipes and devices instead of reading them whole
-    bool companions = true;    // look for "._NAME" and "%NAME" beside a plain data file
+    bool noFollow = false;      // refuse a symbolic link as the file itself (a walk's entries)
+    bool allowSpecial = false;  // read a named pipe, socket or device named by its path (it may
+                                // block or never end); refused, without waiting, otherwise
+    bool companions = true;     // look for "._NAME" and "%NAME" beside a plain data file
+    // A stream (standard input, or a pipe or device with allowSpecial) is read up to this many
+    // bytes and no further, into memory (ByteSource::partial() says whether more followed);
+    // 0 reads it all, spooled to a temporary file that no name reaches.
+    size_t window = 0;
 };
 
-// The bytes of `path`: a regular file read where it lies; "-" (standard input), a pipe or a
-// terminal read whole into memory (the filter seeks). Null with *error set (one line, without
-// the name) when it cannot be opened or read, or is not a file.
+// What kind of file `mode` is, for a refusal: "a named pipe", "a socket", "a character device".
+const char *FileKind(unsigned mode);
+
+// The bytes of `path`: a regular file read where it lies; "-" is standard input (read where it
+// lies when it is a regular file, otherwise as a stream). A named pipe, socket or device is
+// refused unless options.allowSpecial, and then read as a stream. Null with *error set (one
+// line, without the name) when it cannot be opened or read, is no file, or is too large.
 std::shared_ptr<ByteSource> OpenSource(const std::string &path, const OpenOptions &options,
                                        std::string *error);
 

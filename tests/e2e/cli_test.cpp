@@ -288,6 +288,8 @@ TEST(Errors, BadUsageExitsTwoAndNamesTheFault) {
         {{"text", "--buffer-kb", "0", letter}, "--buffer-kb"},
         {{"html", letter, letter}, "give -o FOLDER/"},
         {{"text", "-", "-"}, "standard input (-) can be given once"},
+        {{"text", "--allow-special", "-r", kSamples, "-o", "/nonexistent/out"},
+         "--allow-special is for single runs"},
         {{"--filter", "/nonexistent/f.so", "text", letter}, "/nonexistent/f.so"},
         {{"text", "--filter", "/nonexistent/f.so", letter}, "/nonexistent/f.so"},
         {{"text", letter, "--filter=/nonexistent/f.so"}, "/nonexistent/f.so"},
@@ -316,7 +318,7 @@ TEST(Errors, AFileOf2GiBIsRefusedBeforeConversion) {
     if (!sparse) GTEST_SKIP() << "this file system cannot make a sparse 2 GiB file";
     const Result r = Mwp1({"text", "--force", big});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Contains(r.err, big + ": file is 2147483648 bytes")) << r.err;
+    EXPECT_TRUE(Contains(r.err, big + ": too large for this format: 2147483648 bytes")) << r.err;
 }
 
 TEST(Usage, HelpAndVersion) {

@@ -100,8 +100,7 @@ std::string Expand(std::string arg, const Fixture &f) {
     return arg;
 }
 
-[[maybe_unused]] void CopySample(const Fixture &f, const std::string &sample,
-                                 const std::string &as) {
+void CopySample(const Fixture &f, const std::string &sample, const std::string &as) {
     WriteFile(f / as, ReadFile(kSamples + "/" + sample));
 }
 
@@ -126,6 +125,57 @@ const std::vector<FaultCase> &Cases() {
          {"missing.wp", "No such file or directory"},
          [](const Fixture &f, const ProgramResult &) {
              EXPECT_EQ(NamesIn(f.dir), std::vector<std::string>{}) << "nothing may be left";
+         }},
+
+        {"a named pipe is refused at once, not waited for",
+         [](const Fixture &f) { ASSERT_EQ(mkfifo((f / "pipe").c_str(), 0600), 0); },
+         {"text", "{dir}/pipe"},
+         "",
+         1,
+         {"{dir}/pipe: a named pipe, not a regular file: not read (a single run reads it with "
+          "--allow-special)"},
+         nullptr},
+
+        {"identify keeps the verdict before a named pipe, which it refuses",
+         [](const Fixture &f) {
+             CopySample(f, "letter.wp", "a.wp");
+             ASSERT_EQ(mkfifo((f / "pipe").c_str(), 0600), 0);
+         },
+         {"identify", "--json", "{dir}/a.wp", "{dir}/pipe"},
+         "",
+         1,
+         {"{dir}/pipe: a named pipe"},
+         [](const Fixture &f, const ProgramResult &r) {
+             EXPECT_EQ(r.out.rfind("{\"file\":\"" + f.dir + "/a.wp\",\"isMacWordPerfect1\":true",
+                                   0),
+                       0u)
+                 << r.out;
+             EXPECT_TRUE(Contains(r.out, "\n{\"file\":\"" + f.dir + "/pipe\",\"error\":")) << r.out;
+         }},
+
+        {"a password file without a line end in its first KiB is refused",
+         [](const Fixture &f) { CopySample(f, "letter.wp", "a.wp"); },
+         {"text", "--password-file", "/dev/zero", "{dir}/a.wp"},
+         "",
+         2,
+         {"--password-file /dev/zero: no line end in its first 1024 bytes"},
+         nullptr},
+
+        {"identify names a file of 2 GiB or more as too large, not as another format",
+         [](const Fixture &f) {
+             const int fd = open((f / "big.wp").c_str(), O_WRONLY | O_CREAT, 0600);
+             ASSERT_GE(fd, 0);
+             EXPECT_EQ(ftruncate(fd, off_t{3} << 30), 0) << "a sparse file of 3 GiB";
+             close(fd);
+         },
+         {"identify", "--json", "{dir}/big.wp"},
+         "",
+         1,
+         {},
+         [](const Fixture &, const ProgramResult &r) {
+             EXPECT_TRUE(Contains(r.out, "\"otherFormat\":\"too large for this format: 3221225472 "
+                                         "bytes\""))
+                 << r.out;
          }},
 
         // -- Outputs --
@@ -348,6 +398,56 @@ const std::vector<FaultCase> &Cases() {
          nullptr},
 
         // -- Paths --
+        {"the report keeps the walked path through a folder link inside the tree",
+         [](const Fixture &f) {
+             ASSERT_EQ(mkdir((f / "tree").c_str(), 0755), 0);
+             ASSERT_EQ(mkdir((f / "tree/real").c_str(), 0755), 0);
+             CopySample(f, "letter.wp", "tree/real/a.wp");
+             ASSERT_EQ(symlink("real", (f / "tree/link").c_str()), 0);
+         },
+         {"text", "-r", "{dir}/tree", "-o", "{dir}/out", "--report", "-"},
+         "",
+         0,
+         {"2 files: 2 converted"},
+         [](const Fixture &f, const ProgramResult &r) {
+             EXPECT_TRUE(Contains(r.out, "{\"path\":\"" + f.dir + "/tree/link/a.wp\"")) << r.out;
+             EXPECT_TRUE(Contains(r.out, "{\"path\":\"" + f.dir + "/tree/real/a.wp\"")) << r.out;
+             EXPECT_EQ(NamesIn(f / "out"), (std::vector<std::string>{"link", "real"}));
+         }},
+
+        {"a path too long for the system is named as such, not as vanished",
+         [](const Fixture &f) {
+             // Twenty folders of 250 bytes: deeper than any path the system takes.
+             ASSERT_EQ(mkdir((f / "deep").c_str(), 0755), 0);
+             int at = open((f / "deep").c_str(), O_RDONLY | O_DIRECTORY);
+             const std::string name(250, 'd');
+             for (int level = 0; level < 20 && at >= 0; ++level) {
+                 ASSERT_EQ(mkdirat(at, name.c_str(), 0755), 0);
+                 const int next = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY);
+                 close(at);
+                 at = next;
+             }
+             ASSERT_GE(at, 0);
+             close(at);
+         },
+         {"text", "-r", "{dir}/deep", "-o", "{dir}/out"},
+         "",
+         1,
+         {"the path is too long for the system (", "File name too long"},
+         [](const Fixture &, const ProgramResult &r) {
+             EXPECT_FALSE(Contains(r.err, "vanished")) << r.err;
+         }},
+
+        {"control characters of a file name are escaped in messages",
+         nullptr,
+         {"text", "{dir}/gone\x1b]0;title\x07\x9b\xc2\x9b.wp"},  // ESC, BEL, a stray byte, C1 CSI
+         "",
+         1,
+         {"{dir}/gone\\u001b]0;title\\u0007\\udc9b\\u009b.wp: No such file or directory"},
+         [](const Fixture &, const ProgramResult &r) {
+             EXPECT_FALSE(Contains(r.err, "\x1b")) << r.err;
+             EXPECT_FALSE(Contains(r.err, "\x07")) << r.err;
+         }},
 
         // -- Bounded output --
 

@@ -463,14 +463,18 @@ TEST(LockedFaults, AWrongPasswordADamagedCheckValueAndACutLockAreToldApart) {
     const std::string cut = scratch.Write("cut.wp", {0xFE, 0xFF, 0x61, 0x61, 0x6C});
     const std::string out = scratch.Path("out.wp");
 
-    // A wrong password: a clear error, and the password is not repeated anywhere.
-    const Result wrong = Mwp1({"text", "--password", "Zebra9", locked});
-    EXPECT_EQ(wrong.status, 1);
-    EXPECT_TRUE(Contains(wrong.err, locked + ": wrong password: it does not match"));
-    EXPECT_FALSE(Contains(wrong.err, "check value may be damaged"));
-    for (const std::string &s : {wrong.out, wrong.err}) {
-        EXPECT_FALSE(Contains(s, "Zebra9"));
-        EXPECT_FALSE(Contains(s, "ZEBRA9"));
+    // A wrong password: a clear error, and the password is not repeated anywhere. One a letter
+    // off unlocks most bytes into text, yet the check value is intact (the right password
+    // matches it): that is a wrong password too, not damage.
+    for (const std::string password : {"Zebra9", "Sesamo"}) {
+        const Result wrong = Mwp1({"text", "--password", password, locked});
+        EXPECT_EQ(wrong.status, 1);
+        EXPECT_TRUE(Contains(wrong.err, locked + ": wrong password: it does not match"));
+        EXPECT_FALSE(Contains(wrong.err, "damaged")) << wrong.err;
+        for (const std::string &s : {wrong.out, wrong.err}) {
+            EXPECT_FALSE(Contains(s, password));
+            EXPECT_FALSE(Contains(s, host::NormalizePassword(password)));
+        }
     }
     EXPECT_EQ(Mwp1({"unlock", "--password", "Zebra9", locked, "-o", out}).status, 1);
     EXPECT_TRUE(ReadFile(out).empty());
