@@ -53,8 +53,8 @@ static void MWP1_CDECL OutChar(uint32_t code, VwUser user1, VwUser user2) {
 }
 static void MWP1_CDECL OutSpecial(uint32_t code, VwUser user1, VwUser user2) {
     (void)user1, (void)user2;
-    if (code == 1) putchar('\t');
-    if (code == 6) putchar(' ');
+    if (code == VW_SPECIAL_TAB) putchar('\t');
+    if (code == VW_SPECIAL_HARD_SPACE) putchar(' ');
 }
 static int16_t MWP1_CDECL OutBreak(uint32_t type, uint32_t zero, VwUser user1, VwUser user2) {
     (void)zero, (void)user1, (void)user2;
