@@ -36,6 +36,16 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* ---- Version ------------------------------------------------------------------------------- */
+
+/* The version of the filter this header describes, and the same as one number for
+ * preprocessor tests: major * 10000 + minor * 100 + patch (1.2.3 is 10203), so minor and patch
+ * stay below 100. Hosts compare the number: #if MWP1_FILTER_VERSION_NUMBER >= 10100. A change
+ * of the ABI (the routine table, HostFile, a signature) also changes the library's soname
+ * (libmwp1filter.so.1); a new version alone keeps it. */
+#define MWP1_FILTER_VERSION "1.0.0"
+#define MWP1_FILTER_VERSION_NUMBER 10000
+
 #ifdef __cplusplus
 extern "C" {
 #endif

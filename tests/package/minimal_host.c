@@ -8,6 +8,11 @@
 
 #include <mwp1/filter_abi.h>
 
+/* The installed header states its version for the preprocessor (0 here if it did not). */
+#if MWP1_FILTER_VERSION_NUMBER < 10000
+#error "this host needs the filter's header of version 1.0.0 or later"
+#endif
+
 typedef struct {
     HostFile base; /* first: the filter calls the entries with the object itself */
     FILE *stream;
