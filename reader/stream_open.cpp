@@ -19,7 +19,8 @@ struct FontRow {
 constexpr uint8_t kText = VW_FONT_FAMILY_TEXT;
 constexpr uint8_t kDecorative = VW_FONT_FAMILY_DECORATIVE;
 
-// Every document declares these fonts, in this order; 10 and 14..19 are not declared.
+// Every document declares these fonts, in this order; 10 and 14..19 are not declared. The names
+// are string literals: the host may keep their addresses for as long as the library is loaded.
 constexpr FontRow kFontTable[] = {
     {1, kText, "Applfont"},         {2, kText, "New York"},      {3, kText, "Geneva"},
     {4, kText, "Monaco"},           {5, kText, "Venice"},        {6, kText, "London"},

@@ -29,6 +29,10 @@
  * same instance (no VwSetSoRtn, VwSetUser, VwStreamTell, ... from inside VwStreamRead). The read
  * loop holds the OutChar routine, the user words and the input position in registers across a run
  * of text; registrations and checkpoints belong between reads.
+ *
+ * Threads: separate instances may run on separate threads at the same time, each with its own
+ * HostFile; they share no writable data. The one setting they share is process-wide: the
+ * read-buffer size, the host's global option 111 (mwp1/hostutil.h), which VwLocalUp reads once.
  */
 #ifndef MWP1_FILTER_ABI_H
 #define MWP1_FILTER_ABI_H
@@ -248,6 +252,9 @@ typedef void(MWP1_CDECL *VwOutFontFn)(uint32_t fontNumber, VwUser user1, VwUser 
 typedef void(MWP1_CDECL *VwOutLineSpacingFn)(uint32_t mode, uint32_t pitch, uint32_t zero1,
                                              uint32_t zero2, VwUser user1, VwUser user2);
 typedef void(MWP1_CDECL *VwOutFontListBeginFn)(VwUser user1, VwUser user2);
+/* OutFontListEntry's name is NUL-terminated ASCII in the filter's constant data: the same
+ * address and bytes for every instance, valid after the call and after VwFreeProc, for as long
+ * as the library stays loaded. A host that keeps names past unloading it copies them. */
 typedef void(MWP1_CDECL *VwOutFontListEntryFn)(uint32_t fontNumber, uint32_t family,
                                                const char *name, VwUser user1, VwUser user2);
 typedef void(MWP1_CDECL *VwOutFontListEndFn)(VwUser user1, VwUser user2);
