@@ -4,58 +4,58 @@ namespace mwp1::host {
 
 const char *SpecialName(uint32_t code) {
     switch (code) {
-    case kSpecialTab: return "tab";
-    case kSpecialSoftHyphen: return "soft-hyphen";
-    case kSpecialHardPage: return "hard-page";
-    case kSpecialHardSpace: return "hard-space";
-    case kSpecialHyphen: return "hyphen";
-    case kSpecialHyphenCancel: return "hyphenation-cancel";
-    case kSpecialFieldMarkA: return "field-mark-9";
-    case kSpecialFieldMarkB: return "field-mark-10";
+    case VW_SPECIAL_TAB: return "tab";
+    case VW_SPECIAL_SOFT_HYPHEN: return "soft-hyphen";
+    case VW_SPECIAL_HARD_PAGE: return "hard-page";
+    case VW_SPECIAL_HARD_SPACE: return "hard-space";
+    case VW_SPECIAL_HYPHEN: return "hyphen";
+    case VW_SPECIAL_HYPHENATION_CANCEL: return "hyphenation-cancel";
+    case VW_SPECIAL_FIELD_MARK_A: return "field-mark-9";
+    case VW_SPECIAL_FIELD_MARK_B: return "field-mark-10";
     default: return nullptr;
     }
 }
 
 const char *AttributeName(uint32_t attr) {
     switch (attr) {
-    case kAttrBold: return "bold";
-    case kAttrItalic: return "italic";
-    case kAttrDoubleUnderline: return "double-underline";
-    case kAttrWordUnderline: return "word-underline";
-    case kAttrOutline: return "outline";
-    case kAttrShadow: return "shadow";
-    case kAttrSubscript: return "subscript";
-    case kAttrSuperscript: return "superscript";
-    case kAttrStrikeOut: return "strike-out";
-    case kAttrUnderline: return "underline";
+    case VW_ATTR_BOLD: return "bold";
+    case VW_ATTR_ITALIC: return "italic";
+    case VW_ATTR_DOUBLE_UNDERLINE: return "double-underline";
+    case VW_ATTR_WORD_UNDERLINE: return "word-underline";
+    case VW_ATTR_OUTLINE: return "outline";
+    case VW_ATTR_SHADOW: return "shadow";
+    case VW_ATTR_SUBSCRIPT: return "subscript";
+    case VW_ATTR_SUPERSCRIPT: return "superscript";
+    case VW_ATTR_STRIKEOUT: return "strike-out";
+    case VW_ATTR_UNDERLINE: return "underline";
     default: return nullptr;
     }
 }
 
 const char *AlignmentName(uint32_t value) {
     switch (value) {
-    case kAlignLeft: return "left";
-    case kAlignRight: return "right";
-    case kAlignCentre: return "centre";
-    case kAlignJustified: return "justified";
+    case VW_ALIGN_LEFT: return "left";
+    case VW_ALIGN_RIGHT: return "right";
+    case VW_ALIGN_CENTRE: return "centre";
+    case VW_ALIGN_JUSTIFIED: return "justified";
     default: return nullptr;
     }
 }
 
 const char *TabTypeName(int32_t type) {
     switch (type) {
-    case kTabLeft: return "left";
-    case kTabRight: return "right";
-    case kTabCentre: return "centre";
-    case kTabAligned: return "aligned";
+    case VW_TAB_LEFT: return "left";
+    case VW_TAB_RIGHT: return "right";
+    case VW_TAB_CENTRE: return "centre";
+    case VW_TAB_ALIGNED: return "aligned";
     default: return nullptr;
     }
 }
 
 const char *SpacingModeName(uint32_t mode) {
     switch (mode) {
-    case kSpacingAtLeast: return "at-least";
-    case kSpacingExact: return "exact";
+    case VW_SPACING_AT_LEAST: return "at-least";
+    case VW_SPACING_EXACT: return "exact";
     default: return nullptr;
     }
 }

@@ -9,7 +9,7 @@ void SetOpenDefaults(ParseState &state) {
     state.leftIndent = 0;
     state.rightIndent = 0;
     state.firstLineIndent = 0;
-    state.lineSpacingMode = kSpacingAutomatic;
+    state.lineSpacingMode = VW_SPACING_AT_LEAST;
     state.lineHeight = kAutomaticLineHeight;
     state.lineSpacingHalves = 2;
     state.tabCount = 0;
@@ -18,7 +18,7 @@ void SetOpenDefaults(ParseState &state) {
     state.columnsOn = 0;
     state.subdocKind = 0;
     state.alignChar = 0x2E;
-    state.paragraphAlignment = kAlignLeft;
+    state.paragraphAlignment = VW_ALIGN_LEFT;
     state.underlineStyle = 0;
     state.temporaryAlignment = 0;
     state.fontNumber = 0;
@@ -28,11 +28,11 @@ void SetOpenDefaults(ParseState &state) {
 }
 
 void NormalizeParseState(ParseState &state) {
-    if (state.paragraphAlignment < kAlignLeft || state.paragraphAlignment > kAlignJustified) {
-        state.paragraphAlignment = kAlignLeft;
+    if (state.paragraphAlignment < VW_ALIGN_LEFT || state.paragraphAlignment > VW_ALIGN_JUSTIFIED) {
+        state.paragraphAlignment = VW_ALIGN_LEFT;
     }
-    if (state.lineSpacingMode != kSpacingAutomatic && state.lineSpacingMode != kSpacingFixed) {
-        state.lineSpacingMode = kSpacingAutomatic;
+    if (state.lineSpacingMode != VW_SPACING_AT_LEAST && state.lineSpacingMode != VW_SPACING_EXACT) {
+        state.lineSpacingMode = VW_SPACING_AT_LEAST;
     }
     state.underlineStyle &= 3;
     if (state.tabCount > kMaxTabStops) {

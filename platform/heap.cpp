@@ -1,17 +1,20 @@
 // Process heap stand-in; see heap.h.
 #include "platform/heap.h"
 
-#include <atomic>
-
 #if defined(_WIN32)
 #include <windows.h>
 #else
 #include <cstdlib>
 #endif
 
+#if defined(MWP1_HEAP_TEST_HOOK)
+#include <atomic>
+#endif
+
 namespace mwp1 {
 namespace {
 
+#if defined(MWP1_HEAP_TEST_HOOK)
 // Allocations left before the heap refuses; negative means never refuse. Only tests set it.
 std::atomic<long> g_allocationsAllowed{-1};
 
@@ -27,6 +30,10 @@ bool HeapRefuses() {
     }
     return false;
 }
+#else
+// The shipped library: only the heap itself refuses.
+constexpr bool HeapRefuses() { return false; }
+#endif
 
 }  // namespace
 
@@ -52,6 +59,8 @@ void HeapRelease(void *block) {
 #endif
 }
 
+#if defined(MWP1_HEAP_TEST_HOOK)
 void HeapRefuseAfter(long allowed) { g_allocationsAllowed.store(allowed); }
+#endif
 
 }  // namespace mwp1

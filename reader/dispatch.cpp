@@ -21,27 +21,27 @@ struct Row {
 // clang-format off
 constexpr Row kRows[] = {
     // ---- Single-byte codes ----
-    {0x09, SendSpecial<kSpecialTab>},
+    {0x09, SendSpecial<VW_SPECIAL_TAB>},
     {0x0A, EndParagraph},
     {0x0B, ColumnSpace},
     {0x0C, HardPage},
     {0x0D, SendCharacter<0x20>},  // the soft return: a space where a line ended
-    {0x2D, SendSpecial<kSpecialHyphen>},
-    {0x89, SendSpecial<kSpecialTab>},
+    {0x2D, SendSpecial<VW_SPECIAL_HYPHEN>},
+    {0x89, SendSpecial<VW_SPECIAL_TAB>},
     {0x8C, EndParagraphNextColumn},
-    {0x8F, SendSpecial<kSpecialCancelHyphenation>},
+    {0x8F, SendSpecial<VW_SPECIAL_HYPHENATION_CANCEL>},
     {0x92, AttributeOn<kStrikeOut>},
     {0x93, AttributeOff<kStrikeOut>},
     {0x94, AttributeOn<kUnderline>},
     {0x95, AttributeOff<kUnderline>},
     {0x9C, AttributeOff<kBold>},
     {0x9D, AttributeOn<kBold>},
-    {0xA0, SendSpecial<kSpecialHardSpace>},
+    {0xA0, SendSpecial<VW_SPECIAL_HARD_SPACE>},
     {0xA9, SendCharacter<0x2D>},
     {0xAA, SendCharacter<0x2D>},
     {0xAB, HyphenCharNextColumn},
-    {0xAC, SendSpecial<kSpecialSoftHyphen>},
-    {0xAD, SendSpecial<kSpecialSoftHyphen>},
+    {0xAC, SendSpecial<VW_SPECIAL_SOFT_HYPHEN>},
+    {0xAD, SendSpecial<VW_SPECIAL_SOFT_HYPHEN>},
     {0xAE, SoftHyphenNextColumn},
     {0xB0, EndColumnsAndParagraph},
     {0xB2, AttributeOn<kItalic>},
@@ -193,9 +193,9 @@ constexpr std::array<RunCode, 256> MakeRunCodes() {
     std::array<RunCode, 256> table{};
     for (int code = 0; code < 256; ++code) {
         const Handler h = kDispatch[code];
-        // Every special the filter sends is at most kSpecialFieldMarkB.
+        // Every special the filter sends is at most VW_SPECIAL_FIELD_MARK_B.
         const RunCode special =
-            SpecialRunCode(h, std::make_integer_sequence<uint32_t, kSpecialFieldMarkB + 1>{});
+            SpecialRunCode(h, std::make_integer_sequence<uint32_t, VW_SPECIAL_FIELD_MARK_B + 1>{});
         const RunCode attribute =
             AttributeRunCode(h, std::make_integer_sequence<uint8_t, kAttributeCount>{});
         table[code] = special.kind != RunCode::kNone ? special : attribute;
@@ -207,8 +207,8 @@ constexpr std::array<RunCode, 256> kRunCodeTable = MakeRunCodes();
 
 // The run takes every special and attribute code of the byte loop's, and nothing else.
 constexpr const RunCode *kRun = kRunCodeTable.data();
-static_assert(kRun[0x09].kind == RunCode::kSpecial && kRun[0x09].argument == kSpecialTab);
-static_assert(kRun[0x8F].argument == kSpecialCancelHyphenation);
+static_assert(kRun[0x09].kind == RunCode::kSpecial && kRun[0x09].argument == VW_SPECIAL_TAB);
+static_assert(kRun[0x8F].argument == VW_SPECIAL_HYPHENATION_CANCEL);
 static_assert(kRun[0x94].kind == RunCode::kAttributeOn && kRun[0x94].argument == 0 &&
               kRun[0x94].bit == kAttributes[kUnderline].bit);
 static_assert(kRun[0xB8].kind == RunCode::kAttributeOff && kRun[0xB8].argument == 10);

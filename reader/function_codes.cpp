@@ -30,10 +30,11 @@ Outcome FinishChecked(Decoder &d, uint32_t length) {
 
 // The alignment byte of 0xFB, 0 left, 1 centre, 2 right, 3 justified, as the host's value; any
 // other byte is left.
-constexpr uint8_t kAlignmentOfByte[4] = {kAlignLeft, kAlignCentre, kAlignRight, kAlignJustified};
+constexpr uint8_t kAlignmentOfByte[4] = {VW_ALIGN_LEFT, VW_ALIGN_CENTRE, VW_ALIGN_RIGHT,
+                                         VW_ALIGN_JUSTIFIED};
 
 uint8_t AlignmentFromDocument(uint8_t byte) {
-    return byte < 4 ? kAlignmentOfByte[byte] : kAlignLeft;
+    return byte < 4 ? kAlignmentOfByte[byte] : VW_ALIGN_LEFT;
 }
 
 }  // namespace
@@ -62,7 +63,7 @@ Outcome MoveFirstLineLeft(Decoder &d) {
 // One paragraph centred, when the first byte is 0.
 Outcome CentreParagraphOnce(Decoder &d) {
     if (InputGetByte(d.input) == 0) {
-        OutFormat(d.proc, VW_FORMAT_ALIGNMENT, kAlignCentre, 0, 0);
+        OutFormat(d.proc, VW_FORMAT_ALIGNMENT, VW_ALIGN_CENTRE, 0, 0);
         d.state.temporaryAlignment = 1;
     }
     Skip(d, 5);
@@ -73,10 +74,10 @@ Outcome CentreParagraphOnce(Decoder &d) {
 // a tab.
 Outcome FlushRightParagraphOnceOrTab(Decoder &d) {
     if (InputGetByte(d.input) == 0x0A) {
-        OutFormat(d.proc, VW_FORMAT_ALIGNMENT, kAlignRight, 0, 0);
+        OutFormat(d.proc, VW_FORMAT_ALIGNMENT, VW_ALIGN_RIGHT, 0, 0);
         d.state.temporaryAlignment = 1;
     } else {
-        OutSpecial(d.proc, kSpecialTab);
+        OutSpecial(d.proc, VW_SPECIAL_TAB);
     }
     Skip(d, 5);
     return Finish(d, 7);
@@ -104,10 +105,10 @@ Outcome SetLineHeight(Decoder &d) {
     const uint8_t points = BodyByte(d);
     if (points != 0) {
         d.state.lineHeight = 20 * points;
-        d.state.lineSpacingMode = kSpacingFixed;
+        d.state.lineSpacingMode = VW_SPACING_EXACT;
     } else {
         d.state.lineHeight = kAutomaticLineHeight;
-        d.state.lineSpacingMode = kSpacingAutomatic;
+        d.state.lineSpacingMode = VW_SPACING_AT_LEAST;
     }
     Skip(d, 1);
     ReportLineSpacing(d);
@@ -219,10 +220,10 @@ Outcome ScanReportingSpecials(Decoder &d) {
     return ScanBody(d, [&](uint8_t byte) {
         if (!sentMarkB && (byte == 0xE0 || byte == 0xE7 || byte == 0xE8 || byte == 0xE9)) {
             sentMarkB = true;
-            OutSpecial(d.proc, kSpecialFieldMarkB);
+            OutSpecial(d.proc, VW_SPECIAL_FIELD_MARK_B);
         } else if (!sentMarkA && byte >= 0xE1 && byte <= 0xE6) {
             sentMarkA = true;
-            OutSpecial(d.proc, kSpecialFieldMarkA);
+            OutSpecial(d.proc, VW_SPECIAL_FIELD_MARK_A);
         }
     });
 }

@@ -16,10 +16,14 @@ struct TabTypeRow {
 // 3 decimal, and 4 adds a dot leader. Byte 5, a centred stop with dots, reaches the host as a
 // plain left stop; bytes 8 to 254 read as byte 0.
 constexpr TabTypeRow kTabTypes[8] = {
-    /* 0 */ {kTabLeft, false, kLeaderNone},  /* 1 */ {kTabCentre, false, kLeaderNone},
-    /* 2 */ {kTabRight, false, kLeaderNone}, /* 3 */ {kTabAligned, true, kLeaderNone},
-    /* 4 */ {kTabLeft, false, kLeaderDot},   /* 5 */ {kTabLeft, false, kLeaderNone},
-    /* 6 */ {kTabRight, false, kLeaderDot},  /* 7 */ {kTabAligned, true, kLeaderDot},
+    /* 0 */ {VW_TAB_LEFT, false, VW_TAB_LEADER_NONE},
+    /* 1 */ {VW_TAB_CENTRE, false, VW_TAB_LEADER_NONE},
+    /* 2 */ {VW_TAB_RIGHT, false, VW_TAB_LEADER_NONE},
+    /* 3 */ {VW_TAB_ALIGNED, true, VW_TAB_LEADER_NONE},
+    /* 4 */ {VW_TAB_LEFT, false, VW_TAB_LEADER_DOT},
+    /* 5 */ {VW_TAB_LEFT, false, VW_TAB_LEADER_NONE},
+    /* 6 */ {VW_TAB_RIGHT, false, VW_TAB_LEADER_DOT},
+    /* 7 */ {VW_TAB_ALIGNED, true, VW_TAB_LEADER_DOT},
 };
 
 int StoredTabCount(const ParseState &state) {

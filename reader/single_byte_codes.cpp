@@ -43,7 +43,7 @@ Outcome ColumnSpace(Decoder &d) {
 }
 
 Outcome HardPage(Decoder &d) {
-    OutSpecial(d.proc, kSpecialHardPage);
+    OutSpecial(d.proc, VW_SPECIAL_HARD_PAGE);
     AdvanceColumnIfOn(d);
     return Outcome::kContinue;
 }
@@ -57,7 +57,7 @@ Outcome HyphenCharNextColumn(Decoder &d) {
 }
 
 Outcome SoftHyphenNextColumn(Decoder &d) {
-    OutSpecial(d.proc, kSpecialSoftHyphen);
+    OutSpecial(d.proc, VW_SPECIAL_SOFT_HYPHEN);
     AdvanceColumnIfOn(d);
     return Outcome::kContinue;
 }

@@ -16,14 +16,18 @@ struct FontRow {
     const char *name;
 };
 
-// Every document declares these fonts, in this order; 10 and 14..19 are not declared.
+constexpr uint8_t kText = VW_FONT_FAMILY_TEXT;
+constexpr uint8_t kDecorative = VW_FONT_FAMILY_DECORATIVE;
+
+// Every document declares these fonts, in this order; 10 and 14..19 are not declared. The names
+// are string literals: the host may keep their addresses for as long as the library is loaded.
 constexpr FontRow kFontTable[] = {
-    {1, 2, "Applfont"},         {2, 2, "New York"},      {3, 2, "Geneva"},
-    {4, 2, "Monaco"},           {5, 2, "Venice"},        {6, 2, "London"},
-    {7, 2, "Athens"},           {8, 2, "San Francisco"}, {9, 2, "Toronto"},
-    {11, 2, "Cairo"},           {12, 2, "Los Angeles"},  {13, 1, "Zapf Dingbats"},
-    {20, 2, "Times New Roman"}, {21, 2, "Helvetica"},    {22, 2, "Courier New"},
-    {23, 2, "Symbol"},          {24, 2, "Mobile"},
+    {1, kText, "Applfont"},         {2, kText, "New York"},      {3, kText, "Geneva"},
+    {4, kText, "Monaco"},           {5, kText, "Venice"},        {6, kText, "London"},
+    {7, kText, "Athens"},           {8, kText, "San Francisco"}, {9, kText, "Toronto"},
+    {11, kText, "Cairo"},           {12, kText, "Los Angeles"},  {13, kDecorative, "Zapf Dingbats"},
+    {20, kText, "Times New Roman"}, {21, kText, "Helvetica"},    {22, kText, "Courier New"},
+    {23, kText, "Symbol"},          {24, kText, "Mobile"},
 };
 static_assert(sizeof kFontTable / sizeof kFontTable[0] == 17);
 

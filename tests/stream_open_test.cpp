@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "instance/parse_state.h"
 #include "tests/support/document_builder.h"
@@ -144,6 +146,53 @@ TEST(StreamSection, DeclaresOneSectionAndSeventeenFonts) {
         "OutFontListEnd",
     };
     EXPECT_EQ(s.host.calls, expected);
+}
+
+// A host that keeps the font names it is given as the pointers it received, and a copy of each
+// made during the call.
+struct FontNameHost {
+    FilterTable table;
+    HostFileDouble file;
+    FilterProc *instance = nullptr;
+    BufferedInput *input = nullptr;
+    std::vector<const char *> names;
+    std::vector<std::string> copies;
+
+    static void MWP1_CDECL Keep(uint32_t, uint32_t, const char *name, VwUser self, VwUser) {
+        auto *host = reinterpret_cast<FontNameHost *>(self);
+        host->names.push_back(name);
+        host->copies.emplace_back(name);
+    }
+    void DeclareSection() {
+        instance = table.at<VwAllocProcFn>(VW_RTN_ALLOCPROC)();
+        table.at<VwLocalUpFn>(VW_RTN_LOCALUP)(file.file(), &input, instance);
+        table.at<VwSetUserFn>(VW_RTN_SETUSER)(reinterpret_cast<VwUser>(this), 0, instance);
+        table.at<VwSetSoRtnFn>(VW_RTN_SETSORTN)(VW_SO_FONTLISTENTRY,
+                                                reinterpret_cast<VwProc>(&Keep), instance);
+        HostFileInfo info{};
+        table.at<VwStreamOpenFn>(VW_RTN_STREAMOPEN)(input, 0, 0, &info, instance);
+        table.at<VwStreamFn>(VW_RTN_STREAMSECTION)(input, instance);
+    }
+    void Release() {
+        HostFile *back = nullptr;
+        table.at<VwLocalDownFn>(VW_RTN_LOCALDOWN)(input, &back, instance);
+        table.at<VwFreeProcFn>(VW_RTN_FREEPROC)(instance);
+    }
+};
+
+TEST(StreamSection, FontNamesOutliveTheCallAndTheInstance) {
+    // Two instances alive at once are given the same addresses: the names are no instance's
+    // storage. Once both are released the names still read as they were sent.
+    FontNameHost first, second;
+    first.DeclareSection();
+    second.DeclareSection();
+    first.Release();
+    second.Release();
+    ASSERT_EQ(first.names.size(), 17u);
+    EXPECT_EQ(first.names, second.names);
+    for (size_t i = 0; i < first.names.size(); ++i) {
+        EXPECT_STREQ(first.names[i], first.copies[i].c_str());
+    }
 }
 
 TEST(Checkpoint, TellThenSeekLeavesTheNextByte) {

@@ -29,12 +29,26 @@
  * same instance (no VwSetSoRtn, VwSetUser, VwStreamTell, ... from inside VwStreamRead). The read
  * loop holds the OutChar routine, the user words and the input position in registers across a run
  * of text; registrations and checkpoints belong between reads.
+ *
+ * Threads: separate instances may run on separate threads at the same time, each with its own
+ * HostFile; they share no writable data. The one setting they share is process-wide: the
+ * read-buffer size, the host's global option 111 (mwp1/hostutil.h), which VwLocalUp reads once.
  */
 #ifndef MWP1_FILTER_ABI_H
 #define MWP1_FILTER_ABI_H
 
 #include <stddef.h>
 #include <stdint.h>
+
+/* ---- Version ------------------------------------------------------------------------------- */
+
+/* The version of the filter this header describes, and the same as one number for
+ * preprocessor tests: major * 10000 + minor * 100 + patch (1.2.3 is 10203), so minor and patch
+ * stay below 100. Hosts compare the number: #if MWP1_FILTER_VERSION_NUMBER >= 10100. A change
+ * of the ABI (the routine table, HostFile, a signature) also changes the library's soname
+ * (libmwp1filter.so.1); a new version alone keeps it. */
+#define MWP1_FILTER_VERSION "1.0.0"
+#define MWP1_FILTER_VERSION_NUMBER 10000
 
 #ifdef __cplusplus
 extern "C" {
@@ -124,9 +138,9 @@ typedef struct HostFileInfo {
 
 /* The record whose address OutTabStop receives; valid during that call only. */
 typedef struct TabStopInfo {
-    int32_t type;       /* 1 to 4 */
-    int32_t alignChar;  /* the alignment character for type 4, else 0 */
-    int32_t leaderChar; /* 0x20 (space) or 0x2E (full stop) */
+    int32_t type;       /* VW_TAB_LEFT, _RIGHT, _CENTRE or _ALIGNED (1 to 4) */
+    int32_t alignChar;  /* the alignment character for VW_TAB_ALIGNED, else 0 */
+    int32_t leaderChar; /* VW_TAB_LEADER_NONE (0x20) or VW_TAB_LEADER_DOT (0x2E) */
     int32_t position;   /* twips, 0 to 65535 */
 } TabStopInfo;
 
@@ -135,16 +149,16 @@ typedef struct TabStopInfo {
 /* The filter calls these fifteen selectors and no others. Every call passes the routine's own
  * arguments, then user word 1 and user word 2. Only OutBreak's result is examined. */
 #define VW_SO_CHAR 1            /* OutChar(charCode 1..255) */
-#define VW_SO_SPECIAL 2         /* OutSpecial(code: 1, 3, 4, 6, 7, 8, 9 or 10) */
+#define VW_SO_SPECIAL 2         /* OutSpecial(VW_SPECIAL_* code) */
 #define VW_SO_CHARHEIGHT 3      /* OutCharHeight(half points) */
 #define VW_SO_TABSTOP 4         /* OutTabStop(const TabStopInfo *) */
 #define VW_SO_BREAK 5           /* OutBreak(type 1 paragraph / 2 end of document, 0) -> status */
 #define VW_SO_SECTIONINFO 18    /* OutSectionInfo(0, 0, 0) */
 #define VW_SO_ABORT 20          /* OutAbort(1) */
 #define VW_SO_FONT 31           /* OutFont(document font number) */
-#define VW_SO_LINESPACING 33    /* OutLineSpacing(mode 2 or 3, pitch in twips, 0, 0) */
+#define VW_SO_LINESPACING 33    /* OutLineSpacing(VW_SPACING_* mode, pitch in twips, 0, 0) */
 #define VW_SO_FONTLISTBEGIN 34  /* OutFontListBegin() */
-#define VW_SO_FONTLISTENTRY 35  /* OutFontListEntry(font number, family 1 or 2, name) */
+#define VW_SO_FONTLISTENTRY 35  /* OutFontListEntry(font number, VW_FONT_FAMILY_*, name) */
 #define VW_SO_FONTLISTEND 36    /* OutFontListEnd() */
 #define VW_SO_SUBDOCBEGIN 49    /* OutSubdocBegin(VW_SUBDOC_TAG, position of first text byte, 0) */
 #define VW_SO_SUBDOCEND 50      /* OutSubdocEnd(VW_SUBDOC_TAG, -1) */
@@ -163,19 +177,64 @@ typedef struct TabStopInfo {
 #define VW_BREAK_STATUS_STOP 1
 
 /* OutFormat sub-codes. */
-#define VW_FORMAT_ATTRIBUTE 8   /* attribute number; 1 on / 0 off; 0 */
-#define VW_FORMAT_ALIGNMENT 12  /* alignment value 1..4; 0; 0 */
+#define VW_FORMAT_ATTRIBUTE 8   /* VW_ATTR_* number; 1 on / 0 off; 0 */
+#define VW_FORMAT_ALIGNMENT 12  /* VW_ALIGN_* value; 0; 0 */
 #define VW_FORMAT_INDENTS 13    /* left; right; first-line indent, twips */
 #define VW_FORMAT_TABS_BEGIN 21 /* 0; 0; 0 -- a list of tab stops follows */
 #define VW_FORMAT_TABS_END 23   /* 0; 0; 0 -- the list is complete */
 
-/* The numbers the filter passes are the whole of what it says; what they stand for is the
- * host's reading (the reference host's, with the evidence for each, is host/meanings.h and the
- * README's "The host's meanings"). The values each routine can receive:
- *   OutSpecial          1, 3, 4, 6, 7, 8, 9, 10
- *   OutFormat attribute 2, 3, 4, 5, 7, 8, 10, 11, 12, 13 (operand 2: 1 on, 0 off)
- *   OutFormat alignment 1, 2, 3, 4
- *   TabStopInfo.type    1, 2, 3, 4 (4 carries alignChar) */
+/* ---- The values the routines receive --------------------------------------------------------- */
+
+/* The numbers the filter passes are the whole of what it says. Each value it can send is named
+ * here, once, and the filter itself takes them from here; the names give the reference host's
+ * reading (with the evidence for each in the README's "The host's meanings"), which a host is
+ * free to make its own. No routine receives a value of its kind that is not listed. */
+
+/* OutSpecial: the special-character code. */
+#define VW_SPECIAL_TAB 1                /* a tab */
+#define VW_SPECIAL_SOFT_HYPHEN 3        /* a discretionary hyphen, shown only at a line break */
+#define VW_SPECIAL_HARD_PAGE 4          /* a hard page break */
+#define VW_SPECIAL_HARD_SPACE 6         /* a non-breaking space */
+#define VW_SPECIAL_HYPHEN 7             /* the document's ordinary hyphen, "-" */
+#define VW_SPECIAL_HYPHENATION_CANCEL 8 /* no hyphenation here; nothing to show */
+#define VW_SPECIAL_FIELD_MARK_A 9       /* field-code markers; nothing to show */
+#define VW_SPECIAL_FIELD_MARK_B 10
+
+/* OutFormat VW_FORMAT_ATTRIBUTE: the attribute number (operand 1); operand 2 is 1 on, 0 off.
+ * Three numbers are underlines: a document has one underline style in force, and switching
+ * underline on sends the number of that style. */
+#define VW_ATTR_BOLD 2
+#define VW_ATTR_ITALIC 3
+#define VW_ATTR_DOUBLE_UNDERLINE 4
+#define VW_ATTR_WORD_UNDERLINE 5 /* spaces not underlined */
+#define VW_ATTR_OUTLINE 7
+#define VW_ATTR_SHADOW 8
+#define VW_ATTR_SUBSCRIPT 10
+#define VW_ATTR_SUPERSCRIPT 11
+#define VW_ATTR_STRIKEOUT 12
+#define VW_ATTR_UNDERLINE 13 /* single underline */
+
+/* OutFormat VW_FORMAT_ALIGNMENT: the paragraph alignment (operand 1). */
+#define VW_ALIGN_LEFT 1
+#define VW_ALIGN_RIGHT 2
+#define VW_ALIGN_CENTRE 3
+#define VW_ALIGN_JUSTIFIED 4
+
+/* OutLineSpacing: the mode; the pitch that follows is in twips (240: single spacing of 12 pt). */
+#define VW_SPACING_AT_LEAST 2 /* the document's automatic spacing: at least the pitch */
+#define VW_SPACING_EXACT 3    /* the document fixes the line pitch */
+
+/* TabStopInfo.type and TabStopInfo.leaderChar. */
+#define VW_TAB_LEFT 1
+#define VW_TAB_RIGHT 2
+#define VW_TAB_CENTRE 3
+#define VW_TAB_ALIGNED 4        /* aligned on alignChar (a decimal tab) */
+#define VW_TAB_LEADER_NONE 0x20 /* a space */
+#define VW_TAB_LEADER_DOT 0x2E  /* a full stop: a dot leader */
+
+/* OutFontListEntry: the family value. */
+#define VW_FONT_FAMILY_DECORATIVE 1 /* a decorative or symbol face */
+#define VW_FONT_FAMILY_TEXT 2       /* an ordinary text face */
 
 /* Exact signatures of the routines the filter calls. A host registers them with VwSetSoRtn,
  * cast to VwProc. Numbers are 32-bit slots; where a value is 16-bit (the spacing mode) the filter
@@ -193,6 +252,9 @@ typedef void(MWP1_CDECL *VwOutFontFn)(uint32_t fontNumber, VwUser user1, VwUser 
 typedef void(MWP1_CDECL *VwOutLineSpacingFn)(uint32_t mode, uint32_t pitch, uint32_t zero1,
                                              uint32_t zero2, VwUser user1, VwUser user2);
 typedef void(MWP1_CDECL *VwOutFontListBeginFn)(VwUser user1, VwUser user2);
+/* OutFontListEntry's name is NUL-terminated ASCII in the filter's constant data: the same
+ * address and bytes for every instance, valid after the call and after VwFreeProc, for as long
+ * as the library stays loaded. A host that keeps names past unloading it copies them. */
 typedef void(MWP1_CDECL *VwOutFontListEntryFn)(uint32_t fontNumber, uint32_t family,
                                                const char *name, VwUser user1, VwUser user2);
 typedef void(MWP1_CDECL *VwOutFontListEndFn)(VwUser user1, VwUser user2);

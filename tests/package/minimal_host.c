@@ -8,6 +8,11 @@
 
 #include <mwp1/filter_abi.h>
 
+/* The installed header states its version for the preprocessor (0 here if it did not). */
+#if MWP1_FILTER_VERSION_NUMBER < 10000
+#error "this host needs the filter's header of version 1.0.0 or later"
+#endif
+
 typedef struct {
     HostFile base; /* first: the filter calls the entries with the object itself */
     FILE *stream;
@@ -53,8 +58,8 @@ static void MWP1_CDECL OutChar(uint32_t code, VwUser user1, VwUser user2) {
 }
 static void MWP1_CDECL OutSpecial(uint32_t code, VwUser user1, VwUser user2) {
     (void)user1, (void)user2;
-    if (code == 1) putchar('\t');
-    if (code == 6) putchar(' ');
+    if (code == VW_SPECIAL_TAB) putchar('\t');
+    if (code == VW_SPECIAL_HARD_SPACE) putchar(' ');
 }
 static int16_t MWP1_CDECL OutBreak(uint32_t type, uint32_t zero, VwUser user1, VwUser user2) {
     (void)zero, (void)user1, (void)user2;
