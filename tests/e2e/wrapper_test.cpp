@@ -248,6 +248,31 @@ TEST(Apple, SingleGivesItsDataForkAndFileInformation) {
     EXPECT_EQ(c.dataFork->size(), file.dataFork.size() - 5);
 }
 
+// Read from memory (standard input) as from a file: a table of no entries and a data fork entry
+// of no bytes are read as nothing, and no copy of no bytes is made from or to nowhere.
+TEST(Apple, NoEntriesAndAnEmptyDataForkFromMemory) {
+    // AppleSingle, version 2, then the filler and an entry count of 0.
+    const Bytes noEntries = [] {
+        Bytes b = {0, 5, 0x16, 0, 0, 2, 0, 0};
+        b.resize(26, 0);
+        return b;
+    }();
+    MacFile empty;
+    const Bytes emptyFork = mwp1::test::ToAppleSingle(empty);
+    for (const Bytes *bytes : {&noEntries, &emptyFork}) {
+        auto d = mwp1::host::OpenDocument(std::make_shared<MemoryByteSource>(*bytes), "-");
+        EXPECT_EQ(d.wrapper, Wrapper::kAppleSingle);
+        if (d.dataFork) {
+            EXPECT_EQ(d.dataFork->size(), 0u);
+        }
+        const mwp1::host::Bid bid = mwp1::host::IdentifyDocument(d, 1 << 20);
+        EXPECT_FALSE(bid.isMacWordPerfect1);
+    }
+    MemoryByteSource source(noEntries);
+    EXPECT_EQ(source.ReadAt(0, nullptr, 0), 0);
+    EXPECT_EQ(source.ReadAt(26, nullptr, 0), 0);
+}
+
 TEST(Apple, DoubleHeaderFilesNameTheirDataFile) {
     MacFile file;
     file.name = "Letter";
