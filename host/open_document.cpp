@@ -75,9 +75,10 @@ void UnwrapBinHex(OpenedDocument &d, uint64_t start) {
             std::string("cannot make a temporary file for the data fork: ") + std::strerror(errno);
         return;
     }
-    const BinHexResult r = DecodeBinHex(*d.input, start, [fd](const uint8_t *data, size_t size) {
-        return WriteAll(fd, data, size);
-    });
+    const BinHexResult r = DecodeBinHex(
+        *d.input, start,
+        [fd](const uint8_t *data, size_t size) { return WriteAll(fd, data, size); },
+        kMaxDocumentBytes);
     if (!r.damage.empty()) {
         d.damage = "BinHex: " + r.damage;
         d.damageOffset = r.damageOffset;
@@ -94,6 +95,12 @@ void UnwrapBinHex(OpenedDocument &d, uint64_t start) {
     d.wrapperLine = "BinHex 4.0: name " + Quoted(h.name) + ", type " + Code4(h.type) +
                     ", creator " + Code4(h.creator) + ", data fork " +
                     std::to_string(h.dataLength) + " bytes";
+    if (r.dataTooLarge) {
+        // Refused from the header alone: nothing of the fork was decoded or written.
+        ::close(fd);
+        d.error = "the data fork " + SizeRefusal(h.dataLength);
+        return;
+    }
     auto fork = std::make_shared<FdByteSource>(fd, r.dataDelivered);
     d.dataFork = std::make_unique<SliceHostFile>(fork, 0, r.dataDelivered);
 }

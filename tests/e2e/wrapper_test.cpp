@@ -3,12 +3,14 @@
 // against the tests' own writer, and BinHex against Debian's macutils both ways.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -86,6 +88,70 @@ TEST(BinHex, TheWritersFilesDecodeToTheirForksWithAndWithoutRuns) {
         EXPECT_EQ(d.result.header.resourceLength, 40u);
         EXPECT_EQ(d.data, file.dataFork) << runs;
     }
+}
+
+// Runs a function on a thread of its own with a stack of `bytes`: a decoder that recursed per
+// input byte would overflow it.
+void OnSmallStack(size_t bytes, const std::function<void()> &work) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, bytes), 0);
+    pthread_t thread;
+    auto run = [](void *w) -> void * {
+        (*static_cast<const std::function<void()> *>(w))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()> *>(&work)),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+// "0x90 0x01" asks for one copy of the byte before, which was already delivered: it adds
+// nothing, however many follow one another, and costs no stack (on a Debug build, where no call
+// becomes a jump, a decoder that recursed once per escape overflowed on a 2.7 MB file).
+TEST(BinHex, RunsOfOneCopyAddNothingHoweverManyFollow) {
+    MacFile file;
+    file.dataFork = Letter();
+    for (size_t escapes : {1u, 2u, 255u, 400000u}) {
+        const Bytes text = mwp1::test::ToBinHex(file, true, escapes);
+        Decoded d;
+        OnSmallStack(512u << 10, [&] { d = Decode(text); });
+        EXPECT_EQ(d.result.damage, "") << escapes;
+        EXPECT_EQ(d.data, file.dataFork) << escapes;
+    }
+}
+
+// The run-length escape makes hundreds of bytes of fork out of three of text: a fork longer than
+// the limit is refused from the header's length, before a byte of it is decoded (a file of 23 MB
+// claiming 2 GiB once wrote 2.16 GB to a temporary file before being refused).
+TEST(BinHex, AForkPastTheLimitIsRefusedFromItsHeaderBeforeAByteIsDecoded) {
+    MacFile file;
+    file.dataFork = Letter();
+    const Bytes text = mwp1::test::ToBinHex(file);
+    MemoryByteSource source(text);
+    uint64_t start = 0;
+    ASSERT_TRUE(mwp1::host::FindBinHexStart(text.data(), text.size(), &start));
+    const uint64_t length = file.dataFork.size();
+    for (const uint64_t limit : {length - 1, length}) {
+        size_t delivered = 0;
+        const mwp1::host::BinHexResult r = mwp1::host::DecodeBinHex(
+            source, start,
+            [&](const uint8_t *, size_t n) {
+                delivered += n;
+                return true;
+            },
+            limit);
+        EXPECT_TRUE(r.headerRead) << limit;
+        EXPECT_EQ(r.dataTooLarge, limit < length) << limit;
+        EXPECT_EQ(delivered, limit < length ? 0 : length) << limit;
+    }
+    // A header that claims 2 GiB over a few bytes of fork: refused as too large, not as cut short.
+    file.claimedDataLength = int64_t{1} << 31;
+    const auto d = Open(mwp1::test::ToBinHex(file));
+    EXPECT_FALSE(d.dataFork);
+    EXPECT_NE(d.error.find("2147483648 bytes"), std::string::npos) << d.error;
+    EXPECT_EQ(d.damage, "");
 }
 
 TEST(BinHex, TheCrcIsXmodems) {
