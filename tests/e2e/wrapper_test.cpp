@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -375,6 +376,23 @@ TEST(MacBinary, FileInformationAndDatesAndTheFilterReadsTheWholeFile) {
     EXPECT_EQ(d.mac.modified, "1970-01-01T01:00:00");
     ASSERT_TRUE(d.dataFork);
     EXPECT_EQ(d.dataFork->size(), m.size());  // the filter skips the header itself
+}
+
+// A Mac Roman name reaches identify's reasons in UTF-8, as the BinHex and AppleSingle names do.
+TEST(MacBinary, TheNameIsShownInUtf8) {
+    const std::string name = "Caf\x8E \xA5 notes";  // e acute, bullet
+    const std::string shown = "\"Caf\xC3\xA9 \xE2\x80\xA2 notes\"";
+    const Bytes m = mwp1::test::WithMacBinaryHeader(Letter(), name);
+    const mwp1::host::Bid bid = mwp1::host::IdentifyBytes(m.data(), m.size());
+    auto d = Open(m);
+    const mwp1::host::Bid opened = mwp1::host::IdentifyDocument(d, 1 << 20);
+    for (const mwp1::host::Bid *b : {&bid, &opened}) {
+        const bool found =
+            std::any_of(b->reasons.begin(), b->reasons.end(), [&](const std::string &r) {
+                return r.find("MacBinary header: name " + shown) != std::string::npos;
+            });
+        EXPECT_TRUE(found) << testing::PrintToString(b->reasons);
+    }
 }
 
 TEST(MacText, MacRomanNamesBecomeUtf8WithControlsVisible) {
