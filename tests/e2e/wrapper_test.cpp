@@ -317,7 +317,7 @@ TEST(Apple, SingleGivesItsDataForkAndFileInformation) {
 
 // Read from memory (standard input) as from a file: a table of no entries and a data fork entry
 // of no bytes are read as nothing, and no copy of no bytes is made from or to nowhere.
-TEST(Apple, NoEntriesAndAnEmptyDataForkFromMemory) {
+TEST(Apple, NoEntriesAndEmptyDataForksFromMemory) {
     // AppleSingle, version 2, then the filler and an entry count of 0.
     const Bytes noEntries = [] {
         Bytes b = {0, 5, 0x16, 0, 0, 2, 0, 0};
@@ -338,6 +338,15 @@ TEST(Apple, NoEntriesAndAnEmptyDataForkFromMemory) {
     MemoryByteSource source(noEntries);
     EXPECT_EQ(source.ReadAt(0, nullptr, 0), 0);
     EXPECT_EQ(source.ReadAt(26, nullptr, 0), 0);
+    // Cut inside the Finder information, before where the (last, empty) data fork entry starts:
+    // the fork is empty, and placed inside the file.
+    Bytes cut = mwp1::test::ToAppleSingle(empty);
+    cut.resize(cut.size() - 10);
+    MemoryByteSource cutSource(cut);
+    const mwp1::host::AppleFile apple = mwp1::host::ReadAppleFile(cutSource);
+    EXPECT_TRUE(apple.hasDataFork);
+    EXPECT_EQ(apple.dataLength, 0u);
+    EXPECT_LE(apple.dataOffset, cut.size());
 }
 
 TEST(Apple, DoubleHeaderFilesNameTheirDataFile) {
