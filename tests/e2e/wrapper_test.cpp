@@ -316,37 +316,48 @@ TEST(Apple, SingleGivesItsDataForkAndFileInformation) {
 }
 
 // Read from memory (standard input) as from a file: a table of no entries and a data fork entry
-// of no bytes are read as nothing, and no copy of no bytes is made from or to nowhere.
+// of no bytes, each inside the file, are read as nothing, and no copy of no bytes is made to
+// nowhere (the sanitizers see the null pointer that an empty buffer has).
 TEST(Apple, NoEntriesAndEmptyDataForksFromMemory) {
-    // AppleSingle, version 2, then the filler and an entry count of 0.
-    const Bytes noEntries = [] {
-        Bytes b = {0, 5, 0x16, 0, 0, 2, 0, 0};
-        b.resize(26, 0);
+    const auto apple = [](const std::vector<std::pair<uint32_t, Bytes>> &entries) {
+        Bytes b = {0, 5, 0x16, 0, 0, 2, 0, 0};  // AppleSingle, version 2
+        b.resize(24, 0);                        // the filler
+        b.push_back(0);
+        b.push_back(static_cast<uint8_t>(entries.size()));
+        uint32_t offset = static_cast<uint32_t>(26 + 12 * entries.size());
+        Bytes bodies;
+        for (const auto &[id, body] : entries) {
+            for (uint32_t v : {id, offset, static_cast<uint32_t>(body.size())}) {
+                for (int shift = 24; shift >= 0; shift -= 8) b.push_back(uint8_t(v >> shift));
+            }
+            offset += static_cast<uint32_t>(body.size());
+            bodies.insert(bodies.end(), body.begin(), body.end());
+        }
+        b.insert(b.end(), bodies.begin(), bodies.end());
         return b;
-    }();
-    MacFile empty;
-    const Bytes emptyFork = mwp1::test::ToAppleSingle(empty);
-    for (const Bytes *bytes : {&noEntries, &emptyFork}) {
+    };
+    Bytes noEntries = apple({});
+    noEntries.push_back('x');  // a byte after the empty table
+    Bytes emptyForkFirst = apple({{1, {}}, {3, {'N', 'a', 'm', 'e'}}});
+    for (const Bytes *bytes : {&noEntries, &emptyForkFirst}) {
         auto d = mwp1::host::OpenDocument(std::make_shared<MemoryByteSource>(*bytes), "-");
         EXPECT_EQ(d.wrapper, Wrapper::kAppleSingle);
         if (d.dataFork) {
             EXPECT_EQ(d.dataFork->size(), 0u);
+            EXPECT_EQ(d.dataFork->Head(16), Bytes{});
         }
         const mwp1::host::Bid bid = mwp1::host::IdentifyDocument(d, 1 << 20);
         EXPECT_FALSE(bid.isMacWordPerfect1);
     }
-    MemoryByteSource source(noEntries);
-    EXPECT_EQ(source.ReadAt(0, nullptr, 0), 0);
-    EXPECT_EQ(source.ReadAt(26, nullptr, 0), 0);
     // Cut inside the Finder information, before where the (last, empty) data fork entry starts:
     // the fork is empty, and placed inside the file.
-    Bytes cut = mwp1::test::ToAppleSingle(empty);
+    Bytes cut = mwp1::test::ToAppleSingle(MacFile{});
     cut.resize(cut.size() - 10);
     MemoryByteSource cutSource(cut);
-    const mwp1::host::AppleFile apple = mwp1::host::ReadAppleFile(cutSource);
-    EXPECT_TRUE(apple.hasDataFork);
-    EXPECT_EQ(apple.dataLength, 0u);
-    EXPECT_LE(apple.dataOffset, cut.size());
+    const mwp1::host::AppleFile file = mwp1::host::ReadAppleFile(cutSource);
+    EXPECT_TRUE(file.hasDataFork);
+    EXPECT_EQ(file.dataLength, 0u);
+    EXPECT_LE(file.dataOffset, cut.size());
 }
 
 TEST(Apple, DoubleHeaderFilesNameTheirDataFile) {
