@@ -321,9 +321,8 @@ void RunLocked(const uint8_t *data, size_t size) {
     Bytes expected(bytes.begin() + static_cast<ptrdiff_t>(lock.contentStart),
                    bytes.begin() + static_cast<ptrdiff_t>(lock.contentEnd));
     host::ApplyLockKey(password, 0, expected.data(), expected.size());
-    EXPECT(expected.empty() ||
-               std::search(plain.begin(), plain.end(), expected.begin(), expected.end()) !=
-                   plain.end(),
+    EXPECT(expected.empty() || std::search(plain.begin(), plain.end(), expected.begin(),
+                                           expected.end()) != plain.end(),
            "locked: the unlocked file does not hold the unlocked bytes");
 }
 
