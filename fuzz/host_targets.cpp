@@ -130,6 +130,14 @@ host::OpenedDocument OpenAsCommand(const uint8_t *data, size_t size, const char 
     return d;
 }
 
+// The bid on an opened document, as identify makes it. A locked one is left to the locked
+// target: without its password the bid runs the solver, which takes a second under the
+// sanitizers, and the fuzzer soon learns to write the lock's four bytes.
+void CheckDocumentBid(host::OpenedDocument &d, const char *what) {
+    if (d.dataFork && host::FindLock(*d.dataFork).locked) return;
+    CheckBid(host::IdentifyDocument(d, kBidBytes), what);
+}
+
 // ---- MacBinary ----
 
 void RunMacBinary(const uint8_t *data, size_t size) {
@@ -142,7 +150,7 @@ void RunMacBinary(const uint8_t *data, size_t size) {
     CheckMacInfo(info, "MacBinary");
     CheckBid(host::IdentifyBytes(data, size), "MacBinary: the bid");
     host::OpenedDocument d = OpenAsCommand(data, size, "MacBinary");
-    CheckBid(host::IdentifyDocument(d, kBidBytes), "MacBinary: the bid on the document");
+    CheckDocumentBid(d, "MacBinary: the bid on the document");
 }
 
 // ---- BinHex ----
@@ -214,7 +222,7 @@ void RunApple(const uint8_t *data, size_t size) {
                                  : fork.empty(),
                "AppleSingle: the data fork is not the entry's bytes");
     }
-    CheckBid(host::IdentifyDocument(d, kBidBytes), "Apple: the bid");
+    CheckDocumentBid(d, "Apple: the bid");
 }
 
 // ---- The format check ----
@@ -394,7 +402,7 @@ void RunRender(const uint8_t *data, size_t size) {
     const uint8_t how = data[0];
     const int renderer = how % 5;
     host::OpenedDocument d = OpenAsCommand(data + 2, size - 2, "render");
-    CheckBid(host::IdentifyDocument(d, kBidBytes), "render: the bid");
+    CheckDocumentBid(d, "render: the bid");
     if (!d.dataFork || host::FindLock(*d.dataFork).locked) return;
     d.dataFork->use64 = !(how & kRender32BitFile);
     host::ConvertOptions options;
