@@ -8,8 +8,9 @@ sample:
 	bash scripts/convert-sample.sh
 samples:
 	bash scripts/make-samples.sh
+# FUZZ_TARGETS: filter (the default), a host target, host or all (see scripts/fuzz.sh).
 fuzz:
-	bash scripts/fuzz.sh $(FUZZ_SECONDS)
+	bash scripts/fuzz.sh $(or $(FUZZ_SECONDS),60) $(FUZZ_TARGETS)
 bench:
 	bash scripts/bench.sh
 	bash scripts/bench-host.sh

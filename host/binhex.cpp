@@ -65,19 +65,23 @@ public:
             --repeat_;
             return last_;
         }
-        const int b = NextRaw();
-        if (b != 0x90) return last_ = b;
-        const int count = NextRaw();
-        if (count < 0) return -1;
-        if (count == 0) return last_ = 0x90;
-        if (last_ < 0) {
-            Fail("a run-length escape with no byte before it");
-            return -1;
+        // A run of one copy ("0x90 0x01") adds nothing: the loop passes over any number of
+        // them in constant stack, whatever the text holds.
+        for (;;) {
+            const int b = NextRaw();
+            if (b != 0x90) return last_ = b;
+            const int count = NextRaw();
+            if (count < 0) return -1;
+            if (count == 0) return last_ = 0x90;
+            if (last_ < 0) {
+                Fail("a run-length escape with no byte before it");
+                return -1;
+            }
+            // The byte before was already delivered once; count - 1 more copies follow.
+            if (count == 1) continue;
+            repeat_ = count - 2;
+            return last_;
         }
-        // The byte before was already delivered once; count - 1 more copies follow.
-        if (count == 1) return Next();
-        repeat_ = count - 2;
-        return last_;
     }
     // Where in the text the layer is: the offset of the next character.
     uint64_t offset() const { return reader_.offset(); }
@@ -166,7 +170,8 @@ bool FindBinHexStart(const uint8_t *head, size_t size, uint64_t *start) {
 }
 
 BinHexResult DecodeBinHex(ByteSource &source, uint64_t start,
-                          const std::function<bool(const uint8_t *, size_t)> &sink) {
+                          const std::function<bool(const uint8_t *, size_t)> &sink,
+                          uint64_t maxDataLength) {
     BinHexResult result;
     ByteLayer bytes(source, start);
     auto damage = [&](const std::string &why) {
@@ -217,6 +222,10 @@ BinHexResult DecodeBinHex(ByteSource &source, uint64_t start,
     h.resourceLength =
         uint32_t{tail[15]} << 24 | uint32_t{tail[16]} << 16 | uint32_t{tail[17]} << 8 | tail[18];
     result.headerRead = true;
+    if (h.dataLength > maxDataLength) {
+        result.dataTooLarge = true;
+        return result;
+    }
 
     // The data fork, handed on in blocks, then the resource fork, which is only checked.
     uint8_t block[4096];

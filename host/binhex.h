@@ -28,6 +28,7 @@ struct BinHexResult {
     bool headerRead = false;  // the header was decoded and its CRC matched
     BinHexHeader header;
     uint64_t dataDelivered = 0;  // data fork bytes handed to the sink
+    bool dataTooLarge = false;   // the header's data fork length passes the limit: not decoded
     std::string damage;          // "" when both forks decoded and every CRC matched
     uint64_t damageOffset = 0;   // where in the BinHex text the damage was found
 };
@@ -37,9 +38,13 @@ struct BinHexResult {
 bool FindBinHexStart(const uint8_t *head, size_t size, uint64_t *start);
 
 // Decodes from `start` (see FindBinHexStart). The data fork goes to `sink` as it is decoded;
-// a sink that returns false stops the decoding (damage "cannot keep the data fork").
+// a sink that returns false stops the decoding (damage "cannot keep the data fork"). A header
+// whose data fork length passes `maxDataLength` ends the decoding before any of the fork
+// (`dataTooLarge`): the run-length escape makes a few bytes of text into hundreds of bytes of
+// fork, so the length is checked before a byte of it is made, never after.
 BinHexResult DecodeBinHex(ByteSource &source, uint64_t start,
-                          const std::function<bool(const uint8_t *, size_t)> &sink);
+                          const std::function<bool(const uint8_t *, size_t)> &sink,
+                          uint64_t maxDataLength = UINT64_MAX);
 
 // CRC-16/XMODEM, BinHex's check: `crc` is the value so far (0 to start).
 uint16_t BinHexCrc(uint16_t crc, const uint8_t *data, size_t size);

@@ -25,7 +25,9 @@ int64_t FdByteSource::ReadAt(uint64_t offset, void *buffer, size_t count) {
 }
 
 int64_t MemoryByteSource::ReadAt(uint64_t offset, void *buffer, size_t count) {
-    if (offset >= bytes_.size()) return 0;
+    // An empty read may come with no buffer at all (an empty entry table or fork), and memcpy
+    // must never see a null pointer, even for no bytes.
+    if (count == 0 || offset >= bytes_.size()) return 0;
     const uint64_t left = bytes_.size() - offset;
     const size_t n = left < count ? static_cast<size_t>(left) : count;
     std::memcpy(buffer, bytes_.data() + offset, n);

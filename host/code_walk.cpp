@@ -626,8 +626,10 @@ std::optional<Damage> CodeWalk::Finish(bool filterAbandoned) {
     }
     if (filterAbandoned) {
         if (abandon_) return abandon_;
-        return Damage{step_.pos, "the filter abandoned a damaged code (the host's walk did not "
-                                 "find which)"};
+        // The walk's position can stand past the end of the data (a sub-document's length
+        // carried it there); the damage is reported where the data ends.
+        return Damage{std::min(step_.pos, end_), "the filter abandoned a damaged code (the "
+                                                 "host's walk did not find which)"};
     }
     if (silent_) return silent_;
     return shortFile_;

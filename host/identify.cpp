@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "host/code_lengths.h"
+#include "host/mac_wrappers.h"
 #include "host/printf.h"
 #include "host/utf8.h"
 
@@ -715,7 +716,8 @@ MacBinary ReadMacBinary(const uint8_t *d, size_t n, uint64_t fileSize) {
         return m;
     }
     m.plausible = true;
-    m.name.assign(reinterpret_cast<const char *>(d + 2), nameLength);
+    // Shown in the reasons, which are UTF-8 like every other text the host prints.
+    m.name = MacTextToUtf8(std::string(reinterpret_cast<const char *>(d + 2), nameLength));
     m.type = Quoted4(d + 65);
     m.creator = Quoted4(d + 69);
     return m;

@@ -1,5 +1,6 @@
 #include "host/mac_wrappers.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -132,7 +133,7 @@ AppleFile ReadAppleFile(ByteSource &source) {
     for (uint16_t i = 0; i < count; ++i) {
         const uint8_t *entry = table.data() + size_t{i} * kEntryDescriptor;
         const uint32_t id = Be32(entry);
-        const uint64_t offset = Be32(entry + 4);
+        uint64_t offset = Be32(entry + 4);
         uint64_t length = Be32(entry + 8);
         const uint64_t at = kAppleHeader + uint64_t{i} * kEntryDescriptor;
         if (offset + length > size) {
@@ -143,9 +144,11 @@ AppleFile ReadAppleFile(ByteSource &source) {
                               " bytes)";
                 file.damageOffset = at;
             }
-            // What is there of the data fork is still read.
+            // What is there of the data fork is still read: none of it when it starts past the
+            // end, where it is then placed, so that the fork never reaches outside the file.
             if (id != kDataFork) continue;
-            length = offset < size ? size - offset : 0;
+            offset = std::min(offset, size);
+            length = size - offset;
         }
         switch (id) {
         case kDataFork:

@@ -136,12 +136,14 @@ void UnwrapBinHex(OpenedDocument &d, uint64_t start) {
         return;
     }
     int writeError = 0;  // the temporary file's folder is full, or failing
-    const BinHexResult r =
-        DecodeBinHex(*d.input, start, [fd, &writeError](const uint8_t *data, size_t size) {
+    const BinHexResult r = DecodeBinHex(
+        *d.input, start,
+        [fd, &writeError](const uint8_t *data, size_t size) {
             if (WriteAll(fd, data, size)) return true;
             writeError = errno;
             return false;
-        });
+        },
+        kMaxDocumentBytes);
     if (writeError != 0) {
         // No damage of the file: the fork could not be kept, and the system says why.
         d.error = "cannot hold the data fork in a temporary file in " + TemporaryFolder() + ": " +
@@ -165,6 +167,12 @@ void UnwrapBinHex(OpenedDocument &d, uint64_t start) {
     d.wrapperLine = "BinHex 4.0: name " + Quoted(h.name) + ", type " + Code4(h.type) +
                     ", creator " + Code4(h.creator) + ", data fork " +
                     std::to_string(h.dataLength) + " bytes";
+    if (r.dataTooLarge) {
+        // Refused from the header alone: nothing of the fork was decoded or written.
+        ::close(fd);
+        d.error = "the data fork " + SizeRefusal(h.dataLength);
+        return;
+    }
     auto fork = std::make_shared<FdByteSource>(fd, r.dataDelivered);
     d.dataFork = std::make_unique<SliceHostFile>(fork, 0, r.dataDelivered);
 }

@@ -142,6 +142,33 @@ struct Found {
     double score;  // damped bits, absolute
 };
 
+// The log2 likelihood of every password that reaches the check value, from each length's
+// estimate (the transform's sum, which rounding can leave below the passwords actually found,
+// or at nothing) raised where needed to the passwords found of that length: the found ones
+// are among those summed, so their shares never add up to more than the whole.
+double TotalHolding(const std::vector<double> &logReaching, const std::vector<Found> &found) {
+    std::vector<double> foundSum(logReaching.size(), kMinusInfinity);
+    for (const Found &f : found) {
+        foundSum[f.password.size()] = LogSum(foundSum[f.password.size()], f.score);
+    }
+    double total = kMinusInfinity;
+    for (size_t n = 0; n < logReaching.size(); ++n) {
+        total = LogSum(total, std::max(logReaching[n], foundSum[n]));
+    }
+    return total;
+}
+
+// Each password once, at its best score (`found` is sorted best first).
+void KeepFirstOfEach(std::vector<Found> &found) {
+    std::vector<Found> kept;
+    for (Found &f : found) {
+        const bool seen = std::any_of(kept.begin(), kept.end(),
+                                      [&](const Found &k) { return k.password == f.password; });
+        if (!seen) kept.push_back(std::move(f));
+    }
+    found.swap(kept);
+}
+
 class LengthSolver {
 public:
     LengthSolver(const uint8_t *locked, size_t size, size_t n) : n_(n), positions_(n) {
@@ -420,7 +447,9 @@ PasswordRecovery RecoverPassword(const uint8_t *locked, size_t size, uint16_t ch
     }
     std::sort(found.begin(), found.end(),
               [](const Found &a, const Found &b) { return a.score > b.score; });
+    KeepFirstOfEach(found);
     if (found.size() > kListed) found.resize(kListed);
+    total = TotalHolding(logReaching, found);
     for (const Found &f : found) {
         result.candidates.push_back(JudgeCandidate(locked, size, f.password,
                                                    std::exp2(f.score - total), documentSize));

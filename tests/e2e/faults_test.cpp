@@ -21,6 +21,7 @@
 #include "tests/e2e/run_program.h"
 #include "tests/support/document_builder.h"
 #include "tests/support/files.h"
+#include "tests/support/mac_wrapper_writer.h"
 
 namespace {
 
@@ -460,6 +461,22 @@ const std::vector<FaultCase> &Cases() {
          {"--null requires --from-list"},
          [](const Fixture &f, const ProgramResult &) {
              EXPECT_EQ(NamesIn(f.dir), std::vector<std::string>{}) << "nothing may be written";
+         }},
+
+        // -- Wrapped forks --
+        {"a BinHex data fork longer than the size limit is refused from its header",
+         [](const Fixture &f) {
+             mwp1::test::MacFile file;
+             file.dataFork = mwp1::test::DocumentBuilder().Text("short").Paragraph().Build();
+             file.claimedDataLength = int64_t{1} << 31;
+             WriteFile(f / "big.hqx", mwp1::test::ToBinHex(file));
+         },
+         {"text", "{dir}/big.hqx", "-o", "{dir}/out.txt"},
+         "",
+         1,
+         {"big.hqx", "2147483648 bytes"},
+         [](const Fixture &f, const ProgramResult &) {
+             EXPECT_EQ(NamesIn(f.dir), std::vector<std::string>{"big.hqx"});
          }},
     };
     return cases;

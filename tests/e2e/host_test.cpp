@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "host/code_walk.h"
 #include "host/dispatcher.h"
 #include "host/filter_library.h"
 #include "host/html_renderer.h"
@@ -251,6 +252,46 @@ TEST(Dispatcher, TheHostsOwnWalkKeepsStepWithStopsAndResumesWhateverTheBytes) {
     // The rounds read far, stopping often: most are whole.
     EXPECT_GT(stops, 1000);
     EXPECT_GT(complete, 150);
+}
+
+// Wherever the walk ends, the damage it tells lies inside the data, also when the filter
+// abandoned and a sub-document's declared length had carried the walk far past the end.
+TEST(CodeWalk, TellsDamageInsideTheDataWhereverItsCodesPointed) {
+    const struct {
+        const char *what;
+        Bytes doc;
+    } cases[] = {
+        {"a note whose length passes the end", DocumentBuilder()
+                                                   .Text("a")
+                                                   .Raw({0xE2, 0, 0, 0x40, 0})
+                                                   .Raw(Bytes(20, 0))
+                                                   .Text("b")
+                                                   .Build()},
+        {"a note whose item counts pass the end", DocumentBuilder()
+                                                      .Text("a")
+                                                      .Raw({0xE2, 0, 0, 0, 40})
+                                                      .Raw(Bytes(19, 0))
+                                                      .Raw({0x7F, 0xFF, 0x7F, 0xFF})
+                                                      .Text("b")
+                                                      .Build()},
+        {"a header whose length passes the end",
+         DocumentBuilder().Raw({0xD1, 0x00, 0x10, 0, 0}).Raw(Bytes(19, 0)).Text("h").Build()},
+        {"a note inside a header, both past the end", DocumentBuilder()
+                                                          .Raw({0xD1, 0, 0, 0, 40})
+                                                          .Raw(Bytes(19, 0))
+                                                          .Raw({0xE2, 0x7F, 0, 0, 0})
+                                                          .Text("n")
+                                                          .Build()},
+    };
+    for (const auto &c : cases) {
+        for (const bool abandoned : {false, true}) {
+            MemoryHostFile file(c.doc);
+            CodeWalk walk(file);
+            const std::optional<Damage> damage = walk.Finish(abandoned);
+            ASSERT_TRUE(damage) << c.what;
+            EXPECT_LE(damage->offset, c.doc.size()) << c.what << ": " << damage->reason;
+        }
+    }
 }
 
 TEST(Dispatcher, UndoesTheFormattingOfASubdocumentWhenItEnds) {

@@ -298,6 +298,39 @@ TEST(PasswordRecovery, WhateverFollowsTheLockItsAnswerHoldsTogether) {
     }
 }
 
+// A stored check value that no likely password has (a damaged lock): the likeliest passwords
+// that reach it are far less likely than the best ones, so the summed likelihood of all of them
+// is an estimate at the edge of rounding, which once fell below the best candidate's own and
+// gave it a share above 100 %. The slices of the sample letter below showed it.
+TEST(PasswordRecovery, SharesAddUpWhenNoLikelyPasswordHasTheStoredCheckValue) {
+    std::ifstream in(std::string(MWP1_SAMPLES_DIR) + "/letter.wp", std::ios::binary);
+    const Bytes letter{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const struct {
+        size_t at, size;
+        const char *password;
+        uint16_t storedCheck;
+    } cases[] = {
+        {327, 270, "ZCYO", 0x7900},
+        {482, 338, "IUHQGYRTR", 0x609A},
+        {321, 386, "WWB", 0x7E00},
+    };
+    for (const auto &c : cases) {
+        ASSERT_LE(c.at + c.size, letter.size());
+        ASSERT_NE(host::LockCheckValue(c.password), c.storedCheck);
+        Bytes slice(letter.begin() + static_cast<ptrdiff_t>(c.at),
+                    letter.begin() + static_cast<ptrdiff_t>(c.at + c.size));
+        host::ApplyLockKey(c.password, 0, slice.data(), slice.size());
+        const host::PasswordRecovery r =
+            host::RecoverPassword(slice.data(), slice.size(), c.storedCheck);
+        double total = 0;
+        for (const host::PasswordCandidate &candidate : r.candidates) {
+            EXPECT_LE(candidate.share, 1.0) << c.password << ": " << candidate.password;
+            total += candidate.share;
+        }
+        EXPECT_LE(total, 1.0 + 1e-9) << c.password;
+    }
+}
+
 // ---- The command on every password length --------------------------------------------------
 
 class EveryLength : public ::testing::TestWithParam<size_t> {};

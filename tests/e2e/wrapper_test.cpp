@@ -3,12 +3,15 @@
 // against the tests' own writer, and BinHex against Debian's macutils both ways.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -86,6 +89,70 @@ TEST(BinHex, TheWritersFilesDecodeToTheirForksWithAndWithoutRuns) {
         EXPECT_EQ(d.result.header.resourceLength, 40u);
         EXPECT_EQ(d.data, file.dataFork) << runs;
     }
+}
+
+// Runs a function on a thread of its own with a stack of `bytes`: a decoder that recursed per
+// input byte would overflow it.
+void OnSmallStack(size_t bytes, const std::function<void()> &work) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, bytes), 0);
+    pthread_t thread;
+    auto run = [](void *w) -> void * {
+        (*static_cast<const std::function<void()> *>(w))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()> *>(&work)),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+// "0x90 0x01" asks for one copy of the byte before, which was already delivered: it adds
+// nothing, however many follow one another, and costs no stack (on a Debug build, where no call
+// becomes a jump, a decoder that recursed once per escape overflowed on a 2.7 MB file).
+TEST(BinHex, RunsOfOneCopyAddNothingHoweverManyFollow) {
+    MacFile file;
+    file.dataFork = Letter();
+    for (size_t escapes : {1u, 2u, 255u, 400000u}) {
+        const Bytes text = mwp1::test::ToBinHex(file, true, escapes);
+        Decoded d;
+        OnSmallStack(512u << 10, [&] { d = Decode(text); });
+        EXPECT_EQ(d.result.damage, "") << escapes;
+        EXPECT_EQ(d.data, file.dataFork) << escapes;
+    }
+}
+
+// The run-length escape makes hundreds of bytes of fork out of three of text: a fork longer than
+// the limit is refused from the header's length, before a byte of it is decoded (a file of 23 MB
+// claiming 2 GiB once wrote 2.16 GB to a temporary file before being refused).
+TEST(BinHex, AForkPastTheLimitIsRefusedFromItsHeaderBeforeAByteIsDecoded) {
+    MacFile file;
+    file.dataFork = Letter();
+    const Bytes text = mwp1::test::ToBinHex(file);
+    MemoryByteSource source(text);
+    uint64_t start = 0;
+    ASSERT_TRUE(mwp1::host::FindBinHexStart(text.data(), text.size(), &start));
+    const uint64_t length = file.dataFork.size();
+    for (const uint64_t limit : {length - 1, length}) {
+        size_t delivered = 0;
+        const mwp1::host::BinHexResult r = mwp1::host::DecodeBinHex(
+            source, start,
+            [&](const uint8_t *, size_t n) {
+                delivered += n;
+                return true;
+            },
+            limit);
+        EXPECT_TRUE(r.headerRead) << limit;
+        EXPECT_EQ(r.dataTooLarge, limit < length) << limit;
+        EXPECT_EQ(delivered, limit < length ? 0 : length) << limit;
+    }
+    // A header that claims 2 GiB over a few bytes of fork: refused as too large, not as cut short.
+    file.claimedDataLength = int64_t{1} << 31;
+    const auto d = Open(mwp1::test::ToBinHex(file));
+    EXPECT_FALSE(d.dataFork);
+    EXPECT_NE(d.error.find("2147483648 bytes"), std::string::npos) << d.error;
+    EXPECT_EQ(d.damage, "");
 }
 
 TEST(BinHex, TheCrcIsXmodems) {
@@ -248,6 +315,51 @@ TEST(Apple, SingleGivesItsDataForkAndFileInformation) {
     EXPECT_EQ(c.dataFork->size(), file.dataFork.size() - 5);
 }
 
+// Read from memory (standard input) as from a file: a table of no entries and a data fork entry
+// of no bytes, each inside the file, are read as nothing, and no copy of no bytes is made to
+// nowhere (the sanitizers see the null pointer that an empty buffer has).
+TEST(Apple, NoEntriesAndEmptyDataForksFromMemory) {
+    const auto apple = [](const std::vector<std::pair<uint32_t, Bytes>> &entries) {
+        Bytes b = {0, 5, 0x16, 0, 0, 2, 0, 0};  // AppleSingle, version 2
+        b.resize(24, 0);                        // the filler
+        b.push_back(0);
+        b.push_back(static_cast<uint8_t>(entries.size()));
+        uint32_t offset = static_cast<uint32_t>(26 + 12 * entries.size());
+        Bytes bodies;
+        for (const auto &[id, body] : entries) {
+            for (uint32_t v : {id, offset, static_cast<uint32_t>(body.size())}) {
+                for (int shift = 24; shift >= 0; shift -= 8) b.push_back(uint8_t(v >> shift));
+            }
+            offset += static_cast<uint32_t>(body.size());
+            bodies.insert(bodies.end(), body.begin(), body.end());
+        }
+        b.insert(b.end(), bodies.begin(), bodies.end());
+        return b;
+    };
+    Bytes noEntries = apple({});
+    noEntries.push_back('x');  // a byte after the empty table
+    Bytes emptyForkFirst = apple({{1, {}}, {3, {'N', 'a', 'm', 'e'}}});
+    for (const Bytes *bytes : {&noEntries, &emptyForkFirst}) {
+        auto d = mwp1::host::OpenDocument(std::make_shared<MemoryByteSource>(*bytes), "-");
+        EXPECT_EQ(d.wrapper, Wrapper::kAppleSingle);
+        if (d.dataFork) {
+            EXPECT_EQ(d.dataFork->size(), 0u);
+            EXPECT_EQ(d.dataFork->Head(16), Bytes{});
+        }
+        const mwp1::host::Bid bid = mwp1::host::IdentifyDocument(d, 1 << 20);
+        EXPECT_FALSE(bid.isMacWordPerfect1);
+    }
+    // Cut inside the Finder information, before where the (last, empty) data fork entry starts:
+    // the fork is empty, and placed inside the file.
+    Bytes cut = mwp1::test::ToAppleSingle(MacFile{});
+    cut.resize(cut.size() - 10);
+    MemoryByteSource cutSource(cut);
+    const mwp1::host::AppleFile file = mwp1::host::ReadAppleFile(cutSource);
+    EXPECT_TRUE(file.hasDataFork);
+    EXPECT_EQ(file.dataLength, 0u);
+    EXPECT_LE(file.dataOffset, cut.size());
+}
+
 TEST(Apple, DoubleHeaderFilesNameTheirDataFile) {
     MacFile file;
     file.name = "Letter";
@@ -284,6 +396,23 @@ TEST(MacBinary, FileInformationAndDatesAndTheFilterReadsTheWholeFile) {
     EXPECT_EQ(d.mac.modified, "1970-01-01T01:00:00");
     ASSERT_TRUE(d.dataFork);
     EXPECT_EQ(d.dataFork->size(), m.size());  // the filter skips the header itself
+}
+
+// A Mac Roman name reaches identify's reasons in UTF-8, as the BinHex and AppleSingle names do.
+TEST(MacBinary, TheNameIsShownInUtf8) {
+    const std::string name = "Caf\x8E \xA5 notes";  // e acute, bullet
+    const std::string shown = "\"Caf\xC3\xA9 \xE2\x80\xA2 notes\"";
+    const Bytes m = mwp1::test::WithMacBinaryHeader(Letter(), name);
+    const mwp1::host::Bid bid = mwp1::host::IdentifyBytes(m.data(), m.size());
+    auto d = Open(m);
+    const mwp1::host::Bid opened = mwp1::host::IdentifyDocument(d, 1 << 20);
+    for (const mwp1::host::Bid *b : {&bid, &opened}) {
+        const bool found =
+            std::any_of(b->reasons.begin(), b->reasons.end(), [&](const std::string &r) {
+                return r.find("MacBinary header: name " + shown) != std::string::npos;
+            });
+        EXPECT_TRUE(found) << testing::PrintToString(b->reasons);
+    }
 }
 
 TEST(MacText, MacRomanNamesBecomeUtf8WithControlsVisible) {

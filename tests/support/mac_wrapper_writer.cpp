@@ -92,7 +92,7 @@ uint16_t Crc16Xmodem(const Bytes &bytes) {
     return crc;
 }
 
-Bytes ToBinHex(const MacFile &file, bool runLength) {
+Bytes ToBinHex(const MacFile &file, bool runLength, size_t oneCopyRuns) {
     static const char kAlphabet[] =
         "!\"#$%&'()*+,-012345689@ABCDEFGHIJKLMNPQRSTUVXYZ[`abcdefhijklmpqr";
     Bytes header;
@@ -102,13 +102,29 @@ Bytes ToBinHex(const MacFile &file, bool runLength) {
     PutCode(header, file.type);
     PutCode(header, file.creator);
     Put16(header, 0);  // Finder flags
-    Put32(header, static_cast<uint32_t>(file.dataFork.size()));
+    const uint64_t dataLength = file.claimedDataLength >= 0
+                                    ? static_cast<uint64_t>(file.claimedDataLength)
+                                    : uint64_t{file.dataFork.size()};
+    Put32(header, static_cast<uint32_t>(dataLength));
     Put32(header, static_cast<uint32_t>(file.resourceFork.size()));
     Bytes stream;
     AppendWithCrc(stream, header);
+    const size_t headerEnd = stream.size();
     AppendWithCrc(stream, file.dataFork);
     AppendWithCrc(stream, file.resourceFork);
-    const Bytes packed = RunLengthEncode(stream, runLength);
+    Bytes packed = RunLengthEncode(stream, runLength);
+    if (oneCopyRuns > 0) {
+        // The header and the rest packed apart, so that the escapes of one copy stand between
+        // them (each repeats the header CRC's last byte no further time).
+        packed = RunLengthEncode(Bytes(stream.begin(), stream.begin() + headerEnd), runLength);
+        for (size_t i = 0; i < oneCopyRuns; ++i) {
+            packed.push_back(0x90);
+            packed.push_back(0x01);
+        }
+        const Bytes rest =
+            RunLengthEncode(Bytes(stream.begin() + headerEnd, stream.end()), runLength);
+        packed.insert(packed.end(), rest.begin(), rest.end());
+    }
 
     const std::string marker = "(This file must be converted with BinHex 4.0)\n";
     Bytes out(marker.begin(), marker.end());

@@ -18,11 +18,14 @@ struct MacFile {
     Bytes dataFork, resourceFork;
     // AppleSingle/AppleDouble dates: seconds from 2000-01-01 UTC (0x80000000: unknown).
     int32_t created = 0, modified = 0;
+    // BinHex: the data fork length the header gives, when it is not the fork's (a lying header).
+    int64_t claimedDataLength = -1;
 };
 
 // The BinHex 4.0 text: the marker line, then ':' ... ':' in lines of 64 characters. `runLength`
-// false leaves runs unencoded (0x90 is still escaped).
-Bytes ToBinHex(const MacFile &file, bool runLength = true);
+// false leaves runs unencoded (0x90 is still escaped). `oneCopyRuns` escapes "0x90 0x01" (a run
+// of one copy, which adds nothing) follow the header, as a careless encoder may write them.
+Bytes ToBinHex(const MacFile &file, bool runLength = true, size_t oneCopyRuns = 0);
 
 // AppleSingle: entries real name (3), dates (8), Finder info (9), resource fork (2), data fork (1).
 Bytes ToAppleSingle(const MacFile &file);
