@@ -197,6 +197,7 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
         host::OdtOptions odt;
         odt.title = DocumentTitle(path);
         odt.meta = MacMetadata(document);
+        odt.deflateLevel = options.deflateLevel;
         sink = host::MakeOdtWriter(out, odt, &sinkFailure);
         break;
 #else

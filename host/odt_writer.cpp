@@ -3,11 +3,15 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "host/font_looks.h"
@@ -55,6 +59,24 @@ std::string Attr(const char *name, const std::string &value) {
     std::string out = std::string(" ") + name + "=\"";
     AppendXmlEscaped(out, value);
     return out + "\"";
+}
+
+// One character of the text as XML element text.
+void AppendOdtChar(std::string &out, char32_t cp) {
+    switch (cp) {
+    case '&': out += "&amp;"; break;
+    case '<': out += "&lt;"; break;
+    case '>': out += "&gt;"; break;
+    default: AppendUtf8(out, cp); break;
+    }
+}
+
+const ByteTexts &OdtByteTexts(FaceEncoding encoding) {
+    static const std::array<ByteTexts, 3> tables = {
+        MakeByteTexts(FaceEncoding::kMacRoman, AppendOdtChar),
+        MakeByteTexts(FaceEncoding::kSymbol, AppendOdtChar),
+        MakeByteTexts(FaceEncoding::kDingbats, AppendOdtChar)};
+    return tables[static_cast<size_t>(encoding)];
 }
 
 // ---- Fonts ---------------------------------------------------------------------------------
@@ -149,47 +171,98 @@ std::string ParagraphProperties(const ParaFormat &p) {
     return tabs.empty() ? s + "/>" : s + ">" + tabs + "</style:paragraph-properties>";
 }
 
-// The automatic styles a document uses, named P1, P2 ... and T1, T2 ... in order of first use.
-// Both content.xml and styles.xml (for the headers and footers) carry the whole list.
+// The automatic styles a document uses, named P1, P2 ... and T1, T2 ... in order of first use,
+// written once, into content.xml's list as they are made. The headers and footers of styles.xml
+// need theirs there too: the styles looked up while they are written are kept apart for it.
+// A style is looked up by its formatting among the last kRemembered of its family; past that
+// the list is forgotten and a formatting seen again gets a new name, so that a document with
+// ever new formatting costs no more memory than one with a few (the same document still gets
+// the same names).
 class AutomaticStyles {
 public:
+    explicit AutomaticStyles(Spool &content) : content_(content) {}
+
     const std::string &Paragraph(const ParaFormat &p, const std::string &masterPage) {
+        if (paragraphs_.size() >= kRemembered) paragraphs_.clear();
         auto [it, fresh] = paragraphs_.emplace(std::make_pair(p, masterPage), "");
         if (fresh) {
-            it->second = "P" + std::to_string(paragraphs_.size());
-            xml_ += "<style:style" + Attr("style:name", it->second) +
-                    Attr("style:family", "paragraph") +
-                    Attr("style:parent-style-name", "Standard") +
-                    (masterPage.empty() ? "" : Attr("style:master-page-name", masterPage)) + ">" +
-                    ParagraphProperties(p) + "</style:style>";
+            it->second = "P" + std::to_string(++paragraphCount_);
+            Write(it->second, ParagraphStyle(it->second, p, masterPage));
+        } else if (forPage_) {
+            ForPage(it->second, [&] { return ParagraphStyle(it->second, p, masterPage); });
         }
         return it->second;
     }
     const std::string &Text(const CharFormat &f, const std::string &face) {
+        if (texts_.size() >= kRemembered) texts_.clear();
         auto [it, fresh] = texts_.emplace(f, "");
         if (fresh) {
-            it->second = "T" + std::to_string(texts_.size());
-            xml_ += "<style:style" + Attr("style:name", it->second) + Attr("style:family", "text") +
-                    ">" + TextProperties(f, face) + "</style:style>";
+            it->second = "T" + std::to_string(++textCount_);
+            Write(it->second, TextStyle(it->second, f, face));
+        } else if (forPage_) {
+            ForPage(it->second, [&] { return TextStyle(it->second, f, face); });
         }
         return it->second;
     }
-    const std::string &Xml() const { return xml_; }
+
+    // While on, the styles looked up are also the page styles' (a header or footer is written).
+    void SetForPage(bool on) { forPage_ = on; }
+    // The styles of the headers and footers, for styles.xml.
+    const std::string &PageStylesXml() const { return pageXml_; }
 
 private:
+    static constexpr size_t kRemembered = 4096;
+
+    static std::string ParagraphStyle(const std::string &name, const ParaFormat &p,
+                                      const std::string &masterPage) {
+        return "<style:style" + Attr("style:name", name) + Attr("style:family", "paragraph") +
+               Attr("style:parent-style-name", "Standard") +
+               (masterPage.empty() ? "" : Attr("style:master-page-name", masterPage)) + ">" +
+               ParagraphProperties(p) + "</style:style>";
+    }
+    static std::string TextStyle(const std::string &name, const CharFormat &f,
+                                 const std::string &face) {
+        return "<style:style" + Attr("style:name", name) + Attr("style:family", "text") + ">" +
+               TextProperties(f, face) + "</style:style>";
+    }
+
+    void Write(const std::string &name, const std::string &xml) {
+        content_.Append(xml);
+        if (forPage_ && pageNames_.insert(name).second) pageXml_ += xml;
+    }
+    template <typename MakeXml>
+    void ForPage(const std::string &name, MakeXml make) {
+        if (pageNames_.insert(name).second) pageXml_ += make();
+    }
+
+    Spool &content_;
     std::map<std::pair<ParaFormat, std::string>, std::string> paragraphs_;
-    std::map<CharFormat, std::string> texts_;
-    std::string xml_;
+    struct CharFormatHash {
+        size_t operator()(const CharFormat &f) const {
+            return std::hash<uint64_t>()((uint64_t{f.attributes} << 32) ^ (uint64_t{f.font} << 12) ^
+                                         f.halfPoints);
+        }
+    };
+    std::unordered_map<CharFormat, std::string, CharFormatHash> texts_;
+    uint64_t paragraphCount_ = 0, textCount_ = 0;
+    bool forPage_ = false;
+    std::set<std::string> pageNames_;  // the styles in pageXml_
+    std::string pageXml_;
 };
 
 // ---- A paragraph under construction ----------------------------------------------------------
 
+// A body paragraph's finished markup moves to a spool of its own once it passes kHeldMarkup, so
+// that one long paragraph costs no more memory than many short ones: what is written of its
+// runs no longer changes, only its style (known at its end) stands before it.
+constexpr size_t kHeldMarkup = 1 << 16;
+
 class Paragraph {
 public:
-    Paragraph(AutomaticStyles &styles, const std::map<uint32_t, std::string> &faces)
-        : styles_(styles), faces_(faces) {}
+    Paragraph(AutomaticStyles &styles, const std::map<uint32_t, std::string> &faces, bool bounded)
+        : styles_(styles), faces_(faces), bounded_(bounded) {}
 
-    bool empty() const { return xml_.empty() && spaces_ == 0; }
+    bool empty() const { return xml_.empty() && spaces_ == 0 && overflow_.Empty(); }
 
     void Char(char32_t cp, const CharFormat &f) {
         if (cp == ' ') {
@@ -198,13 +271,28 @@ public:
         }
         FlushSpaces();
         Run(f);
-        switch (cp) {
-        case '&': xml_ += "&amp;"; break;
-        case '<': xml_ += "&lt;"; break;
-        case '>': xml_ += "&gt;"; break;
-        default: AppendUtf8(xml_, cp); break;
-        }
+        AppendOdtChar(xml_, cp);
         afterSpace_ = false;
+        if (xml_.size() >= kHeldMarkup) MoveOut();
+    }
+
+    // A run of bytes in one formatting, each appended as `table` says (as Char would).
+    void Chars(const uint8_t *bytes, size_t count, const CharFormat &f, const ByteTexts &table) {
+        for (size_t i = 0; i < count;) {
+            if (table[bytes[i]].size == 0) {
+                Space(f);
+                ++i;
+                continue;
+            }
+            FlushSpaces();
+            Run(f);
+            for (; i < count && table[bytes[i]].size != 0; ++i) {
+                const ByteText &t = table[bytes[i]];
+                xml_.append(t.text, t.size);
+            }
+            afterSpace_ = false;
+            if (xml_.size() >= kHeldMarkup) MoveOut();
+        }
     }
 
     // An element that stands for text (<text:tab/>), in the run's formatting.
@@ -213,6 +301,7 @@ public:
         Run(f);
         xml_ += xml;
         afterSpace_ = true;  // a space after a tab would be taken for white space to collapse
+        if (xml_.size() >= kHeldMarkup) MoveOut();
     }
 
     // Markup outside the runs (a note).
@@ -221,8 +310,10 @@ public:
         CloseRun();
         xml_ += xml;
         afterSpace_ = true;
+        if (xml_.size() >= kHeldMarkup) MoveOut();
     }
 
+    // The paragraph's markup (a paragraph that is not bounded: a header's, footer's or note's).
     std::string Finish(const std::string &styleName) {
         FlushSpaces();
         CloseRun();
@@ -230,6 +321,21 @@ public:
         xml_.clear();
         afterSpace_ = true;
         return out;
+    }
+
+    // Appends the paragraph's markup and a line end to `to`; false when its spool failed.
+    bool FinishInto(const std::string &styleName, Spool &to) {
+        FlushSpaces();
+        CloseRun();
+        to.Append("<text:p text:style-name=\"");
+        to.Append(styleName);
+        to.Append("\">");
+        const bool ok = overflow_.Empty() || to.Take(overflow_);
+        xml_ += "</text:p>\n";
+        to.Append(xml_);
+        xml_.clear();
+        afterSpace_ = true;
+        return ok;
     }
 
 private:
@@ -263,7 +369,10 @@ private:
         if (f != CharFormat{}) {
             const auto it = faces_.find(f.font);
             const std::string &face = it != faces_.end() ? it->second : faces_.at(0);
-            xml_ += "<text:span" + Attr("text:style-name", styles_.Text(f, face)) + ">";
+            // Style names are P and T with a number: nothing in them to escape.
+            xml_ += "<text:span text:style-name=\"";
+            xml_ += styles_.Text(f, face);
+            xml_ += "\">";
             spanOpen_ = true;
         }
     }
@@ -274,6 +383,12 @@ private:
         open_.reset();
     }
 
+    void MoveOut() {
+        if (!bounded_) return;
+        overflow_.Append(xml_);
+        xml_.clear();
+    }
+
     AutomaticStyles &styles_;
     const std::map<uint32_t, std::string> &faces_;
     std::string xml_;
@@ -282,6 +397,8 @@ private:
     bool afterSpace_ = true;
     int spaces_ = 0;
     CharFormat spaceFormat_;
+    bool bounded_;
+    Spool overflow_;  // the start of a long paragraph's markup
 };
 
 struct Subdoc {
@@ -292,34 +409,121 @@ struct Subdoc {
 
 // ---- The package ---------------------------------------------------------------------------
 
-// Adds an entry to the archive from memory that lives until zip_close.
-bool AddBuffer(zip_t *zip, const char *name, const std::string &data, bool store) {
-    zip_source_t *source = zip_source_buffer(zip, data.data(), data.size(), 0);
+// content.xml as libzip reads it while it makes the package: its head, the automatic styles,
+// the middle and the body in turn, straight from their spools, so that the part is never
+// assembled in memory nor copied first.
+class ContentSource {
+public:
+    ContentSource(std::string head, Spool &styles, std::string middle, Spool &body,
+                  std::string tail)
+        : head_(std::move(head)), middle_(std::move(middle)),
+          tail_(std::move(tail)), pieces_{{{&head_, nullptr},
+                                           {nullptr, &styles},
+                                           {&middle_, nullptr},
+                                           {nullptr, &body},
+                                           {&tail_, nullptr}}} {
+        zip_error_init(&error_);
+    }
+    ~ContentSource() { zip_error_fini(&error_); }
+
+    static zip_int64_t Callback(void *self, void *data, zip_uint64_t length,
+                                zip_source_cmd_t command) {
+        return static_cast<ContentSource *>(self)->Handle(data, length, command);
+    }
+
+private:
+    struct Piece {
+        const std::string *text;
+        Spool *spool;
+    };
+
+    zip_int64_t Handle(void *data, zip_uint64_t length, zip_source_cmd_t command) {
+        switch (command) {
+        case ZIP_SOURCE_OPEN: return Open();
+        case ZIP_SOURCE_READ: return Read(static_cast<char *>(data), length);
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_FREE: return 0;
+        case ZIP_SOURCE_STAT: {
+            auto *st = static_cast<zip_stat_t *>(data);
+            zip_stat_init(st);
+            st->size = 0;
+            for (const Piece &p : pieces_) st->size += p.text ? p.text->size() : p.spool->Size();
+            st->valid |= ZIP_STAT_SIZE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR: return zip_error_to_data(&error_, data, length);
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                  ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default: zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0); return -1;
+        }
+    }
+
+    zip_int64_t Open() {
+        piece_ = 0;
+        offset_ = 0;
+        for (const Piece &p : pieces_) {
+            if (p.spool && !p.spool->Rewind()) {
+                zip_error_set(&error_, ZIP_ER_READ, errno);
+                return -1;
+            }
+        }
+        return 0;
+    }
+
+    zip_int64_t Read(char *to, zip_uint64_t length) {
+        zip_uint64_t done = 0;
+        while (done < length && piece_ < pieces_.size()) {
+            const Piece &p = pieces_[piece_];
+            const size_t room = static_cast<size_t>(std::min<zip_uint64_t>(length - done, 1 << 20));
+            size_t n = 0;
+            if (p.text) {
+                n = p.text->copy(to + done, room, offset_);
+                offset_ += n;
+            } else {
+                n = p.spool->Read(to + done, room);
+            }
+            if (n == 0) {
+                if (p.spool && p.spool->Failed()) {  // a read error, not the spool's end
+                    zip_error_set(&error_, ZIP_ER_READ, errno);
+                    return -1;
+                }
+                ++piece_;
+                offset_ = 0;
+            }
+            done += n;
+        }
+        return static_cast<zip_int64_t>(done);
+    }
+
+    std::string head_, middle_, tail_;
+    std::array<Piece, 5> pieces_;
+    size_t piece_ = 0, offset_ = 0;
+    zip_error_t error_;
+};
+
+// Sets an entry's compression (stored, or deflate at `level`) and its fixed time.
+bool SetEntry(zip_t *zip, zip_int64_t index, bool store, int level) {
+    const auto i = static_cast<zip_uint64_t>(index);
+    return zip_set_file_compression(zip, i, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                    store ? 0 : static_cast<zip_uint32_t>(level)) == 0 &&
+           zip_file_set_mtime(zip, i, kEntryTime, 0) == 0;
+}
+
+bool AddSource(zip_t *zip, const char *name, zip_source_t *source, bool store, int level) {
     if (!source) return false;
     const zip_int64_t index = zip_file_add(zip, name, source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
         zip_source_free(source);
         return false;
     }
-    const auto i = static_cast<zip_uint64_t>(index);
-    return zip_set_file_compression(zip, i, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) == 0 &&
-           zip_file_set_mtime(zip, i, kEntryTime, 0) == 0;
+    return SetEntry(zip, index, store, level);
 }
 
-bool AddFile(zip_t *zip, const char *name, std::FILE *file) {
-    zip_source_t *source = zip_source_filep(zip, file, 0, -1);
-    if (!source) {
-        std::fclose(file);
-        return false;
-    }
-    const zip_int64_t index = zip_file_add(zip, name, source, ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-        zip_source_free(source);  // closes the file
-        return false;
-    }
-    const auto i = static_cast<zip_uint64_t>(index);
-    return zip_set_file_compression(zip, i, ZIP_CM_DEFLATE, 0) == 0 &&
-           zip_file_set_mtime(zip, i, kEntryTime, 0) == 0;
+// Adds an entry to the archive from memory that lives until zip_close.
+bool AddBuffer(zip_t *zip, const char *name, const std::string &data, bool store, int level) {
+    return AddSource(zip, name, zip_source_buffer(zip, data.data(), data.size(), 0), store, level);
 }
 
 // A path for the package beside the other temporary files: libzip writes an archive to a path.
@@ -355,8 +559,8 @@ bool CopyFileTo(const std::string &path, std::ostream &out) {
 class OdtWriter : public FormattedSink {
 public:
     OdtWriter(std::ostream &out, OdtOptions options, std::string *failure)
-        : out_(out), options_(std::move(options)), failure_(failure), body_(styles_, faces_),
-          subdocPara_(styles_, faces_) {
+        : out_(out), options_(std::move(options)), failure_(failure), styles_(styleSpool_),
+          body_(styles_, faces_, true), subdocPara_(styles_, faces_, false) {
         faces_[0] = kDefaultFaceName;
     }
 
@@ -369,6 +573,9 @@ public:
     }
 
     void OnChar(uint8_t c) override { Current().Char(Character(c), chars_); }
+    void OnChars(const uint8_t *c, size_t n) override {
+        Current().Chars(c, n, chars_, OdtByteTexts(Encoding()));
+    }
 
     void OnSpecial(uint32_t code) override {
         switch (code) {
@@ -389,6 +596,8 @@ public:
     void OnSubdocBegin(const SubdocInfo &info) override {
         if (subdoc_) OnSubdocEnd();
         subdoc_ = Subdoc{PartOf(info), info.noteNumber, {}};
+        const PartKind kind = subdoc_->part.kind;
+        styles_.SetForPage(kind == PartKind::kHeader || kind == PartKind::kFooter);
     }
 
     void OnSubdocEnd() override {
@@ -401,6 +610,7 @@ public:
             done.part.kind == PartKind::kFootnote || done.part.kind == PartKind::kEndnote;
         if (blank && !note) done.xml.clear();
         subdoc_.reset();
+        styles_.SetForPage(false);
         if (done.part.kind == PartKind::kFootnote || done.part.kind == PartKind::kEndnote) {
             const bool endnote = done.part.kind == PartKind::kEndnote;
             const int id = endnote ? ++endnotes_ : ++footnotes_;
@@ -428,7 +638,7 @@ public:
             const std::string text = "[The document is damaged here: " + *damage_ +
                                      ". The text before this point is complete.]";
             for (char32_t c : Utf32Of(text)) body_.Char(c, italic);
-            spool_.Append(body_.Finish(styles_.Paragraph(ParaFormat{}, "")) + "\n");
+            if (!body_.FinishInto(styles_.Paragraph(ParaFormat{}, ""), spool_)) spoolFailed_ = true;
         }
         sections_.Finish();
         std::string failure;
@@ -445,7 +655,8 @@ private:
     void EndSubdocParagraph() { subdoc_->xml += subdocPara_.Finish(styles_.Paragraph(para_, "")); }
 
     void WriteBodyParagraph() {
-        spool_.Append(body_.Finish(styles_.Paragraph(BodyFormat(), masterPage_)) + "\n");
+        if (!body_.FinishInto(styles_.Paragraph(BodyFormat(), masterPage_), spool_))
+            spoolFailed_ = true;
         para_.pageBreakBefore = false;
         masterPage_.clear();
         textOnPage_ = true;
@@ -526,7 +737,8 @@ private:
             "<text:notes-configuration text:note-class=\"endnote\" style:num-format=\"1\" "
             "text:start-value=\"0\"/>"
             "</office:styles><office:automatic-styles>" +
-            styles_.Xml() + PageLayout() + "</office:automatic-styles><office:master-styles>";
+            styles_.PageStylesXml() + PageLayout() +
+            "</office:automatic-styles><office:master-styles>";
         const auto &sections = sections_.Sections();
         for (size_t i = 0; i < sections.size(); ++i) {
             s += "<style:master-page" + Attr("style:name", MasterPageName(i)) +
@@ -570,46 +782,25 @@ private:
         return s + "</manifest:manifest>\n";
     }
 
-    // content.xml in a temporary file: the styles first, then the spooled body.
-    std::FILE *ContentFile(std::string *failure) {
-        std::FILE *f = std::tmpfile();
-        if (!f) {
-            *failure =
-                std::string("cannot make content.xml's temporary file: ") + std::strerror(errno);
-            return nullptr;
-        }
-        std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content";
-        head += kNamespaces;
-        head += ">" + FaceDecls() + "<office:automatic-styles>" + styles_.Xml() +
-                "</office:automatic-styles><office:body><office:text>\n";
-        const std::string tail = "</office:text></office:body></office:document-content>\n";
-        const bool ok =
-            std::fwrite(head.data(), 1, head.size(), f) == head.size() && spool_.CopyTo(f) &&
-            std::fwrite(tail.data(), 1, tail.size(), f) == tail.size() && std::fflush(f) == 0;
-        if (!ok) {
-            *failure =
-                std::string("cannot write content.xml's temporary file: ") + std::strerror(errno);
-            std::fclose(f);
-            return nullptr;
-        }
-        std::rewind(f);
-        return f;
-    }
-
     // Makes the package and copies it to the output; false when that fails, with what could not
     // be made and why in *failure (left alone when only the output stream failed).
     bool WritePackage(std::string *failure) {
-        const std::string styles = StylesXml();  // before content.xml: they share the style list
+        if (spoolFailed_ || styleSpool_.Failed() || spool_.Failed()) {
+            *failure =
+                std::string("cannot write content.xml's temporary file: ") + std::strerror(errno);
+            return false;
+        }
+        const std::string styles = StylesXml();
         const std::string meta = MetaXml();
         const std::string manifest = ManifestXml();
         const std::string mimetype = kMimeType;
-        std::FILE *content = ContentFile(failure);
-        if (!content) return false;
+        ContentSource content(
+            std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content") +
+                kNamespaces + ">" + FaceDecls() + "<office:automatic-styles>",
+            styleSpool_, "</office:automatic-styles><office:body><office:text>\n", spool_,
+            "</office:text></office:body></office:document-content>\n");
         const std::string path = TemporaryPath(failure);
-        if (path.empty()) {
-            std::fclose(content);
-            return false;
-        }
+        if (path.empty()) return false;
         int error = 0;
         zip_t *zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
         bool ok = zip != nullptr;
@@ -618,14 +809,16 @@ private:
             zip_error_init_with_code(&why, error);
             *failure = path + ": cannot make the package: " + zip_error_strerror(&why);
             zip_error_fini(&why);
-            std::fclose(content);
         }
+        const int level = options_.deflateLevel;
         // The order of the entries is the order of the calls: mimetype first.
-        ok = ok && AddBuffer(zip, "mimetype", mimetype, true);
-        ok = ok && AddFile(zip, "content.xml", content);
-        ok = ok && AddBuffer(zip, "styles.xml", styles, false);
-        ok = ok && AddBuffer(zip, "meta.xml", meta, false);
-        ok = ok && AddBuffer(zip, "META-INF/manifest.xml", manifest, false);
+        ok = ok && AddBuffer(zip, "mimetype", mimetype, true, level);
+        ok = ok &&
+             AddSource(zip, "content.xml",
+                       zip_source_function(zip, ContentSource::Callback, &content), false, level);
+        ok = ok && AddBuffer(zip, "styles.xml", styles, false, level);
+        ok = ok && AddBuffer(zip, "meta.xml", meta, false, level);
+        ok = ok && AddBuffer(zip, "META-INF/manifest.xml", manifest, false, level);
         if (zip && !ok) {
             *failure = path + ": cannot make the package: " + zip_strerror(zip);
             zip_discard(zip);
@@ -645,10 +838,12 @@ private:
     std::string *failure_;  // where a failure to make the package is told; may be null
     std::map<uint32_t, std::string> faces_;         // font number -> face name
     std::map<std::string, std::string> faceDecls_;  // face name -> its declaration
+    Spool styleSpool_;  // content.xml's automatic styles, as they are made
     AutomaticStyles styles_;
     Paragraph body_, subdocPara_;
     std::optional<Subdoc> subdoc_;
-    Spool spool_;
+    Spool spool_;  // content.xml's body
+    bool spoolFailed_ = false;
     PageSections sections_;
     std::string masterPage_;
     int footnotes_ = 0, endnotes_ = 0;
