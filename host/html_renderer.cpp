@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/font_looks.h"
+#include "host/formatted_sink.h"
 #include "host/html_buffer.h"
 #include "host/mac_roman.h"
 #include "host/meanings.h"
@@ -827,7 +828,7 @@ public:
             AppendEscaped(pending_, damage_->reason);
             pending_ += ". The text before this point is complete.</p>\n";
         }
-        if (pageCount_ == 0 || !endnotes_.empty()) OpenPage();
+        if (pageCount_ == 0 || !endnotes_.Empty()) OpenPage();
         ClosePage(true);
         if (!headWritten_) WriteHead();
         pending_ += "</main>\n</body>\n</html>\n";
@@ -913,8 +914,8 @@ private:
             }
             break;
         }
-        case SubdocKind::kEndnote: endnotes_.push_back(std::move(done)); break;
-        default: footnotes_.push_back(std::move(done)); break;
+        case SubdocKind::kEndnote: endnotes_.Append(NoteHtml(done)); break;
+        default: footnotes_.Append(NoteHtml(done)); break;
         }
     }
 
@@ -930,14 +931,21 @@ private:
                     element + ">\n";
     }
 
-    static void WriteNotes(HtmlBuffer &out, const std::vector<Note> &notes) {
-        for (const Note &note : notes) {
-            const std::string n = std::to_string(note.info.number);
-            out += "<div class=\"note\" id=\"note-" + n +
-                   "\"><div class=\"note-mark\"><a href=\"#ref-" + n + "\" title=\"" +
-                   SubdocLabel(note.info) + ": back to the text\">" + MarkLabel(note.info) +
-                   "</a></div><div class=\"note-body\">\n" + note.html + "</div></div>\n";
-        }
+    static std::string NoteHtml(const Note &note) {
+        const std::string n = std::to_string(note.info.number);
+        return "<div class=\"note\" id=\"note-" + n +
+               "\"><div class=\"note-mark\"><a href=\"#ref-" + n + "\" title=\"" +
+               SubdocLabel(note.info) + ": back to the text\">" + MarkLabel(note.info) +
+               "</a></div><div class=\"note-body\">\n" + note.html + "</div></div>\n";
+    }
+
+    // The notes waiting in `notes`, written to the stream after what the body gave it (the
+    // head first); the spool is emptied for the next page.
+    void WriteNotes(Spool &notes) {
+        if (!headWritten_) WriteHead();
+        WritePending();
+        notes.CopyTo(out_);
+        notes.Clear();
     }
 
     // A page of the document: the sheet, with the headers in force at its top. Opened when its
@@ -956,16 +964,15 @@ private:
         if (!pageOpen_) return;
         pageOpen_ = false;
         pending_ += "</article>\n";
-        if (last && !endnotes_.empty()) {
+        if (last && !endnotes_.Empty()) {
             pending_ += "<section class=\"endnotes\" aria-label=\"Endnotes\">\n<h2>Endnotes</h2>\n";
-            WriteNotes(pending_, endnotes_);
+            WriteNotes(endnotes_);
             pending_ += "</section>\n";
         }
-        if (!footnotes_.empty()) {
+        if (!footnotes_.Empty()) {
             pending_ += "<aside class=\"footnotes\" aria-label=\"Footnotes\">\n";
-            WriteNotes(pending_, footnotes_);
+            WriteNotes(footnotes_);
             pending_ += "</aside>\n";
-            footnotes_.clear();
         }
         WriteRunning(2, "footer", "page-footer");
         pending_ += "</div>\n";
@@ -1037,8 +1044,9 @@ private:
     Note current_;
     bool inNote_ = false;
     std::optional<Running> running_[4];  // header A, header B, footer A, footer B
-    std::vector<Note> footnotes_;        // of the page being written
-    std::vector<Note> endnotes_;         // of the whole document
+    // The notes wait in spools (memory, then a temporary file), however many there are.
+    Spool footnotes_;  // of the page being written
+    Spool endnotes_;   // of the whole document
     bool pageOpen_ = false;
     int pageCount_ = 0;
     bool headWritten_ = false;

@@ -489,3 +489,45 @@ TEST(HtmlRenderer, PagesAreWellFormedForAnyBytes) {
 
 }  // namespace
 }  // namespace mwp1::test
+
+namespace mwp1::test {
+namespace {
+
+// Notes wait outside memory: a page with more footnotes, and a document with more endnotes,
+// than a spool holds in memory still shows every one, in order, in its place.
+TEST(HtmlRenderer, ManyNotesComeOutWholeAndInOrder) {
+    constexpr int kNotes = 3000;  // well over 64 KB of notes of each kind
+    DocumentBuilder b;
+    b.Header(DocumentBuilder().Text("Foot").Build(), DocumentBuilder::kFooterAEveryPage);
+    for (int k = 0; k < kNotes; ++k) {
+        b.Text("text " + std::to_string(k))
+            .Footnote(B("footnote " + std::to_string(k)))
+            .Endnote(B("endnote " + std::to_string(k)))
+            .Paragraph();
+    }
+    b.HardPage().Text("last page").Footnote(B("late footnote")).Paragraph();
+    const std::string html = Html(b.Build());
+    WellFormed(html);
+    const size_t aside = html.find("<aside class=\"footnotes\"");
+    const size_t secondPage = html.find("<div class=\"page\" id=\"page-2\">");
+    const size_t endnotes = html.find("<section class=\"endnotes\"");
+    ASSERT_NE(secondPage, std::string::npos);
+    ASSERT_LT(aside, secondPage);
+    ASSERT_LT(secondPage, endnotes);
+    size_t at = aside;
+    for (int k = 0; k < kNotes; ++k) {
+        at = html.find("footnote " + std::to_string(k) + "<", at);
+        ASSERT_LT(at, secondPage) << "footnote " << k;
+    }
+    EXPECT_LT(html.find("Foot", at), secondPage);  // the page's footer after its footnotes
+    at = endnotes;
+    for (int k = 0; k < kNotes; ++k) {
+        at = html.find("endnote " + std::to_string(k) + "<", at);
+        ASSERT_NE(at, std::string::npos) << "endnote " << k;
+    }
+    EXPECT_LT(endnotes, html.find("late footnote"));  // the last page's footnotes after them
+    EXPECT_EQ(html.find("late footnote"), html.rfind("late footnote"));
+}
+
+}  // namespace
+}  // namespace mwp1::test
