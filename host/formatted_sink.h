@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -47,6 +49,13 @@ struct CharFormat {
 };
 
 uint32_t AttributeBit(uint32_t attribute);
+
+struct CharFormatHash {
+    size_t operator()(const CharFormat &f) const {
+        return std::hash<uint64_t>()((uint64_t{f.attributes} << 32) ^ (uint64_t{f.font} << 12) ^
+                                     f.halfPoints);
+    }
+};
 
 struct ParaFormat {
     uint32_t alignment = kAlignLeft;
@@ -221,6 +230,25 @@ struct ByteText {
     char text[15];
 };
 using ByteTexts = std::array<ByteText, 256>;
+
+// Appends the texts of `count` bytes (none a space, for a table that has spaces) to `out`
+// through a stack buffer: each entry is copied whole, a fixed-size copy, and the end moves by
+// its size.
+inline void AppendByteTexts(std::string &out, const uint8_t *bytes, size_t count,
+                            const ByteTexts &table) {
+    char chunk[4096];
+    size_t used = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (used > sizeof chunk - sizeof(ByteText::text)) {
+            out.append(chunk, used);
+            used = 0;
+        }
+        const ByteText &t = table[bytes[i]];
+        std::memcpy(chunk + used, t.text, sizeof t.text);
+        used += t.size;
+    }
+    out.append(chunk, used);
+}
 template <typename AppendCharacter>  // void(std::string &, char32_t)
 ByteTexts MakeByteTexts(FaceEncoding encoding, AppendCharacter append) {
     ByteTexts table{};

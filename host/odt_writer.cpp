@@ -237,12 +237,6 @@ private:
 
     Spool &content_;
     std::map<std::pair<ParaFormat, std::string>, std::string> paragraphs_;
-    struct CharFormatHash {
-        size_t operator()(const CharFormat &f) const {
-            return std::hash<uint64_t>()((uint64_t{f.attributes} << 32) ^ (uint64_t{f.font} << 12) ^
-                                         f.halfPoints);
-        }
-    };
     std::unordered_map<CharFormat, std::string, CharFormatHash> texts_;
     uint64_t paragraphCount_ = 0, textCount_ = 0;
     bool forPage_ = false;
@@ -286,10 +280,10 @@ public:
             }
             FlushSpaces();
             Run(f);
-            for (; i < count && table[bytes[i]].size != 0; ++i) {
-                const ByteText &t = table[bytes[i]];
-                xml_.append(t.text, t.size);
-            }
+            size_t end = i;
+            while (end < count && table[bytes[end]].size != 0) ++end;
+            AppendByteTexts(xml_, bytes + i, end - i, table);
+            i = end;
             afterSpace_ = false;
             if (xml_.size() >= kHeldMarkup) MoveOut();
         }

@@ -359,3 +359,60 @@ TEST(OdtWriter, AParagraphLongerThanItsMemoryComesOutWhole) {
 
 }  // namespace
 }  // namespace mwp1::test
+
+namespace mwp1::test {
+namespace {
+
+size_t Count(const std::string &text, const std::string &what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// RTF keeps a paragraph's properties until \pard: the tab stops are written where they change,
+// and a paragraph that changes nothing writes no properties at all.
+TEST(RtfRenderer, TabStopsAndPropertiesOnlyWhereTheyChange) {
+    DocumentBuilder b;
+    b.TabSet({TabStop{0, 72}, TabStop{2, 288}});
+    for (int i = 0; i < 50; ++i) b.Text("row").Tab().Text(std::to_string(i)).Paragraph();
+    b.Alignment(1).Text("centred").Paragraph().Alignment(0).Text("left").Paragraph();
+    b.HardPage().Text("next page").Paragraph().Text("and on").Paragraph();
+    b.TabSet({TabStop{1, 144}}).Text("new").Tab().Text("stops").Paragraph();
+    const std::string rtf = Rtf(b.Build());
+    // \\pard with every property: the first paragraph, the page's (\\pagebb), the one after
+    // it (only \\pard undoes \\pagebb) and the new stops; rows 2 to 50 write nothing.
+    EXPECT_EQ(Count(rtf, "\\pard"), 4u) << rtf;
+    EXPECT_EQ(Count(rtf, "\\tqr\\tx4320"), 3u);
+    EXPECT_EQ(Count(rtf, "\\tqc\\tx1440"), 1u);
+    EXPECT_EQ(Count(rtf, "\\pagebb"), 1u);
+    EXPECT_EQ(Count(rtf, "\\par\n{"), 49u);
+    // The centred paragraph says so, and the one after it goes back to the left.
+    EXPECT_NE(rtf.find("\\par\n\\qc {\\f0\\fs24 centred}"), std::string::npos);
+    EXPECT_NE(rtf.find("\\par\n\\ql {\\f0\\fs24 left}"), std::string::npos);
+}
+
+// A paragraph longer than the renderer holds in memory comes out whole and in order, with its
+// properties before it.
+TEST(RtfRenderer, AParagraphLongerThanItsMemoryComesOutWhole) {
+    DocumentBuilder b;
+    b.Alignment(1);
+    for (int i = 0; i < 12000; ++i) {
+        if (i % 3 == 0) b.Byte(0x9D).Text("w" + std::to_string(i)).Byte(0x9C).Text(" ");
+        else b.Text("w" + std::to_string(i) + " ");
+    }
+    const std::string rtf = Rtf(b.Paragraph().Text("next").Paragraph().Build());
+    const size_t props = rtf.find("\\pard\\qc {\\f0\\fs24\\b w0}");
+    ASSERT_NE(props, std::string::npos) << rtf.substr(0, 400);
+    size_t at = props;
+    for (int i = 0; i < 12000; ++i) {
+        const std::string word =
+            (i % 3 == 0 ? "\\b w" : " w") + std::to_string(i) + (i % 3 == 0 ? "}" : " ");
+        at = rtf.find(word, at);
+        ASSERT_NE(at, std::string::npos) << "word " << i;
+    }
+    EXPECT_EQ(Count(rtf, "\\par\n"), 2u);
+    EXPECT_LT(at, rtf.find("next"));
+}
+
+}  // namespace
+}  // namespace mwp1::test
