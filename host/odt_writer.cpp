@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -11,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -53,7 +55,21 @@ std::u32string Utf32Of(const std::string &utf8) {
     return out;
 }
 
-std::string Pt(double twips) { return ShortNumber(twips / kTwipsPerPoint) + "pt"; }
+// Twips as points with at most two decimals and no trailing zeros ("12pt", "10.5pt", "-0.35pt"):
+// a twip is five hundredths of a point, so the figure is exact in whole hundredths.
+std::string Pt(int64_t twips) {
+    static_assert(kTwipsPerPoint == 20, "a twip is five hundredths of a point");
+    const int64_t hundredths = twips * 5;
+    const uint64_t magnitude = static_cast<uint64_t>(hundredths < 0 ? -hundredths : hundredths);
+    std::string s = hundredths < 0 ? "-" : "";
+    s += std::to_string(magnitude / 100);
+    if (const uint64_t rest = magnitude % 100) {
+        s += '.';
+        s += static_cast<char>('0' + rest / 10);
+        if (rest % 10) s += static_cast<char>('0' + rest % 10);
+    }
+    return s + "pt";
+}
 
 std::string Attr(const char *name, const std::string &value) {
     std::string out = std::string(" ") + name + "=\"";
@@ -71,12 +87,23 @@ void AppendOdtChar(std::string &out, char32_t cp) {
     }
 }
 
+// The bytes of the text as element text, a space as itself (IsSpace tells it apart: spaces
+// are white space that OpenDocument collapses).
 const ByteTexts &OdtByteTexts(FaceEncoding encoding) {
+    const auto make = [](FaceEncoding e) {
+        ByteTexts table = MakeByteTexts(e, AppendOdtChar);
+        for (ByteText &t : table) {
+            if (t.size == 0) t = ByteText{1, " "};
+        }
+        return table;
+    };
     static const std::array<ByteTexts, 3> tables = {
-        MakeByteTexts(FaceEncoding::kMacRoman, AppendOdtChar),
-        MakeByteTexts(FaceEncoding::kSymbol, AppendOdtChar),
-        MakeByteTexts(FaceEncoding::kDingbats, AppendOdtChar)};
+        make(FaceEncoding::kMacRoman), make(FaceEncoding::kSymbol), make(FaceEncoding::kDingbats)};
     return tables[static_cast<size_t>(encoding)];
+}
+
+bool IsSpace(const ByteTexts &table, uint8_t byte) {
+    return table[byte].size == 1 && table[byte].text[0] == ' ';
 }
 
 // ---- Fonts ---------------------------------------------------------------------------------
@@ -127,48 +154,71 @@ std::string TextProperties(const CharFormat &f, const std::string &face) {
     return s + "/>";
 }
 
-std::string TabStops(const ParaFormat &p) {
-    if (p.tabs.empty()) return "";
-    std::string s = "<style:tab-stops>";
+// An attribute whose value needs no escaping (a number, a fixed word), appended in place: the
+// paragraph styles are most of a formatted document's markup.
+void AppendAttr(std::string &out, const char *name, const char *value) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    out += value;
+    out += '"';
+}
+void AppendPt(std::string &out, const char *name, int64_t twips) {
+    AppendAttr(out, name, Pt(twips).c_str());
+}
+
+void AppendTabStops(std::string &s, const ParaFormat &p) {
+    s += "<style:tab-stops>";
     for (const TabStop &t : p.tabs) {
-        s += "<style:tab-stop" + Attr("style:position", Pt(t.position - p.left));
+        s += "<style:tab-stop";
+        AppendPt(s, "style:position", t.position - p.left);
         switch (KnownTabType(t.type)) {
-        case kTabCentre: s += Attr("style:type", "center"); break;
-        case kTabRight: s += Attr("style:type", "right"); break;
+        case kTabCentre: AppendAttr(s, "style:type", "center"); break;
+        case kTabRight: AppendAttr(s, "style:type", "right"); break;
         case kTabAligned: {
             std::string c;
             AppendMacRoman(c, t.alignChar > 0x20 && t.alignChar < 0x100
                                   ? static_cast<uint8_t>(t.alignChar)
                                   : '.');
-            s += Attr("style:type", "char") + Attr("style:char", c);
+            AppendAttr(s, "style:type", "char");
+            s += Attr("style:char", c);
             break;
         }
         default: break;
         }
-        if (t.leaderChar == kLeaderDot)
-            s += Attr("style:leader-style", "dotted") + Attr("style:leader-text", ".");
+        if (t.leaderChar == kLeaderDot) {
+            AppendAttr(s, "style:leader-style", "dotted");
+            AppendAttr(s, "style:leader-text", ".");
+        }
         s += "/>";
     }
-    return s + "</style:tab-stops>";
+    s += "</style:tab-stops>";
 }
 
-std::string ParagraphProperties(const ParaFormat &p) {
-    std::string s = "<style:paragraph-properties";
+void AppendParagraphProperties(std::string &s, const ParaFormat &p) {
+    s += "<style:paragraph-properties";
     switch (p.alignment) {
-    case kAlignCentre: s += Attr("fo:text-align", "center"); break;
-    case kAlignRight: s += Attr("fo:text-align", "end"); break;
-    case kAlignJustified: s += Attr("fo:text-align", "justify"); break;
-    default: s += Attr("fo:text-align", "start"); break;
+    case kAlignCentre: AppendAttr(s, "fo:text-align", "center"); break;
+    case kAlignRight: AppendAttr(s, "fo:text-align", "end"); break;
+    case kAlignJustified: AppendAttr(s, "fo:text-align", "justify"); break;
+    default: AppendAttr(s, "fo:text-align", "start"); break;
     }
-    s += Attr("fo:margin-left", Pt(p.left)) + Attr("fo:margin-right", Pt(p.right)) +
-         Attr("fo:text-indent", Pt(p.firstLine - p.left));
+    AppendPt(s, "fo:margin-left", p.left);
+    AppendPt(s, "fo:margin-right", p.right);
+    AppendPt(s, "fo:text-indent", p.firstLine - p.left);
     if (p.HasLineSpacing()) {
-        s += Attr(p.spacingMode == kSpacingExact ? "fo:line-height" : "style:line-height-at-least",
-                  Pt(p.pitch));
+        AppendPt(s,
+                 p.spacingMode == kSpacingExact ? "fo:line-height" : "style:line-height-at-least",
+                 p.pitch);
     }
-    if (p.pageBreakBefore) s += Attr("fo:break-before", "page");
-    const std::string tabs = TabStops(p);
-    return tabs.empty() ? s + "/>" : s + ">" + tabs + "</style:paragraph-properties>";
+    if (p.pageBreakBefore) AppendAttr(s, "fo:break-before", "page");
+    if (p.tabs.empty()) {
+        s += "/>";
+        return;
+    }
+    s += ">";
+    AppendTabStops(s, p);
+    s += "</style:paragraph-properties>";
 }
 
 // The automatic styles a document uses, named P1, P2 ... and T1, T2 ... in order of first use,
@@ -184,7 +234,10 @@ public:
 
     const std::string &Paragraph(const ParaFormat &p, const std::string &masterPage) {
         if (paragraphs_.size() >= kRemembered) paragraphs_.clear();
-        auto [it, fresh] = paragraphs_.emplace(std::make_pair(p, masterPage), "");
+        auto key = std::make_pair(p, masterPage);
+        if (const auto known = paragraphs_.find(key); known != paragraphs_.end() && !forPage_)
+            return known->second;
+        auto [it, fresh] = paragraphs_.emplace(std::move(key), "");
         if (fresh) {
             it->second = "P" + std::to_string(++paragraphCount_);
             Write(it->second, ParagraphStyle(it->second, p, masterPage));
@@ -215,10 +268,13 @@ private:
 
     static std::string ParagraphStyle(const std::string &name, const ParaFormat &p,
                                       const std::string &masterPage) {
-        return "<style:style" + Attr("style:name", name) + Attr("style:family", "paragraph") +
-               Attr("style:parent-style-name", "Standard") +
-               (masterPage.empty() ? "" : Attr("style:master-page-name", masterPage)) + ">" +
-               ParagraphProperties(p) + "</style:style>";
+        std::string s = "<style:style";
+        AppendAttr(s, "style:name", name.c_str());
+        s += " style:family=\"paragraph\" style:parent-style-name=\"Standard\"";
+        if (!masterPage.empty()) s += Attr("style:master-page-name", masterPage);
+        s += ">";
+        AppendParagraphProperties(s, p);
+        return s + "</style:style>";
     }
     static std::string TextStyle(const std::string &name, const CharFormat &f,
                                  const std::string &face) {
@@ -273,15 +329,21 @@ public:
     // A run of bytes in one formatting, each appended as `table` says (as Char would).
     void Chars(const uint8_t *bytes, size_t count, const CharFormat &f, const ByteTexts &table) {
         for (size_t i = 0; i < count;) {
-            if (table[bytes[i]].size == 0) {
+            if (IsSpace(table, bytes[i])) {
                 Space(f);
                 ++i;
                 continue;
             }
             FlushSpaces();
             Run(f);
+            // A word, with the single spaces between it and the next words of the run: a space
+            // after text and before text is kept as it is (what Space and FlushSpaces would
+            // write for it).
             size_t end = i;
-            while (end < count && table[bytes[end]].size != 0) ++end;
+            while (end < count && (!IsSpace(table, bytes[end]) ||
+                                   (end + 1 < count && !IsSpace(table, bytes[end + 1])))) {
+                ++end;
+            }
             AppendByteTexts(xml_, bytes + i, end - i, table);
             i = end;
             afterSpace_ = false;
@@ -497,6 +559,154 @@ private:
     zip_error_t error_;
 };
 
+// content.xml deflated before it goes into the package, in blocks of kDeflateBlock bytes of the
+// part, up to kDeflateThreads of them at once, each on a thread of its own: most of an odt
+// conversion is deflate. Each block is primed with the 32 KB of the part before it (so that it
+// loses little against one stream) and ends on a byte boundary (a sync flush), the last with the
+// stream's end, so that the blocks one after another are one deflate stream. The bytes depend
+// on the level and the block size alone, never on the threads.
+class DeflatedContent {
+public:
+    // Reads the part from `read` (as libzip would) and deflates it; false when reading, deflate
+    // or the spool failed.
+    template <typename Read>
+    bool Make(Read read, int level) {
+        level_ = level;
+        std::array<Block, kDeflateThreads> blocks;
+        std::string window;  // the last 32 KB of the part before the blocks being deflated
+        for (bool end = false; !end;) {
+            size_t used = 0;
+            for (; used < blocks.size() && !end; ++used) {
+                Block &b = blocks[used];
+                b.in.resize(kDeflateBlock);
+                size_t got = 0;
+                while (got < kDeflateBlock) {
+                    const zip_int64_t n = read(b.in.data() + got, kDeflateBlock - got);
+                    if (n < 0) return false;
+                    if (n == 0) {
+                        end = true;
+                        break;
+                    }
+                    got += static_cast<size_t>(n);
+                }
+                b.in.resize(got);
+                b.last = end;
+                b.dictionary = window;
+                window = Tail(window, b.in);
+                crc_ = crc32_z(crc_, reinterpret_cast<const Bytef *>(b.in.data()), b.in.size());
+                size_ += b.in.size();
+            }
+            if (!DeflateAll(blocks.data(), used)) return false;
+            for (size_t i = 0; i < used; ++i) {
+                out_.Append(blocks[i].out);
+                compressedSize_ += blocks[i].out.size();
+            }
+        }
+        return !out_.Failed();
+    }
+
+    uint64_t Size() const { return size_; }
+    uint64_t CompressedSize() const { return compressedSize_; }
+    uint32_t Crc() const { return static_cast<uint32_t>(crc_); }
+    Spool &Compressed() { return out_; }
+
+private:
+    static constexpr size_t kDeflateBlock = 256 * 1024;
+    static constexpr size_t kDeflateThreads = 4;
+    static constexpr size_t kWindow = 32 * 1024;
+
+    struct Block {
+        std::string in, dictionary, out;
+        bool last = false;
+        bool ok = false;
+    };
+
+    static std::string Tail(const std::string &before, const std::string &in) {
+        if (in.size() >= kWindow) return in.substr(in.size() - kWindow);
+        std::string joined = before + in;
+        return joined.size() > kWindow ? joined.substr(joined.size() - kWindow) : joined;
+    }
+
+    bool DeflateAll(Block *blocks, size_t count) {
+        std::vector<std::thread> threads;
+        for (size_t i = 1; i < count; ++i)
+            threads.emplace_back(Deflate, std::ref(blocks[i]), level_);
+        if (count > 0) Deflate(blocks[0], level_);
+        for (std::thread &t : threads) t.join();
+        for (size_t i = 0; i < count; ++i) {
+            if (!blocks[i].ok) return false;
+        }
+        return true;
+    }
+
+    static void Deflate(Block &b, int level) {
+        b.ok = false;
+        z_stream z{};
+        if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+        bool ok = b.dictionary.empty() ||
+                  deflateSetDictionary(&z, reinterpret_cast<const Bytef *>(b.dictionary.data()),
+                                       static_cast<uInt>(b.dictionary.size())) == Z_OK;
+        b.out.resize(deflateBound(&z, static_cast<uLong>(b.in.size())) + 16);
+        z.next_in = reinterpret_cast<Bytef *>(b.in.data());
+        z.avail_in = static_cast<uInt>(b.in.size());
+        z.next_out = reinterpret_cast<Bytef *>(b.out.data());
+        z.avail_out = static_cast<uInt>(b.out.size());
+        const int result = ok ? deflate(&z, b.last ? Z_FINISH : Z_SYNC_FLUSH) : Z_STREAM_ERROR;
+        ok = ok && (b.last ? result == Z_STREAM_END : result == Z_OK) && z.avail_in == 0;
+        b.out.resize(b.out.size() - z.avail_out);
+        deflateEnd(&z);
+        b.ok = ok;
+    }
+
+    int level_ = Z_DEFAULT_COMPRESSION;
+    uLong crc_ = crc32_z(0, nullptr, 0);
+    uint64_t size_ = 0, compressedSize_ = 0;
+    Spool out_;
+};
+
+// The deflated content.xml as libzip reads it: already compressed, with its sizes and CRC, so
+// that libzip copies it into the package as it is.
+zip_int64_t DeflatedCallback(void *self, void *data, zip_uint64_t length,
+                             zip_source_cmd_t command) {
+    auto *content = static_cast<DeflatedContent *>(self);
+    switch (command) {
+    case ZIP_SOURCE_OPEN: return content->Compressed().Rewind() ? 0 : -1;
+    case ZIP_SOURCE_READ: {
+        const size_t n =
+            content->Compressed().Read(static_cast<char *>(data),
+                                       static_cast<size_t>(std::min<zip_uint64_t>(length,
+                                                                                  1 << 20)));
+        return content->Compressed().Failed() ? -1 : static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE: return 0;
+    case ZIP_SOURCE_STAT: {
+        auto *st = static_cast<zip_stat_t *>(data);
+        zip_stat_init(st);
+        st->size = content->Size();
+        st->comp_size = content->CompressedSize();
+        st->crc = content->Crc();
+        st->comp_method = ZIP_CM_DEFLATE;
+        st->encryption_method = ZIP_EM_NONE;
+        st->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
+                     ZIP_STAT_ENCRYPTION_METHOD;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR: {
+        zip_error_t error;
+        zip_error_init_with_code(&error, ZIP_ER_READ);
+        const zip_int64_t n = zip_error_to_data(&error, data, length);
+        zip_error_fini(&error);
+        return n;
+    }
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              -1);
+    default: return -1;
+    }
+}
+
 // Sets an entry's compression (stored, or deflate at `level`) and its fixed time.
 bool SetEntry(zip_t *zip, zip_int64_t index, bool store, int level) {
     const auto i = static_cast<zip_uint64_t>(index);
@@ -513,6 +723,19 @@ bool AddSource(zip_t *zip, const char *name, zip_source_t *source, bool store, i
         return false;
     }
     return SetEntry(zip, index, store, level);
+}
+
+// Adds an entry whose data is deflated already (libzip keeps it as it is: the source says
+// which method it has, and the entry asks for no other).
+bool AddDeflated(zip_t *zip, const char *name, DeflatedContent &content) {
+    zip_source_t *source = zip_source_function(zip, DeflatedCallback, &content);
+    if (!source) return false;
+    const zip_int64_t index = zip_file_add(zip, name, source, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(source);
+        return false;
+    }
+    return zip_file_set_mtime(zip, static_cast<zip_uint64_t>(index), kEntryTime, 0) == 0;
 }
 
 // Adds an entry to the archive from memory that lives until zip_close.
@@ -807,9 +1030,14 @@ private:
         const int level = options_.deflateLevel;
         // The order of the entries is the order of the calls: mimetype first.
         ok = ok && AddBuffer(zip, "mimetype", mimetype, true, level);
-        ok = ok &&
-             AddSource(zip, "content.xml",
-                       zip_source_function(zip, ContentSource::Callback, &content), false, level);
+        DeflatedContent deflated;
+        ok = ok && ContentSource::Callback(&content, nullptr, 0, ZIP_SOURCE_OPEN) == 0 &&
+             deflated.Make(
+                 [&content](char *to, size_t n) {
+                     return ContentSource::Callback(&content, to, n, ZIP_SOURCE_READ);
+                 },
+                 level);
+        ok = ok && AddDeflated(zip, "content.xml", deflated);
         ok = ok && AddBuffer(zip, "styles.xml", styles, false, level);
         ok = ok && AddBuffer(zip, "meta.xml", meta, false, level);
         ok = ok && AddBuffer(zip, "META-INF/manifest.xml", manifest, false, level);
