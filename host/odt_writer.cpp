@@ -379,8 +379,10 @@ public:
         return out;
     }
 
-    // Appends the paragraph's markup and a line end to `to`; false when its spool failed.
-    bool FinishInto(const std::string &styleName, Spool &to) {
+    // Appends the paragraph's markup and a line end to `to` (a spool or a deflate stream);
+    // false when its spool failed.
+    template <typename Sink>
+    bool FinishInto(const std::string &styleName, Sink &to) {
         FlushSpaces();
         CloseRun();
         to.Append("<text:p text:style-name=\"");
@@ -465,247 +467,245 @@ struct Subdoc {
 
 // ---- The package ---------------------------------------------------------------------------
 
-// content.xml as libzip reads it while it makes the package: its head, the automatic styles,
-// the middle and the body in turn, straight from their spools, so that the part is never
-// assembled in memory nor copied first.
-class ContentSource {
-public:
-    ContentSource(std::string head, Spool &styles, std::string middle, Spool &body,
-                  std::string tail)
-        : head_(std::move(head)), middle_(std::move(middle)),
-          tail_(std::move(tail)), pieces_{{{&head_, nullptr},
-                                           {nullptr, &styles},
-                                           {&middle_, nullptr},
-                                           {nullptr, &body},
-                                           {&tail_, nullptr}}} {
-        zip_error_init(&error_);
+// content.xml is deflated as it is written, in blocks of kDeflateBlock bytes, kDeflateThreads
+// blocks at once, each on a thread of its own, while the conversion goes on: most of an odt
+// conversion is deflate. Each block is primed with the 32 KB of the part before it (so that it
+// loses little against one stream) and ends on a byte boundary (a sync flush), the last one of
+// the file with the stream's end, so that the blocks one after another are one deflate stream.
+// The body is deflated as its paragraphs come; its head (the fonts and the automatic styles,
+// known only at the end) and its tail after it, each a stream part of its own; the body's first
+// block has no primer (what stands before it is not known yet). The bytes depend on the level
+// and the block size alone, never on the threads or their timing.
+constexpr size_t kDeflateBlock = 256 * 1024;
+constexpr size_t kDeflateThreads = 4;
+constexpr size_t kDeflateWindow = 32 * 1024;
+
+struct DeflateBlock {
+    std::string in, dictionary, out;
+    bool last = false;
+    bool ok = false;
+};
+
+void Deflate(DeflateBlock &b, int level) {
+    b.ok = false;
+    z_stream z{};
+    if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+    bool ok = b.dictionary.empty() ||
+              deflateSetDictionary(&z, reinterpret_cast<const Bytef *>(b.dictionary.data()),
+                                   static_cast<uInt>(b.dictionary.size())) == Z_OK;
+    b.out.resize(deflateBound(&z, static_cast<uLong>(b.in.size())) + 16);
+    z.next_in = reinterpret_cast<Bytef *>(b.in.data());
+    z.avail_in = static_cast<uInt>(b.in.size());
+    z.next_out = reinterpret_cast<Bytef *>(b.out.data());
+    z.avail_out = static_cast<uInt>(b.out.size());
+    const int result = ok ? deflate(&z, b.last ? Z_FINISH : Z_SYNC_FLUSH) : Z_STREAM_ERROR;
+    ok = ok && (b.last ? result == Z_STREAM_END : result == Z_OK) && z.avail_in == 0;
+    b.out.resize(b.out.size() - z.avail_out);
+    deflateEnd(&z);
+    b.ok = ok;
+}
+
+// Deflates `count` blocks, all but the first on threads of their own (on this one when a thread
+// cannot be started).
+void DeflateAll(DeflateBlock *blocks, size_t count, int level) {
+    std::vector<std::thread> threads;
+    size_t here = 0;
+    for (size_t i = 1; i < count; ++i) {
+        try {
+            threads.emplace_back(Deflate, std::ref(blocks[i]), level);
+        } catch (const std::exception &) {
+            break;
+        }
+        here = i;
     }
-    ~ContentSource() { zip_error_fini(&error_); }
+    if (count > 0) Deflate(blocks[0], level);
+    for (size_t i = here + 1; i < count; ++i) Deflate(blocks[i], level);
+    for (std::thread &t : threads) t.join();
+}
+
+// One part of content.xml, deflated as it is appended: a batch of full blocks goes to a worker
+// thread while the next batch fills.
+class DeflateStream {
+public:
+    explicit DeflateStream(int level) : level_(level) {}
+    DeflateStream(const DeflateStream &) = delete;
+    DeflateStream &operator=(const DeflateStream &) = delete;
+    ~DeflateStream() { Wait(); }
+
+    // The 32 KB of the file before this part, the first block's primer.
+    void Prime(const std::string &window) {
+        window_ = window;
+        filling_[0].dictionary = window;
+    }
+
+    void Append(std::string_view text) {
+        size_ += text.size();
+        crc_ = crc32_z(crc_, reinterpret_cast<const Bytef *>(text.data()), text.size());
+        while (!text.empty()) {
+            DeflateBlock &b = filling_[filled_];
+            const size_t n = std::min(text.size(), kDeflateBlock - b.in.size());
+            b.in.append(text.data(), n);
+            text.remove_prefix(n);
+            if (b.in.size() < kDeflateBlock) break;
+            window_ = b.in.substr(b.in.size() - kDeflateWindow);
+            if (++filled_ == filling_.size()) Submit();
+            filling_[filled_].dictionary = window_;
+        }
+    }
+
+    // Appends everything `other` holds, then empties it; false when reading it failed.
+    bool Take(Spool &other) {
+        if (!other.Rewind()) return false;
+        char chunk[1 << 15];
+        for (size_t n; (n = other.Read(chunk, sizeof chunk)) > 0;) Append({chunk, n});
+        const bool ok = !other.Failed();
+        other.Clear();
+        return ok;
+    }
+
+    // Deflates what is left; `last`: the part ends the file's stream. False when deflate or the
+    // spool failed.
+    bool Finish(bool last) {
+        Wait();
+        window_ = Window();
+        size_t count = filled_ + (filling_[filled_].in.empty() ? 0 : 1);
+        if (last && count == 0) count = 1;  // the stream's end, after nothing
+        if (count > 0) {
+            filling_[count - 1].last = last;
+            DeflateAll(filling_.data(), count, level_);
+            Collect(filling_.data(), count);
+        }
+        for (DeflateBlock &b : filling_) b.in.clear();
+        filled_ = 0;
+        filling_[0].dictionary = window_;
+        return !failed_ && !out_.Failed();
+    }
+
+    // The last 32 KB of the part: the next part's primer.
+    std::string Window() const {
+        const std::string &open = filling_[filled_].in;
+        if (open.size() >= kDeflateWindow) return open.substr(open.size() - kDeflateWindow);
+        const std::string joined = window_ + open;
+        return joined.size() > kDeflateWindow ? joined.substr(joined.size() - kDeflateWindow)
+                                              : joined;
+    }
+
+    uint64_t Size() const { return size_; }
+    uint64_t CompressedSize() const { return out_.Size(); }
+    uLong Crc() const { return crc_; }
+    Spool &Compressed() { return out_; }
+
+private:
+    void Submit() {
+        Wait();
+        std::swap(filling_, working_);
+        working_count_ = filling_.size();
+        for (DeflateBlock &b : filling_) b.in.clear();
+        filled_ = 0;
+        try {
+            worker_ = std::thread(DeflateAll, working_.data(), working_count_, level_);
+        } catch (const std::exception &) {
+            DeflateAll(working_.data(), working_count_, level_);
+        }
+    }
+
+    // The worker's blocks, once it is done, go to the spool in order.
+    void Wait() {
+        if (worker_.joinable()) worker_.join();
+        Collect(working_.data(), working_count_);
+        working_count_ = 0;
+    }
+
+    void Collect(DeflateBlock *blocks, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            if (!blocks[i].ok) failed_ = true;
+            out_.Append(blocks[i].out);
+            blocks[i].out.clear();
+        }
+    }
+
+    int level_;
+    std::array<DeflateBlock, kDeflateThreads> filling_, working_;
+    size_t filled_ = 0;         // full blocks in filling_; the next one is being filled
+    size_t working_count_ = 0;  // blocks of working_ the worker deflates
+    std::thread worker_;
+    std::string window_;  // the last 32 KB of the full blocks
+    uLong crc_ = crc32_z(0, nullptr, 0);
+    uint64_t size_ = 0;
+    bool failed_ = false;
+    Spool out_;
+};
+
+// The deflated content.xml as libzip reads it: its parts in turn, already compressed, with the
+// whole's sizes and CRC, so that libzip copies it into the package as it is.
+class DeflatedContent {
+public:
+    DeflatedContent(DeflateStream &head, DeflateStream &body, DeflateStream &tail)
+        : parts_{&head, &body, &tail} {}
 
     static zip_int64_t Callback(void *self, void *data, zip_uint64_t length,
                                 zip_source_cmd_t command) {
-        return static_cast<ContentSource *>(self)->Handle(data, length, command);
+        return static_cast<DeflatedContent *>(self)->Handle(data, length, command);
     }
 
 private:
-    struct Piece {
-        const std::string *text;
-        Spool *spool;
-    };
-
     zip_int64_t Handle(void *data, zip_uint64_t length, zip_source_cmd_t command) {
         switch (command) {
-        case ZIP_SOURCE_OPEN: return Open();
-        case ZIP_SOURCE_READ: return Read(static_cast<char *>(data), length);
+        case ZIP_SOURCE_OPEN:
+            part_ = 0;
+            for (DeflateStream *p : parts_) {
+                if (!p->Compressed().Rewind()) return -1;
+            }
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const size_t room = static_cast<size_t>(std::min<zip_uint64_t>(length, 1 << 20));
+            while (part_ < parts_.size()) {
+                Spool &s = parts_[part_]->Compressed();
+                const size_t n = s.Read(static_cast<char *>(data), room);
+                if (s.Failed()) return -1;
+                if (n > 0) return static_cast<zip_int64_t>(n);
+                ++part_;
+            }
+            return 0;
+        }
         case ZIP_SOURCE_CLOSE:
         case ZIP_SOURCE_FREE: return 0;
         case ZIP_SOURCE_STAT: {
             auto *st = static_cast<zip_stat_t *>(data);
             zip_stat_init(st);
-            st->size = 0;
-            for (const Piece &p : pieces_) st->size += p.text ? p.text->size() : p.spool->Size();
-            st->valid |= ZIP_STAT_SIZE;
+            uLong crc = parts_[0]->Crc();
+            st->size = st->comp_size = 0;
+            for (const DeflateStream *p : parts_) {
+                if (p != parts_[0])
+                    crc = crc32_combine(crc, p->Crc(), static_cast<z_off_t>(p->Size()));
+                st->size += p->Size();
+                st->comp_size += p->CompressedSize();
+            }
+            st->crc = static_cast<zip_uint32_t>(crc);
+            st->comp_method = ZIP_CM_DEFLATE;
+            st->encryption_method = ZIP_EM_NONE;
+            st->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
+                         ZIP_STAT_ENCRYPTION_METHOD;
             return sizeof(zip_stat_t);
         }
-        case ZIP_SOURCE_ERROR: return zip_error_to_data(&error_, data, length);
+        case ZIP_SOURCE_ERROR: {
+            zip_error_t error;
+            zip_error_init_with_code(&error, ZIP_ER_READ);
+            const zip_int64_t n = zip_error_to_data(&error, data, length);
+            zip_error_fini(&error);
+            return n;
+        }
         case ZIP_SOURCE_SUPPORTS:
             return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
                                                   ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                                   ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-        default: zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0); return -1;
+        default: return -1;
         }
     }
 
-    zip_int64_t Open() {
-        piece_ = 0;
-        offset_ = 0;
-        for (const Piece &p : pieces_) {
-            if (p.spool && !p.spool->Rewind()) {
-                zip_error_set(&error_, ZIP_ER_READ, errno);
-                return -1;
-            }
-        }
-        return 0;
-    }
-
-    zip_int64_t Read(char *to, zip_uint64_t length) {
-        zip_uint64_t done = 0;
-        while (done < length && piece_ < pieces_.size()) {
-            const Piece &p = pieces_[piece_];
-            const size_t room = static_cast<size_t>(std::min<zip_uint64_t>(length - done, 1 << 20));
-            size_t n = 0;
-            if (p.text) {
-                n = p.text->copy(to + done, room, offset_);
-                offset_ += n;
-            } else {
-                n = p.spool->Read(to + done, room);
-            }
-            if (n == 0) {
-                if (p.spool && p.spool->Failed()) {  // a read error, not the spool's end
-                    zip_error_set(&error_, ZIP_ER_READ, errno);
-                    return -1;
-                }
-                ++piece_;
-                offset_ = 0;
-            }
-            done += n;
-        }
-        return static_cast<zip_int64_t>(done);
-    }
-
-    std::string head_, middle_, tail_;
-    std::array<Piece, 5> pieces_;
-    size_t piece_ = 0, offset_ = 0;
-    zip_error_t error_;
+    std::array<DeflateStream *, 3> parts_;
+    size_t part_ = 0;
 };
-
-// content.xml deflated before it goes into the package, in blocks of kDeflateBlock bytes of the
-// part, up to kDeflateThreads of them at once, each on a thread of its own: most of an odt
-// conversion is deflate. Each block is primed with the 32 KB of the part before it (so that it
-// loses little against one stream) and ends on a byte boundary (a sync flush), the last with the
-// stream's end, so that the blocks one after another are one deflate stream. The bytes depend
-// on the level and the block size alone, never on the threads.
-class DeflatedContent {
-public:
-    // Reads the part from `read` (as libzip would) and deflates it; false when reading, deflate
-    // or the spool failed.
-    template <typename Read>
-    bool Make(Read read, int level) {
-        level_ = level;
-        std::array<Block, kDeflateThreads> blocks;
-        std::string window;  // the last 32 KB of the part before the blocks being deflated
-        for (bool end = false; !end;) {
-            size_t used = 0;
-            for (; used < blocks.size() && !end; ++used) {
-                Block &b = blocks[used];
-                b.in.resize(kDeflateBlock);
-                size_t got = 0;
-                while (got < kDeflateBlock) {
-                    const zip_int64_t n = read(b.in.data() + got, kDeflateBlock - got);
-                    if (n < 0) return false;
-                    if (n == 0) {
-                        end = true;
-                        break;
-                    }
-                    got += static_cast<size_t>(n);
-                }
-                b.in.resize(got);
-                b.last = end;
-                b.dictionary = window;
-                window = Tail(window, b.in);
-                crc_ = crc32_z(crc_, reinterpret_cast<const Bytef *>(b.in.data()), b.in.size());
-                size_ += b.in.size();
-            }
-            if (!DeflateAll(blocks.data(), used)) return false;
-            for (size_t i = 0; i < used; ++i) {
-                out_.Append(blocks[i].out);
-                compressedSize_ += blocks[i].out.size();
-            }
-        }
-        return !out_.Failed();
-    }
-
-    uint64_t Size() const { return size_; }
-    uint64_t CompressedSize() const { return compressedSize_; }
-    uint32_t Crc() const { return static_cast<uint32_t>(crc_); }
-    Spool &Compressed() { return out_; }
-
-private:
-    static constexpr size_t kDeflateBlock = 256 * 1024;
-    static constexpr size_t kDeflateThreads = 4;
-    static constexpr size_t kWindow = 32 * 1024;
-
-    struct Block {
-        std::string in, dictionary, out;
-        bool last = false;
-        bool ok = false;
-    };
-
-    static std::string Tail(const std::string &before, const std::string &in) {
-        if (in.size() >= kWindow) return in.substr(in.size() - kWindow);
-        std::string joined = before + in;
-        return joined.size() > kWindow ? joined.substr(joined.size() - kWindow) : joined;
-    }
-
-    bool DeflateAll(Block *blocks, size_t count) {
-        std::vector<std::thread> threads;
-        for (size_t i = 1; i < count; ++i)
-            threads.emplace_back(Deflate, std::ref(blocks[i]), level_);
-        if (count > 0) Deflate(blocks[0], level_);
-        for (std::thread &t : threads) t.join();
-        for (size_t i = 0; i < count; ++i) {
-            if (!blocks[i].ok) return false;
-        }
-        return true;
-    }
-
-    static void Deflate(Block &b, int level) {
-        b.ok = false;
-        z_stream z{};
-        if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
-        bool ok = b.dictionary.empty() ||
-                  deflateSetDictionary(&z, reinterpret_cast<const Bytef *>(b.dictionary.data()),
-                                       static_cast<uInt>(b.dictionary.size())) == Z_OK;
-        b.out.resize(deflateBound(&z, static_cast<uLong>(b.in.size())) + 16);
-        z.next_in = reinterpret_cast<Bytef *>(b.in.data());
-        z.avail_in = static_cast<uInt>(b.in.size());
-        z.next_out = reinterpret_cast<Bytef *>(b.out.data());
-        z.avail_out = static_cast<uInt>(b.out.size());
-        const int result = ok ? deflate(&z, b.last ? Z_FINISH : Z_SYNC_FLUSH) : Z_STREAM_ERROR;
-        ok = ok && (b.last ? result == Z_STREAM_END : result == Z_OK) && z.avail_in == 0;
-        b.out.resize(b.out.size() - z.avail_out);
-        deflateEnd(&z);
-        b.ok = ok;
-    }
-
-    int level_ = Z_DEFAULT_COMPRESSION;
-    uLong crc_ = crc32_z(0, nullptr, 0);
-    uint64_t size_ = 0, compressedSize_ = 0;
-    Spool out_;
-};
-
-// The deflated content.xml as libzip reads it: already compressed, with its sizes and CRC, so
-// that libzip copies it into the package as it is.
-zip_int64_t DeflatedCallback(void *self, void *data, zip_uint64_t length,
-                             zip_source_cmd_t command) {
-    auto *content = static_cast<DeflatedContent *>(self);
-    switch (command) {
-    case ZIP_SOURCE_OPEN: return content->Compressed().Rewind() ? 0 : -1;
-    case ZIP_SOURCE_READ: {
-        const size_t n =
-            content->Compressed().Read(static_cast<char *>(data),
-                                       static_cast<size_t>(std::min<zip_uint64_t>(length,
-                                                                                  1 << 20)));
-        return content->Compressed().Failed() ? -1 : static_cast<zip_int64_t>(n);
-    }
-    case ZIP_SOURCE_CLOSE:
-    case ZIP_SOURCE_FREE: return 0;
-    case ZIP_SOURCE_STAT: {
-        auto *st = static_cast<zip_stat_t *>(data);
-        zip_stat_init(st);
-        st->size = content->Size();
-        st->comp_size = content->CompressedSize();
-        st->crc = content->Crc();
-        st->comp_method = ZIP_CM_DEFLATE;
-        st->encryption_method = ZIP_EM_NONE;
-        st->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
-                     ZIP_STAT_ENCRYPTION_METHOD;
-        return sizeof(zip_stat_t);
-    }
-    case ZIP_SOURCE_ERROR: {
-        zip_error_t error;
-        zip_error_init_with_code(&error, ZIP_ER_READ);
-        const zip_int64_t n = zip_error_to_data(&error, data, length);
-        zip_error_fini(&error);
-        return n;
-    }
-    case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-                                              -1);
-    default: return -1;
-    }
-}
 
 // Sets an entry's compression (stored, or deflate at `level`) and its fixed time.
 bool SetEntry(zip_t *zip, zip_int64_t index, bool store, int level) {
@@ -728,7 +728,7 @@ bool AddSource(zip_t *zip, const char *name, zip_source_t *source, bool store, i
 // Adds an entry whose data is deflated already (libzip keeps it as it is: the source says
 // which method it has, and the entry asks for no other).
 bool AddDeflated(zip_t *zip, const char *name, DeflatedContent &content) {
-    zip_source_t *source = zip_source_function(zip, DeflatedCallback, &content);
+    zip_source_t *source = zip_source_function(zip, DeflatedContent::Callback, &content);
     if (!source) return false;
     const zip_int64_t index = zip_file_add(zip, name, source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
@@ -777,7 +777,8 @@ class OdtWriter : public FormattedSink {
 public:
     OdtWriter(std::ostream &out, OdtOptions options, std::string *failure)
         : out_(out), options_(std::move(options)), failure_(failure), styles_(styleSpool_),
-          body_(styles_, faces_, true), subdocPara_(styles_, faces_, false) {
+          body_(styles_, faces_, true), subdocPara_(styles_, faces_, false),
+          bodyDeflate_(options_.deflateLevel) {
         faces_[0] = kDefaultFaceName;
     }
 
@@ -855,7 +856,8 @@ public:
             const std::string text = "[The document is damaged here: " + *damage_ +
                                      ". The text before this point is complete.]";
             for (char32_t c : Utf32Of(text)) body_.Char(c, italic);
-            if (!body_.FinishInto(styles_.Paragraph(ParaFormat{}, ""), spool_)) spoolFailed_ = true;
+            if (!body_.FinishInto(styles_.Paragraph(ParaFormat{}, ""), bodyDeflate_))
+                spoolFailed_ = true;
         }
         sections_.Finish();
         std::string failure;
@@ -872,7 +874,7 @@ private:
     void EndSubdocParagraph() { subdoc_->xml += subdocPara_.Finish(styles_.Paragraph(para_, "")); }
 
     void WriteBodyParagraph() {
-        if (!body_.FinishInto(styles_.Paragraph(BodyFormat(), masterPage_), spool_))
+        if (!body_.FinishInto(styles_.Paragraph(BodyFormat(), masterPage_), bodyDeflate_))
             spoolFailed_ = true;
         para_.pageBreakBefore = false;
         masterPage_.clear();
@@ -1002,7 +1004,7 @@ private:
     // Makes the package and copies it to the output; false when that fails, with what could not
     // be made and why in *failure (left alone when only the output stream failed).
     bool WritePackage(std::string *failure) {
-        if (spoolFailed_ || styleSpool_.Failed() || spool_.Failed()) {
+        if (spoolFailed_ || styleSpool_.Failed() || !bodyDeflate_.Finish(false)) {
             *failure =
                 std::string("cannot write content.xml's temporary file: ") + std::strerror(errno);
             return false;
@@ -1011,11 +1013,23 @@ private:
         const std::string meta = MetaXml();
         const std::string manifest = ManifestXml();
         const std::string mimetype = kMimeType;
-        ContentSource content(
-            std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content") +
-                kNamespaces + ">" + FaceDecls() + "<office:automatic-styles>",
-            styleSpool_, "</office:automatic-styles><office:body><office:text>\n", spool_,
-            "</office:text></office:body></office:document-content>\n");
+        const int level = options_.deflateLevel;
+        DeflateStream head(level), tail(level);
+        head.Append(std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") +
+                    "<office:document-content" + kNamespaces + ">" + FaceDecls() +
+                    "<office:automatic-styles>");
+        bool made = head.Take(styleSpool_);
+        head.Append("</office:automatic-styles><office:body><office:text>\n");
+        made = head.Finish(false) && made;
+        tail.Prime(bodyDeflate_.Window());
+        tail.Append("</office:text></office:body></office:document-content>\n");
+        made = tail.Finish(true) && made;
+        if (!made) {
+            *failure =
+                std::string("cannot write content.xml's temporary file: ") + std::strerror(errno);
+            return false;
+        }
+        DeflatedContent content(head, bodyDeflate_, tail);
         const std::string path = TemporaryPath(failure);
         if (path.empty()) return false;
         int error = 0;
@@ -1027,17 +1041,9 @@ private:
             *failure = path + ": cannot make the package: " + zip_error_strerror(&why);
             zip_error_fini(&why);
         }
-        const int level = options_.deflateLevel;
         // The order of the entries is the order of the calls: mimetype first.
         ok = ok && AddBuffer(zip, "mimetype", mimetype, true, level);
-        DeflatedContent deflated;
-        ok = ok && ContentSource::Callback(&content, nullptr, 0, ZIP_SOURCE_OPEN) == 0 &&
-             deflated.Make(
-                 [&content](char *to, size_t n) {
-                     return ContentSource::Callback(&content, to, n, ZIP_SOURCE_READ);
-                 },
-                 level);
-        ok = ok && AddDeflated(zip, "content.xml", deflated);
+        ok = ok && AddDeflated(zip, "content.xml", content);
         ok = ok && AddBuffer(zip, "styles.xml", styles, false, level);
         ok = ok && AddBuffer(zip, "meta.xml", meta, false, level);
         ok = ok && AddBuffer(zip, "META-INF/manifest.xml", manifest, false, level);
@@ -1064,7 +1070,7 @@ private:
     AutomaticStyles styles_;
     Paragraph body_, subdocPara_;
     std::optional<Subdoc> subdoc_;
-    Spool spool_;  // content.xml's body
+    DeflateStream bodyDeflate_;  // content.xml's body, deflated as it is written
     bool spoolFailed_ = false;
     PageSections sections_;
     std::string masterPage_;
