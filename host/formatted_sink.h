@@ -210,7 +210,7 @@ public:
     size_t Read(char *to, size_t capacity);
     // A write or read of the temporary file failed.
     bool Failed() const { return failed_; }
-    // Everything is dropped; the temporary file, if any, is kept for the next text.
+    // Everything is dropped and the temporary file, if any, closed: the next text starts anew.
     void Clear();
 
 private:
@@ -231,9 +231,8 @@ struct ByteText {
 };
 using ByteTexts = std::array<ByteText, 256>;
 
-// Appends the texts of `count` bytes (none a space, for a table that has spaces) to `out`
-// through a stack buffer: each entry is copied whole, a fixed-size copy, and the end moves by
-// its size.
+// Appends the texts of `count` bytes to `out` through a stack buffer: each entry is copied
+// whole, a fixed-size copy, and the end moves by its size (an entry of size 0 adds nothing).
 inline void AppendByteTexts(std::string &out, const uint8_t *bytes, size_t count,
                             const ByteTexts &table) {
     char chunk[4096];
