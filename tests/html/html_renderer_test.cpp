@@ -531,3 +531,39 @@ TEST(HtmlRenderer, ManyNotesComeOutWholeAndInOrder) {
 
 }  // namespace
 }  // namespace mwp1::test
+
+namespace mwp1::test {
+namespace {
+
+// A paragraph longer than the renderer holds in memory comes out whole and in order, as one
+// paragraph, also when a tab after its long start makes it a tabbed line; the next one follows.
+TEST(HtmlRenderer, AParagraphLongerThanItsMemoryComesOutWhole) {
+    for (const bool tabbed : {false, true}) {
+        SCOPED_TRACE(tabbed ? "tabbed" : "untabbed");
+        DocumentBuilder b;
+        for (int i = 0; i < 20000; ++i) {
+            if (i % 5 == 0) b.Byte(0x9D).Text("w" + std::to_string(i)).Byte(0x9C).Text(" ");
+            else b.Text("w" + std::to_string(i) + " ");
+        }
+        if (tabbed) b.Tab().Text("after the tab");
+        const std::string html = Html(b.Paragraph().Text("next").Paragraph().Build());
+        WellFormed(html);
+        const size_t first = html.find(tabbed ? "<p class=\"tabbed\">" : "<p><b>w0</b> ");
+        ASSERT_NE(first, std::string::npos) << html.substr(0, 2000);
+        size_t at = first;
+        for (int i = 0; i < 20000; ++i) {
+            const std::string word =
+                i % 5 == 0 ? "<b>w" + std::to_string(i) + "</b> " : "w" + std::to_string(i) + " ";
+            at = html.find(word, at);
+            ASSERT_NE(at, std::string::npos) << "word " << i;
+        }
+        const size_t end = html.find("</p>", at);
+        EXPECT_EQ(html.find("<p", first + 1), html.find("<p>next</p>"));
+        if (tabbed) {
+            EXPECT_LT(html.find("after the tab", at), end);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace mwp1::test
