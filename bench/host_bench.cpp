@@ -2,9 +2,10 @@
 // documents, measured in one run. Prints figures; passes or fails nothing.
 //
 //   mwp1_host_bench --mwp1 PATH [--dir DIR] [--rounds N] [--sizes 1M,16M,64M] [--jobs 1,2,4,8]
+//                   [--output-sizes 1M,16M,64M,256M] [--only outputs]
 //
 // Writes the benchmark's documents (bench_documents.h, the same bytes as mwp1_bench reads) to
-// DIR, then prints four tables:
+// DIR, then prints six tables:
 //   1. elapsed time of `mwp1 text`, `wpd2text`, `mwp1 html` and `wpd2html` (Debian's
 //      libwpd-tools) on the 16 MB documents, the four commands in alternation, best and median
 //      of N rounds, and the ratios wpd2text / mwp1 text and wpd2html / mwp1 html;
@@ -13,7 +14,13 @@
 //   3. peak resident memory (the child's ru_maxrss) of `mwp1 text` and `mwp1 html`, format
 //      check on, by document size;
 //   4. `mwp1 text -j N -o DIR` on 64 files of 1 MB: files per second by N, the speed-up over
-//      N = 1, and whether every output equals the serial run's.
+//      N = 1, and whether every output equals the serial run's;
+//   5. every subcommand (text, html, rtf, odt, trace, identify) on formatting-heavy, mixed
+//      (notes) and prose documents: peak resident memory at 1, 16, 64 and 256 MB, and the time
+//      per MB at 16 MB with its multiple of text's, from interleaved rounds;
+//   6. `mwp1 odt` and `mwp1 rtf` against LibreOffice's own import of the same 1 MB documents
+//      (`soffice --headless --convert-to odt`), when soffice is installed.
+// `--only outputs` prints tables 5 and 6 alone (docs/PERFORMANCE.md's table).
 // Every command runs through mwp1_spawn (spawn.c), which measures it; its standard output goes
 // to /dev/null (tables 1 to 3) or to files (table 4). A command that fails is reported and its
 // figures left out.
@@ -56,7 +63,9 @@ std::string resultPath;    // where it writes its line
 // Runs `argv` through mwp1_spawn with standard output to `outPath` (standard error to
 // /dev/null): the elapsed time from its fork to the command's exit, and the command's peak
 // resident size.
-RunResult Run(const std::vector<std::string> &argv, const char *outPath = "/dev/null") {
+// `verdict`: the command's exit status 1 counts as done too (identify's "not this format").
+RunResult Run(const std::vector<std::string> &argv, const char *outPath = "/dev/null",
+              bool verdict = false) {
     RunResult r;
     std::vector<std::string> all = {spawnProgram, resultPath, outPath};
     all.insert(all.end(), argv.begin(), argv.end());
@@ -79,7 +88,7 @@ RunResult Run(const std::vector<std::string> &argv, const char *outPath = "/dev/
     const int fields =
         std::fscanf(result, "%lf %ld %d %lf", &r.seconds, &r.peakKiB, &exitStatus, &r.cpuSeconds);
     std::fclose(result);
-    r.ok = fields == 4 && exitStatus == 0;
+    r.ok = fields == 4 && (exitStatus == 0 || (verdict && exitStatus == 1));
     return r;
 }
 
@@ -107,7 +116,16 @@ struct Options {
     int rounds = 3;
     std::vector<size_t> sizes{size_t{1} << 20, size_t{16} << 20, size_t{64} << 20};
     std::vector<unsigned> jobs{1, 2, 4, 8};
+    std::vector<size_t> outputSizes{size_t{1} << 20, size_t{16} << 20, size_t{64} << 20,
+                                    size_t{256} << 20};
+    std::string only;  // "" every table; "outputs": tables 5 and 6 alone
 };
+
+std::string AbsolutePath(const std::string &path) {
+    if (!path.empty() && path[0] == '/') return path;
+    char here[4096];
+    return getcwd(here, sizeof here) ? std::string(here) + "/" + path : path;
+}
 
 bool WriteFile(const std::string &path, const std::vector<uint8_t> &bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -316,9 +334,146 @@ void Parallel(const Options &o) {
     }
 }
 
+// ---- 5. Every output: memory by size and kind, time per MB; 6. LibreOffice's own import ----
+
+// The three kinds the outputs are measured on, by what they hold.
+struct OutputKind {
+    DocumentKind kind;
+    const char *label;
+};
+constexpr OutputKind kOutputKinds[] = {
+    {DocumentKind::kFormatting, "formatting"},
+    {DocumentKind::kSubdocs, "mixed"},  // a footnote after most sentences, one page
+    {DocumentKind::kText, "prose"},
+};
+const char *const kSubcommands[] = {"text", "html", "rtf", "odt", "trace", "identify"};
+
+// The prose documents are judged plain text by the format check (their codes are few): the
+// conversions are forced, and identify's verdict is a result like any other.
+std::vector<std::string> OutputCommand(const Options &o, const char *subcommand,
+                                       const std::string &doc) {
+    if (std::strcmp(subcommand, "identify") == 0) return {o.mwp1, subcommand, doc};
+    return {o.mwp1, subcommand, "--force", doc};
+}
+
+RunResult RunOutput(const Options &o, const char *subcommand, const std::string &doc) {
+    return Run(OutputCommand(o, subcommand, doc), "/dev/null",
+               std::strcmp(subcommand, "identify") == 0);
+}
+
+void Outputs(const Options &o) {
+    const size_t timed = size_t{16} << 20;
+    std::printf(
+        "\n5. Every subcommand on the three kinds (formatting-heavy; mixed: notes after most "
+        "sentences,\n   one page; prose): peak resident memory in MiB (ru_maxrss, one run "
+        "each) by document\n   size, its rise from the first size, and the time per MB on "
+        "the %zu MB documents (median\n   of %d rounds, the subcommands in alternation) and "
+        "as a multiple of text's in the same rounds\n\n",
+        timed >> 20, o.rounds);
+    std::printf("   %-11s %-9s", "kind", "command");
+    for (size_t size : o.outputSizes) std::printf(" %8s", Label(size).c_str());
+    std::printf(" %8s %8s %8s\n", "rise", "ms/MB", "x text");
+    for (const OutputKind &k : kOutputKinds) {
+        std::vector<std::vector<double>> times(std::size(kSubcommands));
+        const std::string doc16 = Document(o, k.kind, timed);
+        for (int round = 0; round < o.rounds; ++round) {
+            for (size_t c = 0; c < std::size(kSubcommands); ++c) {
+                const RunResult r = RunOutput(o, kSubcommands[c], doc16);
+                if (r.ok) times[c].push_back(r.seconds);
+            }
+        }
+        const double text = times[0].empty() ? 0 : Median(times[0]);
+        for (size_t c = 0; c < std::size(kSubcommands); ++c) {
+            std::printf("   %-11s %-9s", k.label, kSubcommands[c]);
+            long first = -1, last = -1;
+            for (size_t size : o.outputSizes) {
+                const RunResult r = RunOutput(o, kSubcommands[c], Document(o, k.kind, size));
+                if (!r.ok) {
+                    std::printf(" %8s", "failed");
+                    continue;
+                }
+                if (first < 0) first = r.peakKiB;
+                last = r.peakKiB;
+                std::printf(" %8.1f", r.peakKiB / 1024.0);
+                std::fflush(stdout);
+            }
+            std::printf(" %8.1f", first < 0 ? 0.0 : (last - first) / 1024.0);
+            if (times[c].empty() || text <= 0) {
+                std::printf(" %8s %8s\n", "failed", "-");
+                continue;
+            }
+            const double median = Median(times[c]);
+            std::printf(" %8.2f %8.2f\n", 1e3 * median / (timed >> 20), median / text);
+            std::fflush(stdout);
+        }
+    }
+}
+
+// LibreOffice's import of the same documents, saved as OpenDocument: what a user would wait for
+// without mwp1. soffice is started for each conversion, as a user starts it; its profile is
+// made by one untimed run first.
+void AgainstLibreOffice(const Options &o) {
+    const size_t size = size_t{1} << 20;
+    std::printf("\n6. The %zu MB documents to OpenDocument: soffice --headless --convert-to odt "
+                "(LibreOffice's own\n   import of the format), mwp1 odt and mwp1 rtf; elapsed "
+                "seconds, median of %d rounds in\n   alternation; ratio = soffice's / mwp1's\n\n",
+                size >> 20, o.rounds);
+    if (!OnPath("soffice")) {
+        std::printf("   soffice not found (Debian: apt-get install libreoffice-writer-nogui)\n");
+        return;
+    }
+    const std::string profile = "file://" + AbsolutePath(o.dir) + "/soffice-profile";
+    const std::string outDir = o.dir + "/soffice-out";
+    mkdir(outDir.c_str(), 0755);
+    const auto soffice = [&](const std::string &doc) {
+        return std::vector<std::string>{"soffice",
+                                        "--headless",
+                                        "--norestore",
+                                        "-env:UserInstallation=" + profile,
+                                        "--convert-to",
+                                        "odt",
+                                        "--outdir",
+                                        outDir,
+                                        doc};
+    };
+    std::printf("   %-11s %10s %10s %8s %10s %8s\n", "kind", "soffice", "mwp1 odt", "ratio",
+                "mwp1 rtf", "ratio");
+    for (const OutputKind &k : kOutputKinds) {
+        // LibreOffice recognises the format by its bytes; the usual extension helps it choose.
+        const std::string wp = Document(o, k.kind, size);
+        const std::string doc = o.dir + "/" + k.label + "-1M.wpd";
+        struct stat st;
+        if (stat(doc.c_str(), &st) != 0 && link(wp.c_str(), doc.c_str()) != 0) {
+            std::printf("   %-11s cannot make %s\n", k.label, doc.c_str());
+            continue;
+        }
+        const std::string saved = outDir + "/" + k.label + "-1M.odt";
+        Run(soffice(doc));  // makes the profile; untimed
+        std::vector<double> lo, odt, rtf;
+        for (int round = 0; round < o.rounds; ++round) {
+            unlink(saved.c_str());
+            const RunResult l = Run(soffice(doc));
+            if (l.ok && stat(saved.c_str(), &st) == 0 && st.st_size > 0) lo.push_back(l.seconds);
+            const RunResult a = RunOutput(o, "odt", wp);
+            if (a.ok) odt.push_back(a.seconds);
+            const RunResult b = RunOutput(o, "rtf", wp);
+            if (b.ok) rtf.push_back(b.seconds);
+        }
+        if (lo.empty() || odt.empty() || rtf.empty()) {
+            std::printf("   %-11s %s\n", k.label,
+                        lo.empty() ? "soffice saved nothing" : "mwp1 failed");
+            continue;
+        }
+        std::printf("   %-11s %10.3f %10.4f %8.0f %10.4f %8.0f\n", k.label, Median(lo), Median(odt),
+                    Median(lo) / Median(odt), Median(rtf), Median(lo) / Median(rtf));
+        std::fflush(stdout);
+    }
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: mwp1_host_bench --mwp1 PATH [--dir DIR] [--rounds N] "
-                         "[--sizes 1M,16M,64M] [--jobs 1,2,4,8]\n");
+                         "[--sizes 1M,16M,64M] [--jobs 1,2,4,8] [--output-sizes 1M,16M,64M,256M] "
+                         "[--only outputs]\n");
     return 2;
 }
 
@@ -343,6 +498,16 @@ int main(int argc, char **argv) {
                 if (!ParseSize(item, &bytes)) return Usage();
                 o.sizes.push_back(bytes);
             }
+        } else if (arg == "--output-sizes") {
+            o.outputSizes.clear();
+            for (const std::string &item : Split(value)) {
+                size_t bytes = 0;
+                if (!ParseSize(item, &bytes)) return Usage();
+                o.outputSizes.push_back(bytes);
+            }
+        } else if (arg == "--only") {
+            if (value != "outputs") return Usage();
+            o.only = value;
         } else if (arg == "--jobs") {
             o.jobs.clear();
             for (const std::string &item : Split(value)) {
@@ -352,7 +517,8 @@ int main(int argc, char **argv) {
             return Usage();
         }
     }
-    if (o.mwp1.empty() || o.sizes.empty() || o.jobs.empty()) return Usage();
+    if (o.mwp1.empty() || o.sizes.empty() || o.jobs.empty() || o.outputSizes.empty())
+        return Usage();
     mkdir(o.dir.c_str(), 0755);
     char self[4096];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -361,9 +527,13 @@ int main(int argc, char **argv) {
     const std::string here(self);
     spawnProgram = here.substr(0, here.find_last_of('/')) + "/mwp1_spawn";
     resultPath = o.dir + "/spawn-result.txt";
-    AgainstLibwpd(o);
-    FormatCheck(o);
-    Memory(o);
-    Parallel(o);
+    if (o.only.empty()) {
+        AgainstLibwpd(o);
+        FormatCheck(o);
+        Memory(o);
+        Parallel(o);
+    }
+    Outputs(o);
+    AgainstLibreOffice(o);
     return 0;
 }

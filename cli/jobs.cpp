@@ -187,6 +187,7 @@ JobOutcome ConvertDocumentAt(const host::FilterLibrary &filter, const std::strin
         host::OdtOptions odt;
         odt.title = DocumentTitle(path);
         odt.meta = MacMetadata(document);
+        odt.deflateLevel = options.deflateLevel;
         sink = host::MakeOdtWriter(out, odt, &sinkFailure, convert.progress);
         break;
 #else

@@ -12,6 +12,7 @@
 #include "host/host_file.h"
 #include "host/identify.h"
 #include "host/mac_wrappers.h"
+#include "host/odt_writer.h"
 
 namespace mwp1::cli {
 
@@ -20,8 +21,9 @@ enum class Mode { kText, kHtml, kTrace, kRtf, kOdt };
 struct JobOptions {
     Mode mode = Mode::kText;
     bool stopAtBreaks = false;
-    uint32_t bufferKb = 0;      // the filter's read buffer (option 111); 0 leaves it as it is
-    bool force = false;         // convert even what the bid judges not this format
+    uint32_t bufferKb = 0;  // the filter's read buffer (option 111); 0 leaves it as it is
+    bool force = false;     // convert even what the bid judges not this format
+    int deflateLevel = host::kOdtDeflateDefault;  // odt: zlib's level for the package
     bool use32BitFile = false;  // answer the filter's query 24 with "use the 32-bit entries"
     bool allowSpecial = false;  // a pipe, socket or device named as FILE is read, not refused
     bool noFollow = false;      // a walk's entry: a symbolic link is refused (the walk resolved

@@ -75,11 +75,12 @@ void FormattedSink::NoteFaces(const std::vector<FontEntry> &fonts) {
         const FaceEncoding e = EncodingOfFace(f.name);
         if (e != FaceEncoding::kMacRoman) encodings_[f.number] = e;
     }
+    encoding_ = EncodingOf(chars_.font);
 }
 
-char32_t FormattedSink::Character(uint8_t byte) const {
-    const auto it = encodings_.find(chars_.font);
-    return DocumentCharacter(byte, it == encodings_.end() ? FaceEncoding::kMacRoman : it->second);
+FaceEncoding FormattedSink::EncodingOf(uint32_t font) const {
+    const auto it = encodings_.find(font);
+    return it == encodings_.end() ? FaceEncoding::kMacRoman : it->second;
 }
 
 void FormattedSink::OnAttribute(uint32_t attribute, bool on) {
@@ -172,9 +173,51 @@ Spool::~Spool() {
     if (file_) std::fclose(file_);
 }
 
-void Spool::Append(const std::string &text) {
-    memory_ += text;
+void Spool::Append(std::string_view text) {
+    memory_.append(text.data(), text.size());
+    size_ += text.size();
     if (memory_.size() >= kSpoolMemory) Spill();
+}
+
+bool Spool::Take(Spool &other) {
+    if (!other.Rewind()) return false;
+    char chunk[1 << 15];
+    for (size_t n; (n = other.Read(chunk, sizeof chunk)) > 0;) Append({chunk, n});
+    const bool ok = !other.failed_ && !failed_;
+    other.Clear();
+    return ok;
+}
+
+bool Spool::Rewind() {
+    memoryRead_ = 0;
+    if (!file_) return !failed_;
+    if (failed_ || std::fflush(file_) != 0) return false;
+    std::rewind(file_);
+    return true;
+}
+
+size_t Spool::Read(char *to, size_t capacity) {
+    if (file_ && !std::feof(file_)) {
+        const size_t n = std::fread(to, 1, capacity, file_);
+        if (n > 0) return n;
+        if (std::ferror(file_)) {
+            failed_ = true;
+            return 0;
+        }
+    }
+    const size_t n = std::min(capacity, memory_.size() - memoryRead_);
+    memory_.copy(to, n, memoryRead_);
+    memoryRead_ += n;
+    return n;
+}
+
+void Spool::Clear() {
+    memory_.clear();
+    memoryRead_ = 0;
+    size_ = 0;
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    failed_ = false;
 }
 
 bool Spool::Spill() {

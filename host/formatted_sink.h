@@ -6,9 +6,12 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/document_events.h"
@@ -16,6 +19,11 @@
 #include "host/symbol_faces.h"
 
 namespace mwp1::host {
+
+// The Unicode character a byte of the text in `encoding` stands for in a document to edit:
+// control bytes (reachable through the character code) become their Control Pictures
+// (U+2400...), since neither format can hold them as text.
+char32_t DocumentCharacter(uint8_t byte, FaceEncoding encoding = FaceEncoding::kMacRoman);
 
 constexpr uint32_t kDefaultHalfPoints = 24;    // the filter's height before any size code
 constexpr uint32_t kSingleSpacingPitch = 240;  // twips: automatic single spacing
@@ -41,6 +49,13 @@ struct CharFormat {
 };
 
 uint32_t AttributeBit(uint32_t attribute);
+
+struct CharFormatHash {
+    size_t operator()(const CharFormat &f) const {
+        return std::hash<uint64_t>()((uint64_t{f.attributes} << 32) ^ (uint64_t{f.font} << 12) ^
+                                     f.halfPoints);
+    }
+};
 
 struct ParaFormat {
     uint32_t alignment = kAlignLeft;
@@ -114,7 +129,10 @@ private:
 class FormattedSink : public DocumentSink {
 public:
     void OnCharHeight(uint32_t halfPoints) override { chars_.halfPoints = halfPoints; }
-    void OnFont(uint32_t number) override { chars_.font = number; }
+    void OnFont(uint32_t number) override {
+        chars_.font = number;
+        encoding_ = EncodingOf(number);
+    }
     void OnAttribute(uint32_t attribute, bool on) override;
     void OnLineSpacing(uint32_t mode, uint32_t pitch) override {
         para_.spacingMode = mode;
@@ -151,15 +169,19 @@ protected:
     // Keeps which faces of the font table have encodings of their own (Symbol, Zapf Dingbats).
     void NoteFaces(const std::vector<FontEntry> &fonts);
     // A byte of the text in the face in force, as the character it stands for.
-    char32_t Character(uint8_t byte) const;
+    char32_t Character(uint8_t byte) const { return DocumentCharacter(byte, encoding_); }
+    // The encoding of the face in force.
+    FaceEncoding Encoding() const { return encoding_; }
 
     CharFormat chars_;
     ParaFormat para_;
     Margins page_;  // the page's margins, from the paper's edges
 
 private:
+    FaceEncoding EncodingOf(uint32_t font) const;
     int32_t shiftLeft_ = 0, shiftRight_ = 0;
-    std::map<uint32_t, FaceEncoding> encodings_;  // by font number; the rest are Mac Roman
+    std::map<uint32_t, FaceEncoding> encodings_;       // by font number; the rest are Mac Roman
+    FaceEncoding encoding_ = FaceEncoding::kMacRoman;  // of chars_.font
 };
 
 // Text that waits for the end of the document: in memory up to 64 KB, then in a temporary file,
@@ -171,24 +193,75 @@ public:
     Spool &operator=(const Spool &) = delete;
     ~Spool();
 
-    void Append(const std::string &text);
+    void Append(std::string_view text);
+    // Appends everything `other` holds (read from its start), then empties it; false when
+    // reading or writing failed.
+    bool Take(Spool &other);
     // Writes everything appended so far to `out`, or to `file`; false when a write failed.
     bool CopyTo(std::ostream &out);
     bool CopyTo(std::FILE *file);
+
+    // The bytes appended so far, and whether any are.
+    uint64_t Size() const { return size_; }
+    bool Empty() const { return size_ == 0; }
+    // Reading in order from the start: Rewind, then Read until it gives 0. Appending between
+    // the two is not allowed. Rewind is false when the text cannot be read back.
+    bool Rewind();
+    size_t Read(char *to, size_t capacity);
+    // A write or read of the temporary file failed.
+    bool Failed() const { return failed_; }
+    // Everything is dropped and the temporary file, if any, closed: the next text starts anew.
+    void Clear();
 
 private:
     bool Spill();
     std::string memory_;
     std::FILE *file_ = nullptr;
     bool failed_ = false;
+    uint64_t size_ = 0;
+    size_t memoryRead_ = 0;  // bytes of memory_ given out by Read once the file is read
 };
+
+// What a renderer appends for each byte of the text in one face encoding, made once from its own
+// function of one character, so that a run of bytes is appended from the table with the same
+// result as character by character. An entry of size 0 is a byte that stands for a space.
+struct ByteText {
+    uint8_t size;
+    char text[15];
+};
+using ByteTexts = std::array<ByteText, 256>;
+
+// Appends the texts of `count` bytes to `out` through a stack buffer: each entry is copied
+// whole, a fixed-size copy, and the end moves by its size (an entry of size 0 adds nothing).
+inline void AppendByteTexts(std::string &out, const uint8_t *bytes, size_t count,
+                            const ByteTexts &table) {
+    char chunk[4096];
+    size_t used = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (used > sizeof chunk - sizeof(ByteText::text)) {
+            out.append(chunk, used);
+            used = 0;
+        }
+        const ByteText &t = table[bytes[i]];
+        std::memcpy(chunk + used, t.text, sizeof t.text);
+        used += t.size;
+    }
+    out.append(chunk, used);
+}
+template <typename AppendCharacter>  // void(std::string &, char32_t)
+ByteTexts MakeByteTexts(FaceEncoding encoding, AppendCharacter append) {
+    ByteTexts table{};
+    for (int b = 0; b < 256; ++b) {
+        const char32_t cp = DocumentCharacter(static_cast<uint8_t>(b), encoding);
+        if (cp == ' ') continue;
+        std::string text;
+        append(text, cp);
+        table[b].size = static_cast<uint8_t>(text.copy(table[b].text, sizeof table[b].text));
+    }
+    return table;
+}
 
 // "12", "12.5", "-0.25": a number with at most two decimals and no trailing zeros.
 std::string ShortNumber(double value);
-
-// The Unicode character a byte of the text in `encoding` stands for in a document to edit:
-// control bytes (reachable through the character code) become their Control Pictures
-// (U+2400...), since neither format can hold them as text.
-char32_t DocumentCharacter(uint8_t byte, FaceEncoding encoding = FaceEncoding::kMacRoman);
 
 }  // namespace mwp1::host

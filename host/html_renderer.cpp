@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
 
 #include "host/font_looks.h"
+#include "host/formatted_sink.h"
 #include "host/html_buffer.h"
 #include "host/mac_roman.h"
 #include "host/meanings.h"
@@ -234,6 +236,8 @@ struct ParaState {
 struct Segment {
     std::string_view html;
     size_t from = 0, to = 0;
+    double before = 0;     // the estimated width of its start written to a spool
+    bool spilled = false;  // its HTML starts in the paragraph's spool
 };
 
 // The characters from `from` on, up to the next run, have one size and one estimate.
@@ -258,7 +262,7 @@ public:
 
 private:
     double Sum(const Segment &s, bool stopAtChar, int32_t alignChar) const {
-        double w = 0;
+        double w = s.before;  // the sum goes on from the characters before, in the same order
         if (s.from >= s.to) return w;
         // The run of the segment's first character: the last one that starts at or before it
         // (the first run starts with the paragraph's first character).
@@ -321,7 +325,8 @@ std::string_view LeadClass(int32_t leader) { return leader == kLeaderDot ? "lead
 // The estimates only choose the stops and the edges between a left-aligned text and a right-
 // or centre-aligned one. `placed` is storage for the layout, reused from line to line.
 void WriteTabbedLine(HtmlBuffer &out, const std::vector<Segment> &segments,
-                     const SegmentWidths &widths, const ParaState &p, std::vector<Placed> &placed) {
+                     const SegmentWidths &widths, const ParaState &p, std::vector<Placed> &placed,
+                     const std::function<void()> &writeSpilled) {
     const size_t n = segments.size();
     placed.assign(n, Placed{});
     const double x0 = double(p.firstLine);  // the first line's indent is measured from the margin
@@ -377,6 +382,7 @@ void WriteTabbedLine(HtmlBuffer &out, const std::vector<Segment> &segments,
         const bool last = k + 1 == n;
         if (last && open) {
             out += "<span class=\"tab-text\">";
+            if (segments[k].spilled) writeSpilled();
             out += segments[k].html;
             out += "</span>";
             break;
@@ -392,6 +398,7 @@ void WriteTabbedLine(HtmlBuffer &out, const std::vector<Segment> &segments,
             out += "\"></span>";
         }
         out += "<span class=\"tab-text\">";
+        if (segments[k].spilled) writeSpilled();
         out += segments[k].html;
         out += "</span>";
         if (here.stop.type == kTabCentre && k > 0) out += "<span class=\"lead\"></span>";
@@ -415,8 +422,20 @@ void WriteTabbedLine(HtmlBuffer &out, const std::vector<Segment> &segments,
 // A paragraph's HTML, segment after segment, and for the tab layout its characters with how each
 // one's advance is estimated. The advances themselves are worked out only for a tabbed
 // paragraph, when it is written, from the characters and the runs of one size and estimate.
+// A body paragraph's HTML moves to a spool of its own once it passes kHeldHtml while it has no
+// tab, so that one long paragraph costs no more memory than many short ones: its characters go
+// too, their estimated width kept (a tab after them needs it), and its <p> is written, with its
+// formatting, at its end. (Text after a tab stays: the layout places it from what follows.)
+constexpr size_t kHeldHtml = 1 << 16;
+
+// Writes what the paragraph spooled to the output, after everything given to it before.
+using SpoolWriter = std::function<void(HtmlBuffer &out, Spool &spool)>;
+
 class Paragraph {
 public:
+    Paragraph() = default;
+    explicit Paragraph(SpoolWriter writer) : writer_(std::move(writer)) {}
+
     bool empty() const { return ends_.empty() && !hasContent_; }
 
     // A run of characters in one state, its font being `face`, appended from the tables. Word
@@ -451,6 +470,7 @@ public:
         NoteAdvance(advance, effective.halfPoints);
         bytes_ += isSpace ? ' ' : '\0';
         hasContent_ = true;
+        Settle();
     }
 
     // Markup outside any run (a note marker).
@@ -458,6 +478,7 @@ public:
         Close();
         html_ += html;
         hasContent_ = true;
+        Settle();
     }
 
     void Tab() {
@@ -489,11 +510,12 @@ public:
         if (empty()) {
             out += "<br>";  // an empty paragraph keeps its line
         } else if (!tabbed) {
+            if (!spool_.Empty()) writer_(out, spool_);
             out += html_.View(0, html_.size());
         } else {
             WriteTabbedLine(out, Segments(),
                             SegmentWidths(reinterpret_cast<const uint8_t *>(bytes_.data()), runs_),
-                            p, placed_);
+                            p, placed_, [&] { writer_(out, spool_); });
         }
         out += "</p>\n";
         html_.clear();
@@ -501,6 +523,8 @@ public:
         runs_.clear();
         ends_.clear();
         hasContent_ = false;
+        spool_.Clear();
+        spooledWidth_ = 0;
     }
 
 private:
@@ -529,6 +553,26 @@ private:
         }
         html_.Commit(static_cast<size_t>(out - start));
         hasContent_ = true;
+        Settle();
+    }
+
+    // Moves the HTML and the characters so far to the spool when they are long and no tab
+    // stands in the paragraph yet (see kHeldHtml); only a paragraph with a writer has one.
+    void Settle() {
+        if (html_.size() < kHeldHtml || !ends_.empty() || !writer_) return;
+        Segment start;
+        start.before = spooledWidth_;
+        start.to = bytes_.size();
+        spooledWidth_ =
+            SegmentWidths(reinterpret_cast<const uint8_t *>(bytes_.data()), runs_).Width(start);
+        spool_.Append(html_.View(0, html_.size()));
+        html_.clear();
+        bytes_.clear();
+        // The characters to come go on in the run in force.
+        if (!runs_.empty()) {
+            const AdvanceRun last = runs_.back();
+            runs_.assign(1, AdvanceRun{0, last.halfPoints, last.advance});
+        }
     }
 
     void NoteAdvance(Advance advance, uint32_t halfPoints) {
@@ -589,6 +633,10 @@ private:
             const End to = k < ends_.size() ? ends_[k] : End{html_.size(), bytes_.size()};
             segments_.push_back({html_.View(from.html, to.html), from.bytes, to.bytes});
             from = to;
+        }
+        if (!spool_.Empty()) {
+            segments_.front().before = spooledWidth_;
+            segments_.front().spilled = true;
         }
         return segments_;
     }
@@ -665,6 +713,9 @@ private:
     // Storage for writing a tabbed paragraph, reused from paragraph to paragraph.
     std::vector<Segment> segments_;
     std::vector<Placed> placed_;
+    SpoolWriter writer_;       // the body's: where a spooled start goes
+    Spool spool_;              // the start of a long paragraph without a tab
+    double spooledWidth_ = 0;  // the estimated width of the spooled characters
 };
 
 // ---- The page ------------------------------------------------------------------------------
@@ -827,7 +878,7 @@ public:
             AppendEscaped(pending_, damage_->reason);
             pending_ += ". The text before this point is complete.</p>\n";
         }
-        if (pageCount_ == 0 || !endnotes_.empty()) OpenPage();
+        if (pageCount_ == 0 || !endnotes_.Empty()) OpenPage();
         ClosePage(true);
         if (!headWritten_) WriteHead();
         pending_ += "</main>\n</body>\n</html>\n";
@@ -913,8 +964,8 @@ private:
             }
             break;
         }
-        case SubdocKind::kEndnote: endnotes_.push_back(std::move(done)); break;
-        default: footnotes_.push_back(std::move(done)); break;
+        case SubdocKind::kEndnote: endnotes_.Append(NoteHtml(done)); break;
+        default: footnotes_.Append(NoteHtml(done)); break;
         }
     }
 
@@ -930,14 +981,21 @@ private:
                     element + ">\n";
     }
 
-    static void WriteNotes(HtmlBuffer &out, const std::vector<Note> &notes) {
-        for (const Note &note : notes) {
-            const std::string n = std::to_string(note.info.number);
-            out += "<div class=\"note\" id=\"note-" + n +
-                   "\"><div class=\"note-mark\"><a href=\"#ref-" + n + "\" title=\"" +
-                   SubdocLabel(note.info) + ": back to the text\">" + MarkLabel(note.info) +
-                   "</a></div><div class=\"note-body\">\n" + note.html + "</div></div>\n";
-        }
+    static std::string NoteHtml(const Note &note) {
+        const std::string n = std::to_string(note.info.number);
+        return "<div class=\"note\" id=\"note-" + n +
+               "\"><div class=\"note-mark\"><a href=\"#ref-" + n + "\" title=\"" +
+               SubdocLabel(note.info) + ": back to the text\">" + MarkLabel(note.info) +
+               "</a></div><div class=\"note-body\">\n" + note.html + "</div></div>\n";
+    }
+
+    // The notes waiting in `notes`, written to the stream after what the body gave it (the
+    // head first); the spool is emptied for the next page.
+    void WriteNotes(Spool &notes) {
+        if (!headWritten_) WriteHead();
+        WritePending();
+        notes.CopyTo(out_);
+        notes.Clear();
     }
 
     // A page of the document: the sheet, with the headers in force at its top. Opened when its
@@ -956,16 +1014,15 @@ private:
         if (!pageOpen_) return;
         pageOpen_ = false;
         pending_ += "</article>\n";
-        if (last && !endnotes_.empty()) {
+        if (last && !endnotes_.Empty()) {
             pending_ += "<section class=\"endnotes\" aria-label=\"Endnotes\">\n<h2>Endnotes</h2>\n";
-            WriteNotes(pending_, endnotes_);
+            WriteNotes(endnotes_);
             pending_ += "</section>\n";
         }
-        if (!footnotes_.empty()) {
+        if (!footnotes_.Empty()) {
             pending_ += "<aside class=\"footnotes\" aria-label=\"Footnotes\">\n";
-            WriteNotes(pending_, footnotes_);
+            WriteNotes(footnotes_);
             pending_ += "</aside>\n";
-            footnotes_.clear();
         }
         WriteRunning(2, "footer", "page-footer");
         pending_ += "</div>\n";
@@ -1020,6 +1077,16 @@ private:
     }
     static constexpr size_t kOutputBatch = 64 * 1024;
 
+    // The start of a long body paragraph, written where it stands: after what `out` (the body
+    // waiting to be written) holds, which goes to the stream first, the head before it.
+    void WriteSpooled(HtmlBuffer &out, Spool &spool) {
+        if (!headWritten_) WriteHead();
+        out_.write(out.data(), static_cast<std::streamsize>(out.size()));
+        out.clear();
+        flushed_ = 0;
+        spool.CopyTo(out_);
+    }
+
     std::ostream &out_;
     HtmlOptions options_;
     std::map<uint32_t, Face> faces_;  // the font table's, by number
@@ -1029,7 +1096,8 @@ private:
     CharState chars_;
     const Face *face_ = nullptr;  // of chars_.font (NoteFace)
     ParaState para_;
-    Paragraph body_, note_;
+    Paragraph body_{[this](HtmlBuffer &out, Spool &spool) { WriteSpooled(out, spool); }};
+    Paragraph note_;
     HtmlBuffer pending_{kOutputBatch + 16 * 1024};  // the body given to the stream, not yet written
     size_t flushed_ = 0;                            // how much of it the stream has been given
     bool ended_ = false;
@@ -1037,8 +1105,9 @@ private:
     Note current_;
     bool inNote_ = false;
     std::optional<Running> running_[4];  // header A, header B, footer A, footer B
-    std::vector<Note> footnotes_;        // of the page being written
-    std::vector<Note> endnotes_;         // of the whole document
+    // The notes wait in spools (memory, then a temporary file), however many there are.
+    Spool footnotes_;  // of the page being written
+    Spool endnotes_;   // of the whole document
     bool pageOpen_ = false;
     int pageCount_ = 0;
     bool headWritten_ = false;

@@ -2,12 +2,18 @@
 
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "host/font_looks.h"
@@ -50,12 +56,55 @@ std::u32string Utf32Of(const std::string &utf8) {
     return out;
 }
 
-std::string Pt(double twips) { return ShortNumber(twips / kTwipsPerPoint) + "pt"; }
+// Twips as points with at most two decimals and no trailing zeros ("12pt", "10.5pt", "-0.35pt"):
+// a twip is five hundredths of a point, so the figure is exact in whole hundredths.
+std::string Pt(int64_t twips) {
+    static_assert(kTwipsPerPoint == 20, "a twip is five hundredths of a point");
+    const int64_t hundredths = twips * 5;
+    const uint64_t magnitude = static_cast<uint64_t>(hundredths < 0 ? -hundredths : hundredths);
+    std::string s = hundredths < 0 ? "-" : "";
+    s += std::to_string(magnitude / 100);
+    if (const uint64_t rest = magnitude % 100) {
+        s += '.';
+        s += static_cast<char>('0' + rest / 10);
+        if (rest % 10) s += static_cast<char>('0' + rest % 10);
+    }
+    return s + "pt";
+}
 
 std::string Attr(const char *name, const std::string &value) {
     std::string out = std::string(" ") + name + "=\"";
     AppendXmlEscaped(out, value);
     return out + "\"";
+}
+
+// One character of the text as XML element text.
+void AppendOdtChar(std::string &out, char32_t cp) {
+    switch (cp) {
+    case '&': out += "&amp;"; break;
+    case '<': out += "&lt;"; break;
+    case '>': out += "&gt;"; break;
+    default: AppendUtf8(out, cp); break;
+    }
+}
+
+// The bytes of the text as element text, a space as itself (IsSpace tells it apart: spaces
+// are white space that OpenDocument collapses).
+const ByteTexts &OdtByteTexts(FaceEncoding encoding) {
+    const auto make = [](FaceEncoding e) {
+        ByteTexts table = MakeByteTexts(e, AppendOdtChar);
+        for (ByteText &t : table) {
+            if (t.size == 0) t = ByteText{1, " "};
+        }
+        return table;
+    };
+    static const std::array<ByteTexts, 3> tables = {
+        make(FaceEncoding::kMacRoman), make(FaceEncoding::kSymbol), make(FaceEncoding::kDingbats)};
+    return tables[static_cast<size_t>(encoding)];
+}
+
+bool IsSpace(const ByteTexts &table, uint8_t byte) {
+    return table[byte].size == 1 && table[byte].text[0] == ' ';
 }
 
 // ---- Fonts ---------------------------------------------------------------------------------
@@ -106,91 +155,165 @@ std::string TextProperties(const CharFormat &f, const std::string &face) {
     return s + "/>";
 }
 
-std::string TabStops(const ParaFormat &p) {
-    if (p.tabs.empty()) return "";
-    std::string s = "<style:tab-stops>";
+// An attribute whose value needs no escaping (a number, a fixed word), appended in place: the
+// paragraph styles are most of a formatted document's markup.
+void AppendAttr(std::string &out, const char *name, const char *value) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    out += value;
+    out += '"';
+}
+void AppendPt(std::string &out, const char *name, int64_t twips) {
+    AppendAttr(out, name, Pt(twips).c_str());
+}
+
+void AppendTabStops(std::string &s, const ParaFormat &p) {
+    s += "<style:tab-stops>";
     for (const TabStop &t : p.tabs) {
-        s += "<style:tab-stop" + Attr("style:position", Pt(t.position - p.left));
+        s += "<style:tab-stop";
+        AppendPt(s, "style:position", t.position - p.left);
         switch (KnownTabType(t.type)) {
-        case kTabCentre: s += Attr("style:type", "center"); break;
-        case kTabRight: s += Attr("style:type", "right"); break;
+        case kTabCentre: AppendAttr(s, "style:type", "center"); break;
+        case kTabRight: AppendAttr(s, "style:type", "right"); break;
         case kTabAligned: {
             std::string c;
             AppendMacRoman(c, t.alignChar > 0x20 && t.alignChar < 0x100
                                   ? static_cast<uint8_t>(t.alignChar)
                                   : '.');
-            s += Attr("style:type", "char") + Attr("style:char", c);
+            AppendAttr(s, "style:type", "char");
+            s += Attr("style:char", c);
             break;
         }
         default: break;
         }
-        if (t.leaderChar == kLeaderDot)
-            s += Attr("style:leader-style", "dotted") + Attr("style:leader-text", ".");
+        if (t.leaderChar == kLeaderDot) {
+            AppendAttr(s, "style:leader-style", "dotted");
+            AppendAttr(s, "style:leader-text", ".");
+        }
         s += "/>";
     }
-    return s + "</style:tab-stops>";
+    s += "</style:tab-stops>";
 }
 
-std::string ParagraphProperties(const ParaFormat &p) {
-    std::string s = "<style:paragraph-properties";
+void AppendParagraphProperties(std::string &s, const ParaFormat &p) {
+    s += "<style:paragraph-properties";
     switch (p.alignment) {
-    case kAlignCentre: s += Attr("fo:text-align", "center"); break;
-    case kAlignRight: s += Attr("fo:text-align", "end"); break;
-    case kAlignJustified: s += Attr("fo:text-align", "justify"); break;
-    default: s += Attr("fo:text-align", "start"); break;
+    case kAlignCentre: AppendAttr(s, "fo:text-align", "center"); break;
+    case kAlignRight: AppendAttr(s, "fo:text-align", "end"); break;
+    case kAlignJustified: AppendAttr(s, "fo:text-align", "justify"); break;
+    default: AppendAttr(s, "fo:text-align", "start"); break;
     }
-    s += Attr("fo:margin-left", Pt(p.left)) + Attr("fo:margin-right", Pt(p.right)) +
-         Attr("fo:text-indent", Pt(p.firstLine - p.left));
+    AppendPt(s, "fo:margin-left", p.left);
+    AppendPt(s, "fo:margin-right", p.right);
+    AppendPt(s, "fo:text-indent", p.firstLine - p.left);
     if (p.HasLineSpacing()) {
-        s += Attr(p.spacingMode == kSpacingExact ? "fo:line-height" : "style:line-height-at-least",
-                  Pt(p.pitch));
+        AppendPt(s,
+                 p.spacingMode == kSpacingExact ? "fo:line-height" : "style:line-height-at-least",
+                 p.pitch);
     }
-    if (p.pageBreakBefore) s += Attr("fo:break-before", "page");
-    const std::string tabs = TabStops(p);
-    return tabs.empty() ? s + "/>" : s + ">" + tabs + "</style:paragraph-properties>";
+    if (p.pageBreakBefore) AppendAttr(s, "fo:break-before", "page");
+    if (p.tabs.empty()) {
+        s += "/>";
+        return;
+    }
+    s += ">";
+    AppendTabStops(s, p);
+    s += "</style:paragraph-properties>";
 }
 
-// The automatic styles a document uses, named P1, P2 ... and T1, T2 ... in order of first use.
-// Both content.xml and styles.xml (for the headers and footers) carry the whole list.
+// The automatic styles a document uses, named P1, P2 ... and T1, T2 ... in order of first use,
+// written once, into content.xml's list as they are made. The headers and footers of styles.xml
+// need theirs there too: the styles looked up while they are written are kept apart for it.
+// A style is looked up by its formatting among the last kRemembered of its family; past that
+// the list is forgotten and a formatting seen again gets a new name, so that a document with
+// ever new formatting costs no more memory than one with a few (the same document still gets
+// the same names).
 class AutomaticStyles {
 public:
+    explicit AutomaticStyles(Spool &content) : content_(content) {}
+
     const std::string &Paragraph(const ParaFormat &p, const std::string &masterPage) {
-        auto [it, fresh] = paragraphs_.emplace(std::make_pair(p, masterPage), "");
+        if (paragraphs_.size() >= kRemembered) paragraphs_.clear();
+        auto key = std::make_pair(p, masterPage);
+        if (const auto known = paragraphs_.find(key); known != paragraphs_.end() && !forPage_)
+            return known->second;
+        auto [it, fresh] = paragraphs_.emplace(std::move(key), "");
         if (fresh) {
-            it->second = "P" + std::to_string(paragraphs_.size());
-            xml_ += "<style:style" + Attr("style:name", it->second) +
-                    Attr("style:family", "paragraph") +
-                    Attr("style:parent-style-name", "Standard") +
-                    (masterPage.empty() ? "" : Attr("style:master-page-name", masterPage)) + ">" +
-                    ParagraphProperties(p) + "</style:style>";
+            it->second = "P" + std::to_string(++paragraphCount_);
+            Write(it->second, ParagraphStyle(it->second, p, masterPage));
+        } else if (forPage_) {
+            ForPage(it->second, [&] { return ParagraphStyle(it->second, p, masterPage); });
         }
         return it->second;
     }
     const std::string &Text(const CharFormat &f, const std::string &face) {
+        if (texts_.size() >= kRemembered) texts_.clear();
         auto [it, fresh] = texts_.emplace(f, "");
         if (fresh) {
-            it->second = "T" + std::to_string(texts_.size());
-            xml_ += "<style:style" + Attr("style:name", it->second) + Attr("style:family", "text") +
-                    ">" + TextProperties(f, face) + "</style:style>";
+            it->second = "T" + std::to_string(++textCount_);
+            Write(it->second, TextStyle(it->second, f, face));
+        } else if (forPage_) {
+            ForPage(it->second, [&] { return TextStyle(it->second, f, face); });
         }
         return it->second;
     }
-    const std::string &Xml() const { return xml_; }
+
+    // While on, the styles looked up are also the page styles' (a header or footer is written).
+    void SetForPage(bool on) { forPage_ = on; }
+    // The styles of the headers and footers, for styles.xml.
+    const std::string &PageStylesXml() const { return pageXml_; }
 
 private:
+    static constexpr size_t kRemembered = 4096;
+
+    static std::string ParagraphStyle(const std::string &name, const ParaFormat &p,
+                                      const std::string &masterPage) {
+        std::string s = "<style:style";
+        AppendAttr(s, "style:name", name.c_str());
+        s += " style:family=\"paragraph\" style:parent-style-name=\"Standard\"";
+        if (!masterPage.empty()) s += Attr("style:master-page-name", masterPage);
+        s += ">";
+        AppendParagraphProperties(s, p);
+        return s + "</style:style>";
+    }
+    static std::string TextStyle(const std::string &name, const CharFormat &f,
+                                 const std::string &face) {
+        return "<style:style" + Attr("style:name", name) + Attr("style:family", "text") + ">" +
+               TextProperties(f, face) + "</style:style>";
+    }
+
+    void Write(const std::string &name, const std::string &xml) {
+        content_.Append(xml);
+        if (forPage_ && pageNames_.insert(name).second) pageXml_ += xml;
+    }
+    template <typename MakeXml>
+    void ForPage(const std::string &name, MakeXml make) {
+        if (pageNames_.insert(name).second) pageXml_ += make();
+    }
+
+    Spool &content_;
     std::map<std::pair<ParaFormat, std::string>, std::string> paragraphs_;
-    std::map<CharFormat, std::string> texts_;
-    std::string xml_;
+    std::unordered_map<CharFormat, std::string, CharFormatHash> texts_;
+    uint64_t paragraphCount_ = 0, textCount_ = 0;
+    bool forPage_ = false;
+    std::set<std::string> pageNames_;  // the styles in pageXml_
+    std::string pageXml_;
 };
 
 // ---- A paragraph under construction ----------------------------------------------------------
 
+// A body paragraph's finished markup moves to a spool of its own once it passes kHeldMarkup, so
+// that one long paragraph costs no more memory than many short ones: what is written of its
+// runs no longer changes, only its style (known at its end) stands before it.
+constexpr size_t kHeldMarkup = 1 << 16;
+
 class Paragraph {
 public:
-    Paragraph(AutomaticStyles &styles, const std::map<uint32_t, std::string> &faces)
-        : styles_(styles), faces_(faces) {}
+    Paragraph(AutomaticStyles &styles, const std::map<uint32_t, std::string> &faces, bool bounded)
+        : styles_(styles), faces_(faces), bounded_(bounded) {}
 
-    bool empty() const { return xml_.empty() && spaces_ == 0; }
+    bool empty() const { return xml_.empty() && spaces_ == 0 && overflow_.Empty(); }
 
     void Char(char32_t cp, const CharFormat &f) {
         if (cp == ' ') {
@@ -199,13 +322,34 @@ public:
         }
         FlushSpaces();
         Run(f);
-        switch (cp) {
-        case '&': xml_ += "&amp;"; break;
-        case '<': xml_ += "&lt;"; break;
-        case '>': xml_ += "&gt;"; break;
-        default: AppendUtf8(xml_, cp); break;
-        }
+        AppendOdtChar(xml_, cp);
         afterSpace_ = false;
+        if (xml_.size() >= kHeldMarkup) MoveOut();
+    }
+
+    // A run of bytes in one formatting, each appended as `table` says (as Char would).
+    void Chars(const uint8_t *bytes, size_t count, const CharFormat &f, const ByteTexts &table) {
+        for (size_t i = 0; i < count;) {
+            if (IsSpace(table, bytes[i])) {
+                Space(f);
+                ++i;
+                continue;
+            }
+            FlushSpaces();
+            Run(f);
+            // A word, with the single spaces between it and the next words of the run: a space
+            // after text and before text is kept as it is (what Space and FlushSpaces would
+            // write for it).
+            size_t end = i;
+            while (end < count && (!IsSpace(table, bytes[end]) ||
+                                   (end + 1 < count && !IsSpace(table, bytes[end + 1])))) {
+                ++end;
+            }
+            AppendByteTexts(xml_, bytes + i, end - i, table);
+            i = end;
+            afterSpace_ = false;
+            if (xml_.size() >= kHeldMarkup) MoveOut();
+        }
     }
 
     // An element that stands for text (<text:tab/>), in the run's formatting.
@@ -214,6 +358,7 @@ public:
         Run(f);
         xml_ += xml;
         afterSpace_ = true;  // a space after a tab would be taken for white space to collapse
+        if (xml_.size() >= kHeldMarkup) MoveOut();
     }
 
     // Markup outside the runs (a note).
@@ -222,8 +367,10 @@ public:
         CloseRun();
         xml_ += xml;
         afterSpace_ = true;
+        if (xml_.size() >= kHeldMarkup) MoveOut();
     }
 
+    // The paragraph's markup (a paragraph that is not bounded: a header's, footer's or note's).
     std::string Finish(const std::string &styleName) {
         FlushSpaces();
         CloseRun();
@@ -231,6 +378,23 @@ public:
         xml_.clear();
         afterSpace_ = true;
         return out;
+    }
+
+    // Appends the paragraph's markup and a line end to `to` (a spool or a deflate stream);
+    // false when its spool failed.
+    template <typename Sink>
+    bool FinishInto(const std::string &styleName, Sink &to) {
+        FlushSpaces();
+        CloseRun();
+        to.Append("<text:p text:style-name=\"");
+        to.Append(styleName);
+        to.Append("\">");
+        const bool ok = overflow_.Empty() || to.Take(overflow_);
+        xml_ += "</text:p>\n";
+        to.Append(xml_);
+        xml_.clear();
+        afterSpace_ = true;
+        return ok;
     }
 
 private:
@@ -264,7 +428,10 @@ private:
         if (f != CharFormat{}) {
             const auto it = faces_.find(f.font);
             const std::string &face = it != faces_.end() ? it->second : faces_.at(0);
-            xml_ += "<text:span" + Attr("text:style-name", styles_.Text(f, face)) + ">";
+            // Style names are P and T with a number: nothing in them to escape.
+            xml_ += "<text:span text:style-name=\"";
+            xml_ += styles_.Text(f, face);
+            xml_ += "\">";
             spanOpen_ = true;
         }
     }
@@ -275,6 +442,12 @@ private:
         open_.reset();
     }
 
+    void MoveOut() {
+        if (!bounded_) return;
+        overflow_.Append(xml_);
+        xml_.clear();
+    }
+
     AutomaticStyles &styles_;
     const std::map<uint32_t, std::string> &faces_;
     std::string xml_;
@@ -283,6 +456,8 @@ private:
     bool afterSpace_ = true;
     int spaces_ = 0;
     CharFormat spaceFormat_;
+    bool bounded_;
+    Spool overflow_;  // the start of a long paragraph's markup
 };
 
 struct Subdoc {
@@ -293,34 +468,280 @@ struct Subdoc {
 
 // ---- The package ---------------------------------------------------------------------------
 
-// Adds an entry to the archive from memory that lives until zip_close.
-bool AddBuffer(zip_t *zip, const char *name, const std::string &data, bool store) {
-    zip_source_t *source = zip_source_buffer(zip, data.data(), data.size(), 0);
+// content.xml is deflated as it is written, in blocks of kDeflateBlock bytes, kDeflateThreads
+// blocks at once, each on a thread of its own, while the conversion goes on: most of an odt
+// conversion is deflate. Each block is primed with the 32 KB of the part before it (so that it
+// loses little against one stream) and ends on a byte boundary (a sync flush), the last one of
+// the file with the stream's end, so that the blocks one after another are one deflate stream.
+// The body is deflated as its paragraphs come; its head (the fonts and the automatic styles,
+// known only at the end) and its tail after it, each a stream part of its own; the body's first
+// block has no primer (what stands before it is not known yet). The bytes depend on the level
+// and the block size alone, never on the threads or their timing.
+constexpr size_t kDeflateBlock = 256 * 1024;
+constexpr size_t kDeflateThreads = 4;
+constexpr size_t kDeflateWindow = 32 * 1024;
+
+struct DeflateBlock {
+    std::string in, dictionary, out;
+    bool last = false;
+    bool ok = false;
+};
+
+void Deflate(DeflateBlock &b, int level) {
+    b.ok = false;
+    z_stream z{};
+    if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+    bool ok = b.dictionary.empty() ||
+              deflateSetDictionary(&z, reinterpret_cast<const Bytef *>(b.dictionary.data()),
+                                   static_cast<uInt>(b.dictionary.size())) == Z_OK;
+    b.out.resize(deflateBound(&z, static_cast<uLong>(b.in.size())) + 16);
+    z.next_in = reinterpret_cast<Bytef *>(b.in.data());
+    z.avail_in = static_cast<uInt>(b.in.size());
+    z.next_out = reinterpret_cast<Bytef *>(b.out.data());
+    z.avail_out = static_cast<uInt>(b.out.size());
+    const int result = ok ? deflate(&z, b.last ? Z_FINISH : Z_SYNC_FLUSH) : Z_STREAM_ERROR;
+    ok = ok && (b.last ? result == Z_STREAM_END : result == Z_OK) && z.avail_in == 0;
+    b.out.resize(b.out.size() - z.avail_out);
+    deflateEnd(&z);
+    b.ok = ok;
+}
+
+// Deflates `count` blocks, all but the first on threads of their own (on this one when a thread
+// cannot be started).
+void DeflateAll(DeflateBlock *blocks, size_t count, int level) {
+    std::vector<std::thread> threads;
+    size_t here = 0;
+    for (size_t i = 1; i < count; ++i) {
+        try {
+            threads.emplace_back(Deflate, std::ref(blocks[i]), level);
+        } catch (const std::exception &) {
+            break;
+        }
+        here = i;
+    }
+    if (count > 0) Deflate(blocks[0], level);
+    for (size_t i = here + 1; i < count; ++i) Deflate(blocks[i], level);
+    for (std::thread &t : threads) t.join();
+}
+
+// One part of content.xml, deflated as it is appended: a batch of full blocks goes to a worker
+// thread while the next batch fills.
+class DeflateStream {
+public:
+    explicit DeflateStream(int level) : level_(level) {}
+    DeflateStream(const DeflateStream &) = delete;
+    DeflateStream &operator=(const DeflateStream &) = delete;
+    ~DeflateStream() { Wait(); }
+
+    // The 32 KB of the file before this part, the first block's primer.
+    void Prime(const std::string &window) {
+        window_ = window;
+        filling_[0].dictionary = window;
+    }
+
+    void Append(std::string_view text) {
+        size_ += text.size();
+        crc_ = crc32_z(crc_, reinterpret_cast<const Bytef *>(text.data()), text.size());
+        while (!text.empty()) {
+            DeflateBlock &b = filling_[filled_];
+            const size_t n = std::min(text.size(), kDeflateBlock - b.in.size());
+            b.in.append(text.data(), n);
+            text.remove_prefix(n);
+            if (b.in.size() < kDeflateBlock) break;
+            window_ = b.in.substr(b.in.size() - kDeflateWindow);
+            if (++filled_ == filling_.size()) Submit();
+            filling_[filled_].dictionary = window_;
+        }
+    }
+
+    // Appends everything `other` holds, then empties it; false when reading it failed.
+    bool Take(Spool &other) {
+        if (!other.Rewind()) return false;
+        char chunk[1 << 15];
+        for (size_t n; (n = other.Read(chunk, sizeof chunk)) > 0;) Append({chunk, n});
+        const bool ok = !other.Failed();
+        other.Clear();
+        return ok;
+    }
+
+    // Deflates what is left; `last`: the part ends the file's stream. False when deflate or the
+    // spool failed.
+    bool Finish(bool last) {
+        Wait();
+        window_ = Window();
+        size_t count = filled_ + (filling_[filled_].in.empty() ? 0 : 1);
+        if (last && count == 0) count = 1;  // the stream's end, after nothing
+        if (count > 0) {
+            filling_[count - 1].last = last;
+            DeflateAll(filling_.data(), count, level_);
+            Collect(filling_.data(), count);
+        }
+        for (DeflateBlock &b : filling_) b.in.clear();
+        filled_ = 0;
+        filling_[0].dictionary = window_;
+        return !failed_ && !out_.Failed();
+    }
+
+    // The last 32 KB of the part: the next part's primer.
+    std::string Window() const {
+        const std::string &open = filling_[filled_].in;
+        if (open.size() >= kDeflateWindow) return open.substr(open.size() - kDeflateWindow);
+        const std::string joined = window_ + open;
+        return joined.size() > kDeflateWindow ? joined.substr(joined.size() - kDeflateWindow)
+                                              : joined;
+    }
+
+    uint64_t Size() const { return size_; }
+    uint64_t CompressedSize() const { return out_.Size(); }
+    uLong Crc() const { return crc_; }
+    Spool &Compressed() { return out_; }
+
+private:
+    void Submit() {
+        Wait();
+        std::swap(filling_, working_);
+        working_count_ = filling_.size();
+        for (DeflateBlock &b : filling_) b.in.clear();
+        filled_ = 0;
+        try {
+            worker_ = std::thread(DeflateAll, working_.data(), working_count_, level_);
+        } catch (const std::exception &) {
+            DeflateAll(working_.data(), working_count_, level_);
+        }
+    }
+
+    // The worker's blocks, once it is done, go to the spool in order.
+    void Wait() {
+        if (worker_.joinable()) worker_.join();
+        Collect(working_.data(), working_count_);
+        working_count_ = 0;
+    }
+
+    void Collect(DeflateBlock *blocks, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            if (!blocks[i].ok) failed_ = true;
+            out_.Append(blocks[i].out);
+            blocks[i].out.clear();
+        }
+    }
+
+    int level_;
+    std::array<DeflateBlock, kDeflateThreads> filling_, working_;
+    size_t filled_ = 0;         // full blocks in filling_; the next one is being filled
+    size_t working_count_ = 0;  // blocks of working_ the worker deflates
+    std::thread worker_;
+    std::string window_;  // the last 32 KB of the full blocks
+    uLong crc_ = crc32_z(0, nullptr, 0);
+    uint64_t size_ = 0;
+    bool failed_ = false;
+    Spool out_;
+};
+
+// The deflated content.xml as libzip reads it: its parts in turn, already compressed, with the
+// whole's sizes and CRC, so that libzip copies it into the package as it is.
+class DeflatedContent {
+public:
+    DeflatedContent(DeflateStream &head, DeflateStream &body, DeflateStream &tail)
+        : parts_{&head, &body, &tail} {}
+
+    static zip_int64_t Callback(void *self, void *data, zip_uint64_t length,
+                                zip_source_cmd_t command) {
+        return static_cast<DeflatedContent *>(self)->Handle(data, length, command);
+    }
+
+private:
+    zip_int64_t Handle(void *data, zip_uint64_t length, zip_source_cmd_t command) {
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+            part_ = 0;
+            for (DeflateStream *p : parts_) {
+                if (!p->Compressed().Rewind()) return -1;
+            }
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const size_t room = static_cast<size_t>(std::min<zip_uint64_t>(length, 1 << 20));
+            while (part_ < parts_.size()) {
+                Spool &s = parts_[part_]->Compressed();
+                const size_t n = s.Read(static_cast<char *>(data), room);
+                if (s.Failed()) return -1;
+                if (n > 0) return static_cast<zip_int64_t>(n);
+                ++part_;
+            }
+            return 0;
+        }
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_FREE: return 0;
+        case ZIP_SOURCE_STAT: {
+            auto *st = static_cast<zip_stat_t *>(data);
+            zip_stat_init(st);
+            uLong crc = parts_[0]->Crc();
+            st->size = st->comp_size = 0;
+            for (const DeflateStream *p : parts_) {
+                if (p != parts_[0])
+                    crc = crc32_combine(crc, p->Crc(), static_cast<z_off_t>(p->Size()));
+                st->size += p->Size();
+                st->comp_size += p->CompressedSize();
+            }
+            st->crc = static_cast<zip_uint32_t>(crc);
+            st->comp_method = ZIP_CM_DEFLATE;
+            st->encryption_method = ZIP_EM_NONE;
+            st->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
+                         ZIP_STAT_ENCRYPTION_METHOD;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR: {
+            zip_error_t error;
+            zip_error_init_with_code(&error, ZIP_ER_READ);
+            const zip_int64_t n = zip_error_to_data(&error, data, length);
+            zip_error_fini(&error);
+            return n;
+        }
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                  ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default: return -1;
+        }
+    }
+
+    std::array<DeflateStream *, 3> parts_;
+    size_t part_ = 0;
+};
+
+// Sets an entry's compression (stored, or deflate at `level`) and its fixed time.
+bool SetEntry(zip_t *zip, zip_int64_t index, bool store, int level) {
+    const auto i = static_cast<zip_uint64_t>(index);
+    return zip_set_file_compression(zip, i, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                    store ? 0 : static_cast<zip_uint32_t>(level)) == 0 &&
+           zip_file_set_mtime(zip, i, kEntryTime, 0) == 0;
+}
+
+bool AddSource(zip_t *zip, const char *name, zip_source_t *source, bool store, int level) {
     if (!source) return false;
     const zip_int64_t index = zip_file_add(zip, name, source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
         zip_source_free(source);
         return false;
     }
-    const auto i = static_cast<zip_uint64_t>(index);
-    return zip_set_file_compression(zip, i, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) == 0 &&
-           zip_file_set_mtime(zip, i, kEntryTime, 0) == 0;
+    return SetEntry(zip, index, store, level);
 }
 
-bool AddFile(zip_t *zip, const char *name, std::FILE *file) {
-    zip_source_t *source = zip_source_filep(zip, file, 0, -1);
-    if (!source) {
-        std::fclose(file);
-        return false;
-    }
+// Adds an entry whose data is deflated already (libzip keeps it as it is: the source says
+// which method it has, and the entry asks for no other).
+bool AddDeflated(zip_t *zip, const char *name, DeflatedContent &content) {
+    zip_source_t *source = zip_source_function(zip, DeflatedContent::Callback, &content);
+    if (!source) return false;
     const zip_int64_t index = zip_file_add(zip, name, source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
-        zip_source_free(source);  // closes the file
+        zip_source_free(source);
         return false;
     }
-    const auto i = static_cast<zip_uint64_t>(index);
-    return zip_set_file_compression(zip, i, ZIP_CM_DEFLATE, 0) == 0 &&
-           zip_file_set_mtime(zip, i, kEntryTime, 0) == 0;
+    return zip_file_set_mtime(zip, static_cast<zip_uint64_t>(index), kEntryTime, 0) == 0;
+}
+
+// Adds an entry to the archive from memory that lives until zip_close.
+bool AddBuffer(zip_t *zip, const char *name, const std::string &data, bool store, int level) {
+    return AddSource(zip, name, zip_source_buffer(zip, data.data(), data.size(), 0), store, level);
 }
 
 // A path for the package beside the other temporary files: libzip writes an archive to a path.
@@ -359,7 +780,8 @@ class OdtWriter : public FormattedSink {
 public:
     OdtWriter(std::ostream &out, OdtOptions options, std::string *failure, ProgressHook progress)
         : out_(out), options_(std::move(options)), failure_(failure), progress_(progress),
-          body_(styles_, faces_), subdocPara_(styles_, faces_) {
+          styles_(styleSpool_), body_(styles_, faces_, true), subdocPara_(styles_, faces_, false),
+          bodyDeflate_(options_.deflateLevel) {
         faces_[0] = kDefaultFaceName;
     }
 
@@ -372,6 +794,9 @@ public:
     }
 
     void OnChar(uint8_t c) override { Current().Char(Character(c), chars_); }
+    void OnChars(const uint8_t *c, size_t n) override {
+        Current().Chars(c, n, chars_, OdtByteTexts(Encoding()));
+    }
 
     void OnSpecial(uint32_t code) override {
         switch (code) {
@@ -392,6 +817,8 @@ public:
     void OnSubdocBegin(const SubdocInfo &info) override {
         if (subdoc_) OnSubdocEnd();
         subdoc_ = Subdoc{PartOf(info), info.noteNumber, {}};
+        const PartKind kind = subdoc_->part.kind;
+        styles_.SetForPage(kind == PartKind::kHeader || kind == PartKind::kFooter);
     }
 
     void OnSubdocEnd() override {
@@ -404,6 +831,7 @@ public:
             done.part.kind == PartKind::kFootnote || done.part.kind == PartKind::kEndnote;
         if (blank && !note) done.xml.clear();
         subdoc_.reset();
+        styles_.SetForPage(false);
         if (done.part.kind == PartKind::kFootnote || done.part.kind == PartKind::kEndnote) {
             const bool endnote = done.part.kind == PartKind::kEndnote;
             const int id = endnote ? ++endnotes_ : ++footnotes_;
@@ -431,7 +859,8 @@ public:
             const std::string text = "[The document is damaged here: " + *damage_ +
                                      ". The text before this point is complete.]";
             for (char32_t c : Utf32Of(text)) body_.Char(c, italic);
-            spool_.Append(body_.Finish(styles_.Paragraph(ParaFormat{}, "")) + "\n");
+            if (!body_.FinishInto(styles_.Paragraph(ParaFormat{}, ""), bodyDeflate_))
+                spoolFailed_ = true;
         }
         sections_.Finish();
         std::string failure;
@@ -448,7 +877,8 @@ private:
     void EndSubdocParagraph() { subdoc_->xml += subdocPara_.Finish(styles_.Paragraph(para_, "")); }
 
     void WriteBodyParagraph() {
-        spool_.Append(body_.Finish(styles_.Paragraph(BodyFormat(), masterPage_)) + "\n");
+        if (!body_.FinishInto(styles_.Paragraph(BodyFormat(), masterPage_), bodyDeflate_))
+            spoolFailed_ = true;
         para_.pageBreakBefore = false;
         masterPage_.clear();
         textOnPage_ = true;
@@ -529,7 +959,8 @@ private:
             "<text:notes-configuration text:note-class=\"endnote\" style:num-format=\"1\" "
             "text:start-value=\"0\"/>"
             "</office:styles><office:automatic-styles>" +
-            styles_.Xml() + PageLayout() + "</office:automatic-styles><office:master-styles>";
+            styles_.PageStylesXml() + PageLayout() +
+            "</office:automatic-styles><office:master-styles>";
         const auto &sections = sections_.Sections();
         for (size_t i = 0; i < sections.size(); ++i) {
             s += "<style:master-page" + Attr("style:name", MasterPageName(i)) +
@@ -573,33 +1004,6 @@ private:
         return s + "</manifest:manifest>\n";
     }
 
-    // content.xml in a temporary file: the styles first, then the spooled body.
-    std::FILE *ContentFile(std::string *failure) {
-        std::FILE *f = OpenNamelessStream();
-        if (!f) {
-            const std::string why = std::strerror(errno);
-            *failure =
-                "cannot make content.xml's temporary file in " + TemporaryFolder() + ": " + why;
-            return nullptr;
-        }
-        std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content";
-        head += kNamespaces;
-        head += ">" + FaceDecls() + "<office:automatic-styles>" + styles_.Xml() +
-                "</office:automatic-styles><office:body><office:text>\n";
-        const std::string tail = "</office:text></office:body></office:document-content>\n";
-        const bool ok =
-            std::fwrite(head.data(), 1, head.size(), f) == head.size() && spool_.CopyTo(f) &&
-            std::fwrite(tail.data(), 1, tail.size(), f) == tail.size() && std::fflush(f) == 0;
-        if (!ok) {
-            *failure =
-                std::string("cannot write content.xml's temporary file: ") + std::strerror(errno);
-            std::fclose(f);
-            return nullptr;
-        }
-        std::rewind(f);
-        return f;
-    }
-
     // libzip asks while it writes the package: non-zero abandons it.
     static int CancelPackage(zip_t *, void *self) {
         ConvertProgress progress;
@@ -610,17 +1014,34 @@ private:
     // Makes the package and copies it to the output; false when that fails, with what could not
     // be made and why in *failure (left alone when only the output stream failed).
     bool WritePackage(std::string *failure) {
-        const std::string styles = StylesXml();  // before content.xml: they share the style list
+        if (spoolFailed_ || styleSpool_.Failed() || !bodyDeflate_.Finish(false)) {
+            *failure =
+                std::string("cannot write content.xml's temporary file: ") + std::strerror(errno);
+            return false;
+        }
+        const std::string styles = StylesXml();
         const std::string meta = MetaXml();
         const std::string manifest = ManifestXml();
         const std::string mimetype = kMimeType;
-        std::FILE *content = ContentFile(failure);
-        if (!content) return false;
-        const std::string path = TemporaryPath(failure);
-        if (path.empty()) {
-            std::fclose(content);
+        const int level = options_.deflateLevel;
+        DeflateStream head(level), tail(level);
+        head.Append(std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") +
+                    "<office:document-content" + kNamespaces + ">" + FaceDecls() +
+                    "<office:automatic-styles>");
+        bool made = head.Take(styleSpool_);
+        head.Append("</office:automatic-styles><office:body><office:text>\n");
+        made = head.Finish(false) && made;
+        tail.Prime(bodyDeflate_.Window());
+        tail.Append("</office:text></office:body></office:document-content>\n");
+        made = tail.Finish(true) && made;
+        if (!made) {
+            *failure =
+                std::string("cannot write content.xml's temporary file: ") + std::strerror(errno);
             return false;
         }
+        DeflatedContent content(head, bodyDeflate_, tail);
+        const std::string path = TemporaryPath(failure);
+        if (path.empty()) return false;
         int error = 0;
         zip_t *zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
         bool ok = zip != nullptr;
@@ -630,14 +1051,13 @@ private:
             zip_error_init_with_code(&why, error);
             *failure = path + ": cannot make the package: " + zip_error_strerror(&why);
             zip_error_fini(&why);
-            std::fclose(content);
         }
         // The order of the entries is the order of the calls: mimetype first.
-        ok = ok && AddBuffer(zip, "mimetype", mimetype, true);
-        ok = ok && AddFile(zip, "content.xml", content);
-        ok = ok && AddBuffer(zip, "styles.xml", styles, false);
-        ok = ok && AddBuffer(zip, "meta.xml", meta, false);
-        ok = ok && AddBuffer(zip, "META-INF/manifest.xml", manifest, false);
+        ok = ok && AddBuffer(zip, "mimetype", mimetype, true, level);
+        ok = ok && AddDeflated(zip, "content.xml", content);
+        ok = ok && AddBuffer(zip, "styles.xml", styles, false, level);
+        ok = ok && AddBuffer(zip, "meta.xml", meta, false, level);
+        ok = ok && AddBuffer(zip, "META-INF/manifest.xml", manifest, false, level);
         if (zip && !ok) {
             *failure = path + ": cannot make the package: " + zip_strerror(zip);
             zip_discard(zip);
@@ -658,10 +1078,12 @@ private:
     ProgressHook progress_;
     std::map<uint32_t, std::string> faces_;         // font number -> face name
     std::map<std::string, std::string> faceDecls_;  // face name -> its declaration
+    Spool styleSpool_;  // content.xml's automatic styles, as they are made
     AutomaticStyles styles_;
     Paragraph body_, subdocPara_;
     std::optional<Subdoc> subdoc_;
-    Spool spool_;
+    DeflateStream bodyDeflate_;  // content.xml's body, deflated as it is written
+    bool spoolFailed_ = false;
     PageSections sections_;
     std::string masterPage_;
     int footnotes_ = 0, endnotes_ = 0;

@@ -35,11 +35,18 @@
 
 namespace mwp1::host {
 
+// The deflate levels of `mwp1 odt --compression fast|default|best`: the README's table of level
+// against time and size shows why the default is what it is.
+constexpr int kOdtDeflateFast = 1;
+constexpr int kOdtDeflateDefault = 6;
+constexpr int kOdtDeflateBest = 9;
+
 struct OdtOptions {
     std::string title;  // dc:title of meta.xml, UTF-8; none when empty
     // meta:user-defined fields of meta.xml (name, value; UTF-8, escaped when written): the Mac
     // file information of a wrapped document.
     std::vector<std::pair<std::string, std::string>> meta;
+    int deflateLevel = kOdtDeflateDefault;  // zlib's level for the package's parts, 1 to 9
 };
 
 // The output stream receives the package when the document ends; a failure to make it sets the

@@ -1,7 +1,9 @@
 #include "host/rtf_renderer.h"
 
+#include <array>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "host/font_looks.h"
@@ -50,6 +52,20 @@ void AppendRtfChar(std::string &out, char32_t cp) {
     const uint8_t fallback = Windows1252Of(cp);
     if (fallback >= 0x80) AppendHex(out, fallback);
     else out.push_back(fallback ? static_cast<char>(fallback) : '?');
+}
+
+const ByteTexts &RtfByteTexts(FaceEncoding encoding) {
+    // A space is text in RTF like any other character.
+    const auto make = [](FaceEncoding e) {
+        ByteTexts table = MakeByteTexts(e, AppendRtfChar);
+        for (ByteText &t : table) {
+            if (t.size == 0) t = ByteText{1, " "};
+        }
+        return table;
+    };
+    static const std::array<ByteTexts, 3> tables = {
+        make(FaceEncoding::kMacRoman), make(FaceEncoding::kSymbol), make(FaceEncoding::kDingbats)};
+    return tables[static_cast<size_t>(encoding)];
 }
 
 // A UTF-8 string (a file name) as RTF text; bytes that are not UTF-8 count as Latin-1.
@@ -121,21 +137,53 @@ std::string CharProps(const CharFormat &f, const std::map<uint32_t, bool> &known
     return s;
 }
 
+const char *AlignmentWord(uint32_t alignment) {
+    switch (alignment) {
+    case kAlignCentre: return "\\qc";
+    case kAlignRight: return "\\qr";
+    case kAlignJustified: return "\\qj";
+    default: return "\\ql";
+    }
+}
+
+std::string LineSpacing(const ParaFormat &p) {
+    const std::string pitch = std::to_string(p.pitch);
+    return (p.spacingMode == kSpacingExact ? "\\sl-" : "\\sl") + pitch + "\\slmult0";
+}
+
+bool SameLineSpacing(const ParaFormat &a, const ParaFormat &b) {
+    if (a.HasLineSpacing() != b.HasLineSpacing()) return false;
+    return !a.HasLineSpacing() || (a.spacingMode == b.spacingMode && a.pitch == b.pitch);
+}
+
+// A paragraph's properties persist in RTF until the next \\pard, which resets them all, tab
+// stops included. So a paragraph whose tab stops are those in force (and that neither starts a
+// page nor drops a line spacing, which only \\pard undoes) writes only the properties that
+// change, with their values even where they return to the default; "" when none do. The rest
+// write \\pard and every property.
+std::string ParaChanges(const ParaFormat &p, const ParaFormat &inForce) {
+    std::string s;
+    if (p.alignment != inForce.alignment) s += AlignmentWord(p.alignment);
+    if (p.left != inForce.left) s += "\\li" + std::to_string(p.left);
+    if (p.right != inForce.right) s += "\\ri" + std::to_string(p.right);
+    if (p.firstLine - p.left != inForce.firstLine - inForce.left)
+        s += "\\fi" + std::to_string(p.firstLine - p.left);
+    if (!SameLineSpacing(p, inForce)) s += LineSpacing(p);
+    return s;
+}
+
+bool ChangesSuffice(const ParaFormat &p, const ParaFormat &inForce) {
+    return p.tabs == inForce.tabs && !p.pageBreakBefore && !inForce.pageBreakBefore &&
+           (p.HasLineSpacing() || !inForce.HasLineSpacing());
+}
+
 std::string ParaProps(const ParaFormat &p) {
     std::string s = "\\pard";
-    switch (p.alignment) {
-    case kAlignCentre: s += "\\qc"; break;
-    case kAlignRight: s += "\\qr"; break;
-    case kAlignJustified: s += "\\qj"; break;
-    default: s += "\\ql"; break;
-    }
+    s += AlignmentWord(p.alignment);
     if (p.left) s += "\\li" + std::to_string(p.left);
     if (p.right) s += "\\ri" + std::to_string(p.right);
     if (p.firstLine != p.left) s += "\\fi" + std::to_string(p.firstLine - p.left);
-    if (p.HasLineSpacing()) {
-        const std::string pitch = std::to_string(p.pitch);
-        s += (p.spacingMode == kSpacingExact ? "\\sl-" : "\\sl") + pitch + "\\slmult0";
-    }
+    if (p.HasLineSpacing()) s += LineSpacing(p);
     for (const TabStop &t : p.tabs) {
         switch (KnownTabType(t.type)) {
         case kTabCentre: s += "\\tqc"; break;
@@ -150,17 +198,50 @@ std::string ParaProps(const ParaFormat &p) {
     return s;
 }
 
+// The opening of a run's group for each formatting, made once: runs start at every change of
+// formatting, and a document uses few. The last kRemembered are kept.
+class RunStarts {
+public:
+    explicit RunStarts(const std::map<uint32_t, bool> &fonts) : fonts_(fonts) {}
+    const std::string &For(const CharFormat &f) {
+        if (starts_.size() >= kRemembered) starts_.clear();
+        auto [it, fresh] = starts_.try_emplace(f);
+        if (fresh) it->second = "{" + CharProps(f, fonts_) + " ";
+        return it->second;
+    }
+    // The font table changed: a run's font may be known now.
+    void Forget() { starts_.clear(); }
+
+private:
+    static constexpr size_t kRemembered = 4096;
+    const std::map<uint32_t, bool> &fonts_;
+    std::unordered_map<CharFormat, std::string, CharFormatHash> starts_;
+};
+
 // ---- A paragraph under construction ----------------------------------------------------------
+
+// A body paragraph's text moves to a spool of its own once it passes kHeldText, so that one
+// long paragraph costs no more memory than many short ones: only its properties, known at its
+// end, stand before it.
+constexpr size_t kHeldText = 1 << 16;
 
 class Paragraph {
 public:
-    explicit Paragraph(const std::map<uint32_t, bool> &fonts) : fonts_(fonts) {}
+    Paragraph(const std::map<uint32_t, bool> &fonts, RunStarts &starts, bool bounded)
+        : fonts_(fonts), starts_(starts), bounded_(bounded) {}
 
-    bool empty() const { return text_.empty(); }
+    bool empty() const { return text_.empty() && overflow_.Empty(); }
 
     void Char(char32_t cp, const CharFormat &f) {
         Run(f);
         AppendRtfChar(text_, cp);
+        if (text_.size() >= kHeldText) MoveOut();
+    }
+    // A run of bytes in one formatting, each appended as `table` says (as Char would).
+    void Chars(const uint8_t *bytes, size_t count, const CharFormat &f, const ByteTexts &table) {
+        Run(f);
+        AppendByteTexts(text_, bytes, count, table);
+        if (text_.size() >= kHeldText) MoveOut();
     }
     // A control word that stands for text, in the run's formatting.
     void Control(const char *rtf, const CharFormat &f) {
@@ -182,11 +263,30 @@ public:
         return out;
     }
 
+    // Appends the paragraph and its \\par to `to`, with only the property changes from
+    // `inForce` where those suffice (see ParaChanges); false when its spool failed.
+    bool FinishInto(Spool &to, const ParaFormat &p, const ParaFormat *inForce,
+                    const CharFormat &mark) {
+        Close();
+        const std::string props =
+            inForce && ChangesSuffice(p, *inForce) ? ParaChanges(p, *inForce) : ParaProps(p);
+        if (!props.empty()) to.Append(props + " ");
+        const bool ok = overflow_.Empty() || to.Take(overflow_);
+        if (!markEnd_ || mark_ != mark) {
+            mark_ = mark;
+            markEnd_ = "\\plain" + FontAndSize(mark, fonts_) + "\\par\n";
+        }
+        text_ += *markEnd_;
+        to.Append(text_);
+        text_.clear();
+        return ok;
+    }
+
 private:
     void Run(const CharFormat &f) {
         if (open_ && written_ == f) return;
         Close();
-        text_ += "{" + CharProps(f, fonts_) + " ";
+        text_ += starts_.For(f);
         written_ = f;
         open_ = true;
     }
@@ -194,11 +294,21 @@ private:
         if (open_) text_ += "}";
         open_ = false;
     }
+    void MoveOut() {
+        if (!bounded_) return;
+        overflow_.Append(text_);
+        text_.clear();
+    }
 
     const std::map<uint32_t, bool> &fonts_;
+    RunStarts &starts_;
     std::string text_;
+    CharFormat mark_;                     // the last paragraph mark's formatting
+    std::optional<std::string> markEnd_;  // and its end of the paragraph
     CharFormat written_;
     bool open_ = false;
+    bool bounded_;
+    Spool overflow_;  // the start of a long paragraph's text
 };
 
 // The reference mark of a note, where it stands and again at the start of its text.
@@ -219,7 +329,8 @@ struct Subdoc {
 class RtfRenderer : public FormattedSink {
 public:
     RtfRenderer(std::ostream &out, RtfOptions options)
-        : out_(out), options_(std::move(options)), body_(fonts_), subdocPara_(fonts_) {}
+        : out_(out), options_(std::move(options)), runStarts_(fonts_),
+          body_(fonts_, runStarts_, true), subdocPara_(fonts_, runStarts_, false) {}
 
     void OnFontTable(const std::vector<FontEntry> &fonts) override {
         NoteFaces(fonts);
@@ -228,9 +339,13 @@ public:
             fonts_[f.number] = true;
             fontTable_ += FontTableEntry(f.number, f.name, f.family);
         }
+        runStarts_.Forget();
     }
 
     void OnChar(uint8_t c) override { Current().Char(Character(c), chars_); }
+    void OnChars(const uint8_t *c, size_t n) override {
+        Current().Chars(c, n, chars_, RtfByteTexts(Encoding()));
+    }
 
     void OnSpecial(uint32_t code) override {
         switch (code) {
@@ -271,6 +386,7 @@ public:
         if (done.part.kind == PartKind::kFootnote || done.part.kind == PartKind::kEndnote) {
             const char *kind = done.part.kind == PartKind::kEndnote ? "\\ftnalt" : "";
             body_.Group(NoteMark(chars_, fonts_) + "{\\footnote" + kind + done.text + "}");
+            noteInParagraph_ = true;
         } else {
             sections_.Define(done.part, done.text, textOnPage_);
         }
@@ -283,13 +399,13 @@ public:
         if (!body_.empty() || para_.pageBreakBefore) WriteBodyParagraph();
         if (damage_) {
             // Where the document is damaged, in italics: the text before it is complete.
-            Paragraph note(fonts_);
+            Paragraph note(fonts_, runStarts_, false);
             CharFormat italic;
             italic.attributes = AttributeBit(kAttrItalic);
             const std::string text = "[The document is damaged here: " + *damage_ +
                                      ". The text before this point is complete.]";
             for (char c : text) note.Char(static_cast<unsigned char>(c), italic);
-            spool_.Append(note.Finish(ParaFormat{}, italic) + "\\par\n");
+            WriteParagraph(note, ParaFormat{}, italic);
         }
         sections_.Finish();
         WriteDocument();
@@ -306,9 +422,19 @@ private:
     }
 
     void WriteBodyParagraph() {
-        spool_.Append(body_.Finish(BodyFormat(), chars_) + "\\par\n");
+        WriteParagraph(body_, BodyFormat(), chars_);
         para_.pageBreakBefore = false;
         textOnPage_ = true;
+    }
+
+    void WriteParagraph(Paragraph &paragraph, const ParaFormat &format, const CharFormat &mark) {
+        if (!paragraph.FinishInto(spool_, format, inForce_ ? &*inForce_ : nullptr, mark))
+            spoolFailed_ = true;
+        inForce_ = format;
+        // After a note's group the next paragraph writes all its properties again, rather than
+        // count on a reader restoring this one's at the group's end.
+        if (noteInParagraph_) inForce_.reset();
+        noteInParagraph_ = false;
     }
 
     // A hard page ends the paragraph before it; the next one starts the new page, or a new
@@ -322,6 +448,7 @@ private:
         if (sections_.PageBreak()) {
             spool_.Append("\\sect\\sectd" + SectionProps() + SectionParts(sections_.Current()) +
                           "\n");
+            inForce_.reset();  // a new section starts from \\pard
             para_.pageBreakBefore = false;
         } else {
             para_.pageBreakBefore = true;
@@ -378,7 +505,7 @@ private:
                 "\\ftnbj\\aenddoc\\aftnnar\\deftab720\n\\sectd" + SectionProps() +
                 SectionParts(sections_.Sections().front()) + "\n";
         out_ << head;
-        spool_.CopyTo(out_);
+        if (!spool_.CopyTo(out_) || spoolFailed_) out_.setstate(std::ios::failbit);
         out_ << "}\n";
         out_.flush();
     }
@@ -387,9 +514,13 @@ private:
     RtfOptions options_;
     std::map<uint32_t, bool> fonts_;
     std::string fontTable_;
+    RunStarts runStarts_;
     Paragraph body_, subdocPara_;
     std::optional<Subdoc> subdoc_;
     Spool spool_;
+    bool spoolFailed_ = false;
+    std::optional<ParaFormat> inForce_;  // the paragraph properties the body last wrote
+    bool noteInParagraph_ = false;       // the paragraph being written holds a note's group
     PageSections sections_;
     bool textOnPage_ = false;
     bool facing_ = false;

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Builds mwp1 and the whole-process benchmark in Release in build-bench and prints its tables:
 # mwp1 text / html against libwpd's wpd2text / wpd2html (Debian libwpd-tools) on the same 16 MB
-# documents, the format check's cost, peak memory by document size, and parallel batches.
+# documents, the format check's cost, peak memory by document size, parallel batches, every
+# subcommand's memory at 1 to 256 MB and time per MB against text, and odt / rtf against
+# LibreOffice's own import.
 #
 #   scripts/bench-host.sh [mwp1_host_bench options]     e.g. --rounds 5 --jobs 1,2,4,8,15
+#   scripts/bench-host.sh --only outputs                docs/PERFORMANCE.md's tables alone
 #
-# Not part of CI: the times are the machine's. The documents (about 170 MB) are written once
+# Not part of CI: the times are the machine's. The documents (about 1 GB) are written once
 # into build-bench/host-bench.
 set -euo pipefail
 cd "$(dirname "$0")/.."

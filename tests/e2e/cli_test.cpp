@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -640,6 +641,35 @@ TEST(Office, OdtGoesToFilesFoldersAndPipesButNotToATerminal) {
     EXPECT_EQ(onTerminal.status, 2);
     EXPECT_TRUE(Contains(seen, "is binary and standard output is a terminal")) << seen;
     EXPECT_FALSE(Contains(seen, "PK")) << seen;
+}
+
+// --compression picks the package's deflate: the best is the smallest, the fast the largest, and
+// each level gives the same bytes on every run.
+TEST(Office, OdtCompressionLevelsTradeSizeForTimeAndStaySteady) {
+    if (!MWP1_ODT_BUILT) GTEST_SKIP() << "this build writes no OpenDocument";
+    Scratch dir;
+    DocumentBuilder b;
+    for (int i = 0; i < 3000; ++i) {
+        b.Text("Paragraph " + std::to_string(i * 7919 % 10007) + " of a letter, ");
+        if (i % 5 == 0) b.Byte(0x9D).Text("with bold").Byte(0x9C);
+        b.Text(" and the rest of its words.").Paragraph();
+    }
+    WriteFile(dir / "long.wp", AsString(b.Build()));
+    std::map<std::string, size_t> sizes;
+    for (const char *level : {"fast", "default", "best"}) {
+        const Result r = Mwp1({"odt", "--compression", level, dir / "long.wp"});
+        ASSERT_EQ(r.status, 0) << level << ": " << r.err;
+        EXPECT_EQ(r.out.substr(0, 2), "PK") << level;
+        EXPECT_TRUE(Mwp1({"odt", "--compression", level, dir / "long.wp"}).out == r.out) << level;
+        sizes[level] = r.out.size();
+    }
+    EXPECT_TRUE(Mwp1({"odt", dir / "long.wp"}).out.size() == sizes["default"]);
+    EXPECT_LT(sizes["best"], sizes["fast"]);
+    EXPECT_LE(sizes["best"], sizes["default"]);
+    EXPECT_LT(sizes["default"], sizes["fast"]);
+    const Result bad = Mwp1({"odt", "--compression", "tiny", dir / "long.wp"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_TRUE(Contains(bad.err, "--compression")) << bad.err;
 }
 
 // A document's title is its file name; a name that is not UTF-8 (here Mac Roman) still gives a

@@ -489,3 +489,81 @@ TEST(HtmlRenderer, PagesAreWellFormedForAnyBytes) {
 
 }  // namespace
 }  // namespace mwp1::test
+
+namespace mwp1::test {
+namespace {
+
+// Notes wait outside memory: a page with more footnotes, and a document with more endnotes,
+// than a spool holds in memory still shows every one, in order, in its place.
+TEST(HtmlRenderer, ManyNotesComeOutWholeAndInOrder) {
+    constexpr int kNotes = 3000;  // well over 64 KB of notes of each kind
+    DocumentBuilder b;
+    b.Header(DocumentBuilder().Text("Foot").Build(), DocumentBuilder::kFooterAEveryPage);
+    for (int k = 0; k < kNotes; ++k) {
+        b.Text("text " + std::to_string(k))
+            .Footnote(B("footnote " + std::to_string(k)))
+            .Endnote(B("endnote " + std::to_string(k)))
+            .Paragraph();
+    }
+    b.HardPage().Text("last page").Footnote(B("late footnote")).Paragraph();
+    const std::string html = Html(b.Build());
+    WellFormed(html);
+    const size_t aside = html.find("<aside class=\"footnotes\"");
+    const size_t secondPage = html.find("<div class=\"page\" id=\"page-2\">");
+    const size_t endnotes = html.find("<section class=\"endnotes\"");
+    ASSERT_NE(secondPage, std::string::npos);
+    ASSERT_LT(aside, secondPage);
+    ASSERT_LT(secondPage, endnotes);
+    size_t at = aside;
+    for (int k = 0; k < kNotes; ++k) {
+        at = html.find("footnote " + std::to_string(k) + "<", at);
+        ASSERT_LT(at, secondPage) << "footnote " << k;
+    }
+    EXPECT_LT(html.find("Foot", at), secondPage);  // the page's footer after its footnotes
+    at = endnotes;
+    for (int k = 0; k < kNotes; ++k) {
+        at = html.find("endnote " + std::to_string(k) + "<", at);
+        ASSERT_NE(at, std::string::npos) << "endnote " << k;
+    }
+    EXPECT_LT(endnotes, html.find("late footnote"));  // the last page's footnotes after them
+    EXPECT_EQ(html.find("late footnote"), html.rfind("late footnote"));
+}
+
+}  // namespace
+}  // namespace mwp1::test
+
+namespace mwp1::test {
+namespace {
+
+// A paragraph longer than the renderer holds in memory comes out whole and in order, as one
+// paragraph, also when a tab after its long start makes it a tabbed line; the next one follows.
+TEST(HtmlRenderer, AParagraphLongerThanItsMemoryComesOutWhole) {
+    for (const bool tabbed : {false, true}) {
+        SCOPED_TRACE(tabbed ? "tabbed" : "untabbed");
+        DocumentBuilder b;
+        for (int i = 0; i < 20000; ++i) {
+            if (i % 5 == 0) b.Byte(0x9D).Text("w" + std::to_string(i)).Byte(0x9C).Text(" ");
+            else b.Text("w" + std::to_string(i) + " ");
+        }
+        if (tabbed) b.Tab().Text("after the tab");
+        const std::string html = Html(b.Paragraph().Text("next").Paragraph().Build());
+        WellFormed(html);
+        const size_t first = html.find(tabbed ? "<p class=\"tabbed\">" : "<p><b>w0</b> ");
+        ASSERT_NE(first, std::string::npos) << html.substr(0, 2000);
+        size_t at = first;
+        for (int i = 0; i < 20000; ++i) {
+            const std::string word =
+                i % 5 == 0 ? "<b>w" + std::to_string(i) + "</b> " : "w" + std::to_string(i) + " ";
+            at = html.find(word, at);
+            ASSERT_NE(at, std::string::npos) << "word " << i;
+        }
+        const size_t end = html.find("</p>", at);
+        EXPECT_EQ(html.find("<p", first + 1), html.find("<p>next</p>"));
+        if (tabbed) {
+            EXPECT_LT(html.find("after the tab", at), end);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace mwp1::test

@@ -115,6 +115,19 @@ std::vector<SampleDocument> Samples() {
     // A later margin code: the paragraphs after it stand further in, their stops with them.
     pages.Margins(144, 108).Text("Moved").Tab().Text("in").Paragraph();
     samples.push_back({"pages-and-notes", pages.Build()});
+    // Paragraph properties that change one at a time, and come back, between paragraphs that
+    // keep the ones in force: RTF writes only what changes, and \\pard where tabs change.
+    DocumentBuilder props;
+    props.TabSet({TabStop{0, 72}, TabStop{2, 288}}).Text("a").Tab().Text("b").Paragraph();
+    props.Text("same").Tab().Text("stops").Paragraph();
+    props.Alignment(1).Text("centred").Paragraph().Alignment(0).Text("left again").Paragraph();
+    props.IndentBoth(36).Text("both sides in").Paragraph().Text("indents back").Paragraph();
+    props.LineSpacing(4).Text("double").Paragraph().LineSpacing(2).Text("single").Paragraph();
+    props.Text("a note").Footnote(DocumentBuilder().Text("note").Build()).Paragraph();
+    props.Text("after the note").Paragraph();
+    props.HardPage().Text("new page").Paragraph().Text("same page").Paragraph();
+    props.TabSet({TabStop{1, 144}}).Text("x").Tab().Text("new stops").Paragraph();
+    samples.push_back({"properties-in-force", props.Build()});
     return samples;
 }
 

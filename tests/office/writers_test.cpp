@@ -5,6 +5,7 @@
 #include <libxml/parser.h>
 
 #include <cstring>
+#include <set>
 #include <sstream>
 
 #include "host/dispatcher.h"
@@ -239,6 +240,178 @@ TEST(OfficeWriters, AHeaderWithoutTextEmptiesItsKind) {
     EXPECT_EQ(styles.find("<style:header>"), std::string::npos) << styles;
     EXPECT_EQ(styles.find("Gone"), std::string::npos);
     EXPECT_NE(styles.find("Kept"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace mwp1::test
+
+namespace mwp1::test {
+namespace {
+
+// An OpenDocument file of `doc` written to a temporary path, removed with the object.
+struct OdtFile {
+    explicit OdtFile(const Bytes &doc) {
+        const std::string odt = Odt(doc);
+        const int fd = mkstemp(path);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(write(fd, odt.data(), odt.size()), static_cast<ssize_t>(odt.size()));
+        close(fd);
+    }
+    ~OdtFile() { std::remove(path); }
+    std::string Entry(const char *name) const { return ZipEntry(path, name); }
+    char path[32] = "/tmp/mwp1-odt-styles-XXXXXX";
+};
+
+// Every automatic style a part's markup names is defined in that same part.
+void ExpectStylesDefinedInPart(const std::string &xml, const char *part) {
+    const auto names = [&xml](const std::string &attribute) {
+        std::set<std::string> found;
+        for (size_t at = 0; (at = xml.find(attribute, at)) != std::string::npos;) {
+            at += attribute.size();
+            found.insert(xml.substr(at, xml.find('"', at) - at));
+        }
+        return found;
+    };
+    const std::set<std::string> defined = names(" style:name=\"");
+    for (const std::string &name : names(" text:style-name=\"")) {
+        if (name != "Standard" && !defined.count(name)) {
+            ADD_FAILURE() << part << " names " << name << " without defining it";
+        }
+    }
+}
+
+// The automatic styles are written once: the body's in content.xml alone, the headers' and
+// footers' in styles.xml (where their markup is) as well.
+TEST(OdtWriter, StylesOnceAndTheHeadersInStylesXml) {
+    const OdtFile odt(DocumentBuilder()
+                          .Header(DocumentBuilder().Byte(0x9D).Text("Head").Byte(0x9C).Build())
+                          .Byte(0xB2)
+                          .Text("body")
+                          .Byte(0xB3)
+                          .Text(" and ")
+                          .Byte(0x9D)
+                          .Text("bold")
+                          .Byte(0x9C)
+                          .Paragraph()
+                          .Build());
+    const std::string content = odt.Entry("content.xml"), styles = odt.Entry("styles.xml");
+    ExpectStylesDefinedInPart(content, "content.xml");
+    ExpectStylesDefinedInPart(styles, "styles.xml");
+    EXPECT_NE(styles.find("Head"), std::string::npos);
+    EXPECT_NE(styles.find("fo:font-weight=\"bold\""), std::string::npos) << styles;
+    EXPECT_EQ(styles.find("fo:font-style=\"italic\""), std::string::npos) << styles;
+    EXPECT_NE(content.find("fo:font-style=\"italic\""), std::string::npos);
+}
+
+// A document with more formattings than the writer remembers: a formatting seen again after
+// it forgot gets a new style, defined, with the same look.
+TEST(OdtWriter, FormattingsPastTheRememberedOnesKeepTheirLook) {
+    constexpr int kDistinct = 70 * 72;  // more paragraph formattings than are remembered
+    DocumentBuilder b;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < kDistinct; ++i) {
+            b.Margins(static_cast<uint16_t>(72 + i % 70), static_cast<uint16_t>(72 + i / 70))
+                .Text("p")
+                .Paragraph();
+        }
+    }
+    const OdtFile odt(b.Build());
+    ExpectStylesDefinedInPart(odt.Entry("content.xml"), "content.xml");
+    const OfficeDocument doc = ReadOdt(odt.path);
+    ASSERT_TRUE(doc.error.empty()) << doc.error;
+    ASSERT_EQ(doc.paragraphs.size(), 2u * kDistinct);
+    for (int i = 0; i < kDistinct; ++i) {
+        const ParaLook &first = doc.paragraphs[i], &again = doc.paragraphs[i + kDistinct];
+        ASSERT_EQ(first.left, again.left) << "paragraph " << i;
+        ASSERT_EQ(first.right, again.right) << "paragraph " << i;
+    }
+    EXPECT_NE(doc.paragraphs[1].left, doc.paragraphs[2].left);
+    EXPECT_NE(doc.paragraphs[0].right, doc.paragraphs[kDistinct - 1].right);
+}
+
+// A paragraph longer than the writer holds in memory comes out whole, in order, with its
+// runs' formatting and a note inside it.
+TEST(OdtWriter, AParagraphLongerThanItsMemoryComesOutWhole) {
+    DocumentBuilder b;
+    std::string expected;
+    for (int i = 0; i < 6000; ++i) {
+        const std::string word = "w" + std::to_string(i) + " ";
+        if (i % 3 == 0) b.Byte(0x9D).Text(word).Byte(0x9C);
+        else b.Text(word);
+        if (i == 4000) b.Footnote(DocumentBuilder().Text("note").Build());
+        expected += word;
+    }
+    const OdtFile odt(b.Paragraph().Text("next").Paragraph().Build());
+    const OfficeDocument doc = ReadOdt(odt.path);
+    ASSERT_TRUE(doc.error.empty()) << doc.error;
+    ASSERT_EQ(doc.paragraphs.size(), 2u);
+    EXPECT_EQ(Utf8(doc.paragraphs[0].text), expected);
+    EXPECT_EQ(Utf8(doc.paragraphs[1].text), "next");
+    ASSERT_EQ(doc.notes.size(), 1u);
+    EXPECT_EQ(Utf8(doc.notes[0].text), "note");
+    const std::vector<CharLook> &chars = doc.paragraphs[0].chars;
+    ASSERT_EQ(chars.size(), expected.size());
+    EXPECT_TRUE(chars.front().bold);                   // "w0 "
+    EXPECT_FALSE(chars[expected.find("w1 ")].bold);    // the second word
+    EXPECT_TRUE(chars[expected.find("w5997 ")].bold);  // near the end
+    EXPECT_FALSE(chars[expected.find("w5999 ")].bold);
+}
+
+}  // namespace
+}  // namespace mwp1::test
+
+namespace mwp1::test {
+namespace {
+
+size_t Count(const std::string &text, const std::string &what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// RTF keeps a paragraph's properties until \pard: the tab stops are written where they change,
+// and a paragraph that changes nothing writes no properties at all.
+TEST(RtfRenderer, TabStopsAndPropertiesOnlyWhereTheyChange) {
+    DocumentBuilder b;
+    b.TabSet({TabStop{0, 72}, TabStop{2, 288}});
+    for (int i = 0; i < 50; ++i) b.Text("row").Tab().Text(std::to_string(i)).Paragraph();
+    b.Alignment(1).Text("centred").Paragraph().Alignment(0).Text("left").Paragraph();
+    b.HardPage().Text("next page").Paragraph().Text("and on").Paragraph();
+    b.TabSet({TabStop{1, 144}}).Text("new").Tab().Text("stops").Paragraph();
+    const std::string rtf = Rtf(b.Build());
+    // \\pard with every property: the first paragraph, the page's (\\pagebb), the one after
+    // it (only \\pard undoes \\pagebb) and the new stops; rows 2 to 50 write nothing.
+    EXPECT_EQ(Count(rtf, "\\pard"), 4u) << rtf;
+    EXPECT_EQ(Count(rtf, "\\tqr\\tx4320"), 3u);
+    EXPECT_EQ(Count(rtf, "\\tqc\\tx1440"), 1u);
+    EXPECT_EQ(Count(rtf, "\\pagebb"), 1u);
+    EXPECT_EQ(Count(rtf, "\\par\n{"), 49u);
+    // The centred paragraph says so, and the one after it goes back to the left.
+    EXPECT_NE(rtf.find("\\par\n\\qc {\\f0\\fs24 centred}"), std::string::npos);
+    EXPECT_NE(rtf.find("\\par\n\\ql {\\f0\\fs24 left}"), std::string::npos);
+}
+
+// A paragraph longer than the renderer holds in memory comes out whole and in order, with its
+// properties before it.
+TEST(RtfRenderer, AParagraphLongerThanItsMemoryComesOutWhole) {
+    DocumentBuilder b;
+    b.Alignment(1);
+    for (int i = 0; i < 12000; ++i) {
+        if (i % 3 == 0) b.Byte(0x9D).Text("w" + std::to_string(i)).Byte(0x9C).Text(" ");
+        else b.Text("w" + std::to_string(i) + " ");
+    }
+    const std::string rtf = Rtf(b.Paragraph().Text("next").Paragraph().Build());
+    const size_t props = rtf.find("\\pard\\qc {\\f0\\fs24\\b w0}");
+    ASSERT_NE(props, std::string::npos) << rtf.substr(0, 400);
+    size_t at = props;
+    for (int i = 0; i < 12000; ++i) {
+        const std::string word =
+            (i % 3 == 0 ? "\\b w" : " w") + std::to_string(i) + (i % 3 == 0 ? "}" : " ");
+        at = rtf.find(word, at);
+        ASSERT_NE(at, std::string::npos) << "word " << i;
+    }
+    EXPECT_EQ(Count(rtf, "\\par\n"), 2u);
+    EXPECT_LT(at, rtf.find("next"));
 }
 
 }  // namespace
