@@ -171,8 +171,8 @@ private:
     const uint8_t *ReadRow(size_t unpackedBytes) {
         const bool packed = pm_.rowBytes >= 8 && pm_.packType != 1 && pm_.packType != 2;
         if (!packed) {
-            const size_t stored = pm_.packType == 2 && pm_.pixelSize == 32 ? unpackedBytes
-                                                                            : pm_.rowBytes;
+            const size_t stored =
+                pm_.packType == 2 && pm_.pixelSize == 32 ? unpackedBytes : pm_.rowBytes;
             return r_.Bytes(stored);
         }
         const size_t count = pm_.rowBytes > 250 ? r_.U16() : r_.U8();
@@ -243,8 +243,7 @@ constexpr uint16_t kVersion2Header = 0x0C00;
 
 class PictWalk {
 public:
-    PictWalk(const uint8_t *data, size_t size, Canvas &canvas)
-        : r_{data, size}, canvas_(canvas) {}
+    PictWalk(const uint8_t *data, size_t size, Canvas &canvas) : r_{data, size}, canvas_(canvas) {}
 
     PictInfo Run();
 
@@ -332,10 +331,16 @@ bool PictWalk::Opcode(uint16_t op) {
         return Region(nullptr, &bounds);
     }
     case 0x0002:
-    case 0x0003: state_.fontNumber = r_.S16(); state_.fontName.clear(); return true;
+    case 0x0003:
+        state_.fontNumber = r_.S16();
+        state_.fontName.clear();
+        return true;
     case 0x0004: state_.textFace = r_.U8(); return true;
-    case 0x0005: r_.Skip(2); NotDrawn(op); return true;  // text transfer mode
-    case 0x0006: r_.Skip(4); return true;                // space extra
+    case 0x0005:
+        r_.Skip(2);
+        NotDrawn(op);
+        return true;                       // text transfer mode
+    case 0x0006: r_.Skip(4); return true;  // space extra
     case 0x0007: state_.penSize = r_.Pt(); return true;
     case 0x0008: state_.penMode = r_.S16(); return true;
     case 0x0009:
@@ -348,11 +353,17 @@ bool PictWalk::Opcode(uint16_t op) {
         return true;
     }
     case 0x000B: state_.ovalSize = r_.Pt(); return true;
-    case 0x000C: r_.Skip(4); NotDrawn(op); return true;  // origin
+    case 0x000C:
+        r_.Skip(4);
+        NotDrawn(op);
+        return true;  // origin
     case 0x000D: state_.textSize = r_.S16(); return true;
     case 0x000E: state_.foreground = ClassicColour(r_.U32()); return true;
     case 0x000F: state_.background = ClassicColour(r_.U32()); return true;
-    case 0x0010: r_.Skip(8); NotDrawn(op); return true;  // text ratio
+    case 0x0010:
+        r_.Skip(8);
+        NotDrawn(op);
+        return true;  // text ratio
     case 0x0011: r_.Skip(info_.version == 1 ? 1 : 2); return true;
     case 0x0012: return PixPattern(state_.backPattern);
     case 0x0013: return PixPattern(state_.penPattern);
@@ -471,8 +482,14 @@ bool PictWalk::TextOpcode(uint16_t op) {
         Text(textAt_, r_.U8());
         return true;
     }
-    case 0x0029: textAt_.h += r_.U8(); Text(textAt_, r_.U8()); return true;
-    case 0x002A: textAt_.v += r_.U8(); Text(textAt_, r_.U8()); return true;
+    case 0x0029:
+        textAt_.h += r_.U8();
+        Text(textAt_, r_.U8());
+        return true;
+    case 0x002A:
+        textAt_.v += r_.U8();
+        Text(textAt_, r_.U8());
+        return true;
     case 0x002B: {
         textAt_.h += r_.U8();
         textAt_.v += r_.U8();
@@ -597,7 +614,7 @@ bool PictWalk::PixPattern(Pattern &pattern) {
     const uint8_t *old = r_.Bytes(8);
     if (!old) return false;
     std::copy_n(old, 8, pattern.rows);  // the one-bit pattern stands for the colour one
-    if (type == 2) {  // dithered: an RGB colour
+    if (type == 2) {                    // dithered: an RGB colour
         r_.Skip(6);
         return true;
     }
@@ -661,7 +678,7 @@ bool PictWalk::BitmapOpcode(uint16_t op) {
     Bitmap bitmap;
     bitmap.opcode = op;
     bitmap.destination = r_.Rectangle();
-    r_.Skip(2);  // transfer mode
+    r_.Skip(2);    // transfer mode
     if (op & 1) {  // the region forms: a mask region, read and not applied
         Rect ignored;
         if (!Region(nullptr, &ignored)) return false;

@@ -67,8 +67,7 @@ void PngWriter::Chunk(const char type[4], const uint8_t *data, size_t size) {
     const size_t start = out_.size();
     out_.append(type, 4);
     out_.append(reinterpret_cast<const char *>(data), size);
-    const uint32_t crc =
-        Crc32(0, reinterpret_cast<const uint8_t *>(out_.data() + start), size + 4);
+    const uint32_t crc = Crc32(0, reinterpret_cast<const uint8_t *>(out_.data() + start), size + 4);
     Be32(out_, crc);
 }
 
@@ -138,7 +137,8 @@ std::string Base64(const std::string &bytes) {
     s.reserve((bytes.size() + 2) / 3 * 4);
     size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
-        const uint32_t v = uint8_t(bytes[i]) << 16 | uint8_t(bytes[i + 1]) << 8 | uint8_t(bytes[i + 2]);
+        const uint32_t v =
+            uint8_t(bytes[i]) << 16 | uint8_t(bytes[i + 1]) << 8 | uint8_t(bytes[i + 2]);
         for (int k = 18; k >= 0; k -= 6) s.push_back(kDigits[(v >> k) & 63]);
     }
     if (i < bytes.size()) {

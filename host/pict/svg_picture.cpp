@@ -44,7 +44,8 @@ std::string FontFamily(const DrawState &s) {
     if (name.empty()) {
         switch (s.fontNumber) {
         case 0: name = "Chicago"; break;
-        case 1: case 3: name = "Geneva"; break;
+        case 1:
+        case 3: name = "Geneva"; break;
         case 2: name = "New York"; break;
         case 4: name = "Monaco"; break;
         case 20: name = "Times"; break;
@@ -77,10 +78,9 @@ public:
         const double dx = s.penSize.h / 2.0, dy = s.penSize.v / 2.0;
         if (s.penSize.h <= 0 || s.penSize.v <= 0) return;
         body_ += "<line x1=\"" + Number(from.h + dx) + "\" y1=\"" + Number(from.v + dy) +
-                 "\" x2=\"" + Number(to.h + dx) + "\" y2=\"" + Number(to.v + dy) +
-                 "\" stroke=\"" + Paint(s.penPattern, s.foreground, s.background) +
-                 "\" stroke-width=\"" + Number(std::max(s.penSize.h, s.penSize.v)) +
-                 "\" stroke-linecap=\"square\"/>";
+                 "\" x2=\"" + Number(to.h + dx) + "\" y2=\"" + Number(to.v + dy) + "\" stroke=\"" +
+                 Paint(s.penPattern, s.foreground, s.background) + "\" stroke-width=\"" +
+                 Number(std::max(s.penSize.h, s.penSize.v)) + "\" stroke-linecap=\"square\"/>";
     }
 
     void DrawShape(const DrawState &s, const Shape &shape) override {
@@ -106,19 +106,17 @@ public:
         const double h = std::max(0.0, b.height() - 2 * inset);
         switch (shape.kind) {
         case ShapeKind::kRect:
-            body_ += "<rect x=\"" + Number(x) + "\" y=\"" + Number(y) + "\" width=\"" +
-                     Number(w) + "\" height=\"" + Number(h) + "\" " + style + "/>";
+            body_ += "<rect x=\"" + Number(x) + "\" y=\"" + Number(y) + "\" width=\"" + Number(w) +
+                     "\" height=\"" + Number(h) + "\" " + style + "/>";
             break;
         case ShapeKind::kRoundRect:
-            body_ += "<rect x=\"" + Number(x) + "\" y=\"" + Number(y) + "\" width=\"" +
-                     Number(w) + "\" height=\"" + Number(h) + "\" rx=\"" +
-                     Number(s.ovalSize.h / 2.0) + "\" ry=\"" + Number(s.ovalSize.v / 2.0) +
-                     "\" " + style + "/>";
+            body_ += "<rect x=\"" + Number(x) + "\" y=\"" + Number(y) + "\" width=\"" + Number(w) +
+                     "\" height=\"" + Number(h) + "\" rx=\"" + Number(s.ovalSize.h / 2.0) +
+                     "\" ry=\"" + Number(s.ovalSize.v / 2.0) + "\" " + style + "/>";
             break;
         case ShapeKind::kOval:
             body_ += "<ellipse cx=\"" + Number(x + w / 2) + "\" cy=\"" + Number(y + h / 2) +
-                     "\" rx=\"" + Number(w / 2) + "\" ry=\"" + Number(h / 2) + "\" " + style +
-                     "/>";
+                     "\" rx=\"" + Number(w / 2) + "\" ry=\"" + Number(h / 2) + "\" " + style + "/>";
             break;
         case ShapeKind::kArc: Arc(shape, x, y, w, h, frame, style); break;
         case ShapeKind::kPolygon: Polygon(shape, frame, style); break;
@@ -198,7 +196,8 @@ private:
         int sweep = shape.arcAngle;
         if (sweep == 0) return;
         if (sweep >= 360 || sweep <= -360) sweep = sweep > 0 ? 359 : -359;
-        const double a0 = shape.startAngle * M_PI / 180, a1 = (shape.startAngle + sweep) * M_PI / 180;
+        const double a0 = shape.startAngle * M_PI / 180,
+                     a1 = (shape.startAngle + sweep) * M_PI / 180;
         const double x0 = cx + rx * std::sin(a0), y0 = cy - ry * std::cos(a0);
         const double x1 = cx + rx * std::sin(a1), y1 = cy - ry * std::cos(a1);
         const bool large = std::abs(sweep) > 180;

@@ -90,34 +90,52 @@ struct DrawCase {
 
 std::vector<DrawCase> DrawCases() {
     return {
-        {"line", [](PictWriter &w) { w.PenSize(2, 3).Line({10, 20}, {30, 40}); },
+        {"line",
+         [](PictWriter &w) {
+             w.PenSize(2, 3).Line({10, 20}, {30, 40});
+         },
          {"line 20,10-40,30 pen 3x2"}},
         {"line from the pen",
-         [](PictWriter &w) { w.Line({0, 0}, {5, 5}).LineFrom({9, 1}); },
+         [](PictWriter &w) {
+             w.Line({0, 0}, {5, 5}).LineFrom({9, 1});
+         },
          {"line 0,0-5,5 pen 1x1", "line 5,5-1,9 pen 1x1"}},
         {"short lines",
-         [](PictWriter &w) { w.ShortLine({10, 10}, -3, 4).ShortLineFrom(2, -2); },
+         [](PictWriter &w) {
+             w.ShortLine({10, 10}, -3, 4).ShortLineFrom(2, -2);
+         },
          {"line 10,10-7,14 pen 1x1", "line 7,14-9,12 pen 1x1"}},
         {"rectangles, every verb, and the same one",
          [](PictWriter &w) {
              for (uint8_t verb = 0; verb < 5; ++verb) w.Shape(0x30, verb, {1, 2, 3, 4});
              w.SameShape(0x30, 1);
          },
-         {"frame rect 2,1,4,3", "paint rect 2,1,4,3", "erase rect 2,1,4,3",
-          "invert rect 2,1,4,3", "fill rect 2,1,4,3", "paint rect 2,1,4,3"}},
+         {"frame rect 2,1,4,3", "paint rect 2,1,4,3", "erase rect 2,1,4,3", "invert rect 2,1,4,3",
+          "fill rect 2,1,4,3", "paint rect 2,1,4,3"}},
         {"rounded rectangle with its corners",
-         [](PictWriter &w) { w.OvalSize(8, 12).Shape(0x40, 4, {0, 0, 50, 60}); },
+         [](PictWriter &w) {
+             w.OvalSize(8, 12).Shape(0x40, 4, {0, 0, 50, 60});
+         },
          {"fill rrect 0,0,60,50 corner 12"}},
-        {"ovals", [](PictWriter &w) { w.Shape(0x50, 0, {5, 6, 7, 8}).SameShape(0x50, 3); },
+        {"ovals",
+         [](PictWriter &w) {
+             w.Shape(0x50, 0, {5, 6, 7, 8}).SameShape(0x50, 3);
+         },
          {"frame oval 6,5,8,7", "invert oval 6,5,8,7"}},
-        {"arc", [](PictWriter &w) { w.Arc(1, {0, 0, 100, 100}, 90, -45); },
+        {"arc",
+         [](PictWriter &w) {
+             w.Arc(1, {0, 0, 100, 100}, 90, -45);
+         },
          {"paint arc 0,0,100,100 90+-45"}},
         {"polygon and the same one",
          [](PictWriter &w) {
              w.Polygon(0, {{0, 0}, {10, 20}, {20, 0}, {0, 0}}).SameShape(0x70, 1);
          },
          {"frame poly 0,0,20,20 points 4", "paint poly 0,0,20,20 points 4"}},
-        {"rectangular region", [](PictWriter &w) { w.Region(1, {0, 0, 10, 10}); },
+        {"rectangular region",
+         [](PictWriter &w) {
+             w.Region(1, {0, 0, 10, 10});
+         },
          {"paint rgn 0,0,10,10 rects 1"}},
         {"an L-shaped region: two bands",
          [](PictWriter &w) {
@@ -129,16 +147,24 @@ std::vector<DrawCase> DrawCases() {
              w.TextFont(20).TextSize(18).TextFace(3).LongText({50, 10}, "Hi");
              w.DHText(20, "a").DVText(5, "b").DHDVText(1, 2, "c");
          },
-         {"text 10,50 font 20 '' size 18 face 3 \"Hi\"", "text 30,50 font 20 '' size 18 face 3 \"a\"",
-          "text 30,55 font 20 '' size 18 face 3 \"b\"", "text 31,57 font 20 '' size 18 face 3 \"c\""}},
+         {"text 10,50 font 20 '' size 18 face 3 \"Hi\"",
+          "text 30,50 font 20 '' size 18 face 3 \"a\"",
+          "text 30,55 font 20 '' size 18 face 3 \"b\"",
+          "text 31,57 font 20 '' size 18 face 3 \"c\""}},
         {"comments draw nothing",
-         [](PictWriter &w) { w.Comment(130).LongComment(100, {1, 2, 3}).Line({1, 1}, {2, 2}); },
+         [](PictWriter &w) {
+             w.Comment(130).LongComment(100, {1, 2, 3}).Line({1, 1}, {2, 2});
+         },
          {"line 1,1-2,2 pen 1x1"}},
         {"an unpacked one-bit bitmap",
-         [](PictWriter &w) { w.OneBitBitmap(false, {4, 6}, {"#..#", ".##."}); },
+         [](PictWriter &w) {
+             w.OneBitBitmap(false, {4, 6}, {"#..#", ".##."});
+         },
          {"bitmap 4 x 2 at 6,4 depth 1"}},
         {"a packed one-bit bitmap",
-         [](PictWriter &w) { w.OneBitBitmap(true, {0, 0}, {"##########........##", "#.#.#.#.#.#.#.#.#.#."}); },
+         [](PictWriter &w) {
+             w.OneBitBitmap(true, {0, 0}, {"##########........##", "#.#.#.#.#.#.#.#.#.#."});
+         },
          {"bitmap 20 x 2 at 0,0 depth 1"}},
     };
 }
@@ -187,20 +213,27 @@ TEST(PictReader, BitmapRowsInEveryDepth) {
         std::vector<std::string> rows;
     };
     const std::vector<Case> cases = {
-        {"one bit, unpacked", 1,
-         [](PictWriter &w) { w.OneBitBitmap(false, {0, 0}, {"#..#", ".##."}); },
+        {"one bit, unpacked",
+         1,
+         [](PictWriter &w) {
+             w.OneBitBitmap(false, {0, 0}, {"#..#", ".##."});
+         },
          {"#..#", ".##."}},
-        {"one bit, packed, version 2", 2,
+        {"one bit, packed, version 2",
+         2,
          [](PictWriter &w) {
              w.OneBitBitmap(true, {0, 0}, {"##########........##", "#.#.#.#.#.#.#.#.#.#."});
          },
          {"##########........##", "#.#.#.#.#.#.#.#.#.#."}},
-        {"eight-bit indexed", 2,
+        {"eight-bit indexed",
+         2,
          [](PictWriter &w) {
-             w.IndexedPixMap({0, 0}, 3, 2, {0, 1, 2, 2, 1, 0}, {{255, 255, 255}, {0, 0, 0}, {9, 99, 200}});
+             w.IndexedPixMap({0, 0}, 3, 2, {0, 1, 2, 2, 1, 0},
+                             {{255, 255, 255}, {0, 0, 0}, {9, 99, 200}});
          },
          {".#c", "c#."}},
-        {"32-bit direct, component planes", 2,
+        {"32-bit direct, component planes",
+         2,
          [](PictWriter &w) {
              w.DirectPixMap({0, 0}, 2, 2, {0, 0, 0, 255, 255, 255, 10, 20, 30, 0, 0, 0});
          },
@@ -259,9 +292,15 @@ TEST(PictReader, HostileNumbersAreRefusedOrPassedOverWithinTheBudget) {
              w.Raw({0, 0, 0, 0, 0x7F, 0xFF, 0x7F, 0xFF, 0, 0, 0, 0, 0x7F, 0xFF, 0x7F, 0xFF, 0, 0});
          },
          false, 0},
-        {"a polygon whose size passes the data", [](PictWriter &w) { w.Op(0x70).Raw({0xFF, 0xFF}); },
+        {"a polygon whose size passes the data",
+         [](PictWriter &w) {
+             w.Op(0x70).Raw({0xFF, 0xFF});
+         },
          false, 0},
-        {"a region smaller than its head", [](PictWriter &w) { w.Op(0x81).Raw({0x00, 0x04}); },
+        {"a region smaller than its head",
+         [](PictWriter &w) {
+             w.Op(0x81).Raw({0x00, 0x04});
+         },
          false, 0},
         {"a colour table of more than 256 entries",
          [](PictWriter &w) {
@@ -270,7 +309,10 @@ TEST(PictReader, HostileNumbersAreRefusedOrPassedOverWithinTheBudget) {
          },
          false, 0},
         {"a long comment whose size passes the data",
-         [](PictWriter &w) { w.Op(0xA1).Raw({0, 1, 0xFF, 0xFF}); }, false, 0},
+         [](PictWriter &w) {
+             w.Op(0xA1).Raw({0, 1, 0xFF, 0xFF});
+         },
+         false, 0},
     };
     for (int version : {1, 2}) {
         for (const Case &c : cases) {

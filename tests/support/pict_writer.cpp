@@ -263,9 +263,9 @@ void PictWriter::PixMapHeader(int rowBytes, int width, int height, int packType,
     Rect({0, 0, static_cast<int16_t>(height), static_cast<int16_t>(width)});
     Word(0);  // version
     Word(static_cast<uint16_t>(packType));
-    Raw({0, 0, 0, 0});                          // packed size
+    Raw({0, 0, 0, 0});                                      // packed size
     Raw({0x00, 0x48, 0x00, 0x00, 0x00, 0x48, 0x00, 0x00});  // 72 dpi
-    Word(pixelSize == 32 ? 16 : 0);              // pixel type: RGBDirect or chunky
+    Word(pixelSize == 32 ? 16 : 0);                         // pixel type: RGBDirect or chunky
     Word(static_cast<uint16_t>(pixelSize));
     Word(static_cast<uint16_t>(cmpCount));
     Word(static_cast<uint16_t>(cmpSize));
@@ -278,7 +278,7 @@ PictWriter &PictWriter::IndexedPixMap(PictPoint at, int width, int height, const
     Op(0x98);
     PixMapHeader(rowBytes, width, height, 0, 8, 1, 8);
     Raw({0, 0, 0, 0});  // seed
-    Word(0);           // flags
+    Word(0);            // flags
     Word(static_cast<uint16_t>(colours.size() - 1));
     for (size_t i = 0; i < colours.size(); ++i) {
         Word(static_cast<uint16_t>(i));
@@ -338,6 +338,36 @@ Bytes PictWriter::AsFile(const Bytes &picture) {
     Bytes file(512, 0);
     file.insert(file.end(), picture.begin(), picture.end());
     return file;
+}
+
+Bytes ShapesPicture(int version) {
+    const Bytes kGrey = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
+    const Bytes kStripes = {0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00};
+    PictWriter w(version, {0, 0, 100, 200});
+    w.PenSize(2, 2).Shape(0x30, 0, {0, 0, 100, 200});  // a frame round it all
+    w.PenSize(1, 1).Line({10, 10}, {40, 60}).LineFrom({10, 90}).ShortLine({45, 10}, 20, -5);
+    w.ShortLineFrom(10, 10);
+    w.FillPattern(kGrey).Shape(0x30, 4, {10, 100, 40, 140});
+    w.OvalSize(10, 10).Shape(0x40, 1, {10, 150, 40, 190});
+    w.Shape(0x50, 0, {50, 10, 90, 60})
+        .PenPattern(kStripes)
+        .SameShape(0x50, 1)
+        .PenPattern(Bytes(8, 0xFF));
+    w.Arc(1, {50, 70, 90, 110}, 45, 270);
+    w.Polygon(1, {{55, 120}, {90, 120}, {90, 150}, {55, 120}});
+    w.Region(0, {55, 160, 90, 195}, {{55, {160, 195}}, {70, {160, 175}}, {90, {175, 195}}});
+    w.Shape(0x30, 3, {60, 165, 65, 190});
+    w.BackPattern(Bytes(8, 0)).Shape(0x30, 2, {80, 180, 85, 190});
+    w.TextFont(20).TextSize(10).LongText({30, 100}, "Plain");
+    w.TextFace(1).DHText(30, "Bold").TextFace(2).DHDVText(25, 0, "Italic").TextFace(0);
+    w.OneBitBitmap(true, {92, 4}, {"##..##..##..##..", "..##..##..##..##"});
+    if (version == 2) {
+        w.ForeColour(200, 0, 0).Shape(0x30, 1, {92, 40, 98, 60}).ForeColour(0, 0, 0);
+        w.IndexedPixMap({92, 70}, 4, 2, {0, 1, 2, 3, 3, 2, 1, 0},
+                        {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}});
+        w.DirectPixMap({92, 80}, 2, 2, {255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0});
+    }
+    return w.Finish();
 }
 
 }  // namespace mwp1::test

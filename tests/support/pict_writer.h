@@ -32,23 +32,23 @@ public:
     PictWriter &Raw(const Bytes &bytes);
 
     // State.
-    PictWriter &PenSize(int16_t v, int16_t h);                          // 0x07
-    PictWriter &PenPattern(const Bytes &eightRows);                     // 0x09
-    PictWriter &FillPattern(const Bytes &eightRows);                    // 0x0A
-    PictWriter &BackPattern(const Bytes &eightRows);                    // 0x02
-    PictWriter &OvalSize(int16_t v, int16_t h);                         // 0x0B
-    PictWriter &TextFont(int16_t number);                               // 0x03
-    PictWriter &FontName(int16_t number, std::string_view name);        // 0x2C (version 2)
-    PictWriter &TextSize(int16_t points);                               // 0x0D
-    PictWriter &TextFace(uint8_t face);                                 // 0x04
-    PictWriter &ForeColour(uint8_t r, uint8_t g, uint8_t b);            // 0x1A (version 2)
-    PictWriter &ClassicForeColour(uint32_t colour);                     // 0x0E
+    PictWriter &PenSize(int16_t v, int16_t h);                    // 0x07
+    PictWriter &PenPattern(const Bytes &eightRows);               // 0x09
+    PictWriter &FillPattern(const Bytes &eightRows);              // 0x0A
+    PictWriter &BackPattern(const Bytes &eightRows);              // 0x02
+    PictWriter &OvalSize(int16_t v, int16_t h);                   // 0x0B
+    PictWriter &TextFont(int16_t number);                         // 0x03
+    PictWriter &FontName(int16_t number, std::string_view name);  // 0x2C (version 2)
+    PictWriter &TextSize(int16_t points);                         // 0x0D
+    PictWriter &TextFace(uint8_t face);                           // 0x04
+    PictWriter &ForeColour(uint8_t r, uint8_t g, uint8_t b);      // 0x1A (version 2)
+    PictWriter &ClassicForeColour(uint32_t colour);               // 0x0E
 
     // Lines.
-    PictWriter &Line(PictPoint from, PictPoint to);             // 0x20
-    PictWriter &LineFrom(PictPoint to);                         // 0x21
+    PictWriter &Line(PictPoint from, PictPoint to);               // 0x20
+    PictWriter &LineFrom(PictPoint to);                           // 0x21
     PictWriter &ShortLine(PictPoint from, int8_t dh, int8_t dv);  // 0x22
-    PictWriter &ShortLineFrom(int8_t dh, int8_t dv);            // 0x23
+    PictWriter &ShortLineFrom(int8_t dh, int8_t dv);              // 0x23
 
     // Shapes: `base` 0x30 rectangle, 0x40 rounded, 0x50 oval; verb 0 frame, 1 paint, 2 erase,
     // 3 invert, 4 fill.
@@ -65,9 +65,9 @@ public:
     PictWriter &Region(uint8_t verb, PictRect bounds, const std::vector<ScanLine> &lines = {});
 
     // Text.
-    PictWriter &LongText(PictPoint at, std::string_view text);  // 0x28
-    PictWriter &DHText(uint8_t dh, std::string_view text);      // 0x29
-    PictWriter &DVText(uint8_t dv, std::string_view text);      // 0x2A
+    PictWriter &LongText(PictPoint at, std::string_view text);            // 0x28
+    PictWriter &DHText(uint8_t dh, std::string_view text);                // 0x29
+    PictWriter &DVText(uint8_t dv, std::string_view text);                // 0x2A
     PictWriter &DHDVText(uint8_t dh, uint8_t dv, std::string_view text);  // 0x2B
 
     // Bitmaps. A one-bit bitmap (0x90 BitsRect unpacked, 0x98 PackBitsRect packed) from rows of
@@ -99,6 +99,11 @@ private:
     int version_;
     Bytes bytes_;
 };
+
+// A picture of 200 x 100 points that uses every drawing opcode the reader draws: lines of each
+// form, each shape family (framed, painted, filled with a pattern, erased, inverted), text in
+// three faces, a one-bit bitmap, and in version 2 an indexed and a direct pixel map.
+Bytes ShapesPicture(int version);
 
 // PackBits of one row (runs of repeated bytes and literal stretches).
 Bytes PackBits(const Bytes &row);
