@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/font_looks.h"
+#include "host/pict/svg_picture.h"
 #include "host/html_buffer.h"
 #include "host/mac_roman.h"
 #include "host/meanings.h"
@@ -415,6 +416,18 @@ void WriteTabbedLine(HtmlBuffer &out, const std::vector<Segment> &segments,
 // A paragraph's HTML, segment after segment, and for the tab layout its characters with how each
 // one's advance is estimated. The advances themselves are worked out only for a tabbed
 // paragraph, when it is written, from the characters and the runs of one size and estimate.
+// A picture where it stands: its drawing as inline SVG at the document's size, labelled for
+// readers that do not show it.
+std::string PictureHtml(const PictureInfo &picture, const uint8_t *data, size_t size) {
+    const std::string label = "picture " + std::to_string(picture.number) + ": " +
+                              std::to_string(picture.widthPoints) + " x " +
+                              std::to_string(picture.heightPoints) + " pt";
+    return "<span class=\"picture\" role=\"img\" aria-label=\"" + label + "\">" +
+           pict::PictToSvg(data, size, picture.widthPoints, picture.heightPoints,
+                           "pict" + std::to_string(picture.number) + "-") +
+           "</span>";
+}
+
 class Paragraph {
 public:
     bool empty() const { return ends_.empty() && !hasContent_; }
@@ -758,6 +771,10 @@ public:
         case kSpecialHardPage: PageBreak(); break;
         default: break;  // hyphenation cancel and field markers show nothing
         }
+    }
+
+    void OnPicture(const PictureInfo &picture, const uint8_t *data, size_t size) override {
+        Current().Inline(PictureHtml(picture, data, size));
     }
 
     void OnParagraphBreak() override {

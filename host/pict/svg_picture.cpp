@@ -155,7 +155,7 @@ public:
         body_ += "<image x=\"" + Number(d.left) + "\" y=\"" + Number(d.top) + "\" width=\"" +
                  Number(d.width()) + "\" height=\"" + Number(d.height()) +
                  "\" preserveAspectRatio=\"none\" style=\"image-rendering:pixelated\" "
-                 "href=\"data:image/png;base64," +
+                 "xlink:href=\"data:image/png;base64," +
                  Base64(png_) + "\"/>";
         png_.clear();
         png_.shrink_to_fit();
@@ -262,7 +262,8 @@ std::string PictToSvg(const uint8_t *data, size_t size, int widthPt, int heightP
     SvgCanvas canvas(body, defs, idPrefix);
     const PictInfo info = ReadPict(data, size, canvas);
     const Rect &f = info.frame;
-    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                      "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"" +
                       std::to_string(widthPt) + "pt\" height=\"" + std::to_string(heightPt) +
                       "pt\" viewBox=\"" + std::to_string(f.left) + " " + std::to_string(f.top) +
                       " " + std::to_string(std::max(f.width(), 1)) + " " +
