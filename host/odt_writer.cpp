@@ -401,14 +401,13 @@ private:
     }
 
 public:
-
     // Adds every picture to the package; false on failure (zip_strerror says why).
     bool AddTo(zip_t *zip) {
         if (entries_.empty()) return true;
         if (std::fflush(file_) != 0) return false;
         for (const Entry &e : entries_) {
-            zip_source_t *source = zip_source_file(zip, path_.c_str(), e.start,
-                                                   static_cast<zip_int64_t>(e.length));
+            zip_source_t *source =
+                zip_source_file(zip, path_.c_str(), e.start, static_cast<zip_int64_t>(e.length));
             if (!source) return false;
             const zip_int64_t index = zip_file_add(zip, e.name.c_str(), source, ZIP_FL_ENC_UTF_8);
             if (index < 0) {
@@ -447,7 +446,8 @@ private:
 std::string Image(const std::string &name, const char *type) {
     return "<draw:image xlink:href=\"" + name +
            "\" xlink:type=\"simple\" xlink:show=\"embed\" xlink:actuate=\"onLoad\" "
-           "draw:mime-type=\"" + type + "\"/>";
+           "draw:mime-type=\"" +
+           type + "\"/>";
 }
 
 // A picture's frame where it stands, as a character of its line, at the document's size. Its
@@ -459,7 +459,8 @@ std::string PictureFrame(const PictureInfo &picture) {
            "xmlns:xlink=\"http://www.w3.org/1999/xlink\" draw:name=\"Picture " +
            n + "\" text:anchor-type=\"as-char\" svg:width=\"" +
            std::to_string(picture.widthPoints) + "pt\" svg:height=\"" +
-           std::to_string(picture.heightPoints) + "pt\" draw:z-index=\"0\">" + Image("Pictures/" + n + ".svg", "image/svg+xml") +
+           std::to_string(picture.heightPoints) + "pt\" draw:z-index=\"0\">" +
+           Image("Pictures/" + n + ".svg", "image/svg+xml") +
            Image("Pictures/" + n + ".pict", "image/x-pict") + "</draw:frame>";
 }
 

@@ -152,6 +152,27 @@ std::string ParaProps(const ParaFormat &p) {
 
 // ---- A paragraph under construction ----------------------------------------------------------
 
+// A picture where it stands: the QuickDraw picture as it is (\macpict takes it without the
+// 512-byte header of a PICT file), in hexadecimal, at the document's size (\picwgoal and
+// \pichgoal in twips; \picw and \pich its frame).
+std::string PictureGroup(const PictureInfo &picture, const uint8_t *data, size_t size) {
+    const int frameWidth =
+        size >= 10 ? int16_t(data[8] << 8 | data[9]) - int16_t(data[4] << 8 | data[5]) : 0;
+    const int frameHeight =
+        size >= 10 ? int16_t(data[6] << 8 | data[7]) - int16_t(data[2] << 8 | data[3]) : 0;
+    std::string rtf = "{\\pict\\macpict\\picw" + std::to_string(frameWidth) + "\\pich" +
+                      std::to_string(frameHeight) + "\\picwgoal" +
+                      std::to_string(picture.widthPoints * 20) + "\\pichgoal" +
+                      std::to_string(picture.heightPoints * 20) + "\n";
+    static const char kHex[] = "0123456789abcdef";
+    for (size_t i = 0; i < size; ++i) {
+        rtf.push_back(kHex[data[i] >> 4]);
+        rtf.push_back(kHex[data[i] & 15]);
+        if (i % 64 == 63) rtf.push_back('\n');  // lines of 128 digits
+    }
+    return rtf + "}";
+}
+
 class Paragraph {
 public:
     explicit Paragraph(const std::map<uint32_t, bool> &fonts) : fonts_(fonts) {}
@@ -241,6 +262,10 @@ public:
         case kSpecialHardPage: HardPage(); break;
         default: break;  // hyphenation cancel and field markers show nothing
         }
+    }
+
+    void OnPicture(const PictureInfo &picture, const uint8_t *data, size_t size) override {
+        Current().Group(PictureGroup(picture, data, size));
     }
 
     void OnParagraphBreak() override {

@@ -77,11 +77,11 @@ TEST_F(DocumentPictures, TraceHasARecordOfEachPicture) {
     ASSERT_EQ(r.status, 0) << r.err;
     // The code byte, its length, two bytes of head, width and height, 6 bytes, the data size.
     const size_t length = 2 + 12 + pict.size();
-    const std::string record = "{\"picture\":{\"number\":1,\"offset\":" + std::to_string(at) +
-                               ",\"length\":" + std::to_string(length) +
-                               ",\"width\":200,\"height\":100,\"dataOffset\":" +
-                               std::to_string(at + 5 + 2 + 12) +
-                               ",\"dataLength\":" + std::to_string(pict.size()) + "}}\n";
+    const std::string record =
+        "{\"picture\":{\"number\":1,\"offset\":" + std::to_string(at) +
+        ",\"length\":" + std::to_string(length) +
+        ",\"width\":200,\"height\":100,\"dataOffset\":" + std::to_string(at + 5 + 2 + 12) +
+        ",\"dataLength\":" + std::to_string(pict.size()) + "}}\n";
     EXPECT_TRUE(Contains(r.out, record)) << r.out;
 }
 

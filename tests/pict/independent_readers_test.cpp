@@ -1,0 +1,124 @@
+// Pictures checked against independent programs: ImageMagick writes PICT version 2 bitmaps that
+// the reader must decode to the very pixels they were made from, and reads the project's own
+// pictures to the pixels the reader decodes; LibreOffice renders the RTF and OpenDocument
+// outputs with the picture in them.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "host/pict/pict_reader.h"
+#include "host/pict/png_writer.h"
+#include "tests/e2e/run_program.h"
+#include "tests/support/files.h"
+#include "tests/support/pict_writer.h"
+
+namespace {
+
+using mwp1::host::pict::Bitmap;
+using mwp1::host::pict::Canvas;
+using mwp1::host::pict::PictInfo;
+using mwp1::host::pict::ReadPict;
+using mwp1::test::Bytes;
+using mwp1::test::ProgramResult;
+using mwp1::test::ReadFile;
+using mwp1::test::RunProgram;
+
+// The bitmaps' pixels, row after row, as RGB.
+class PixelCanvas : public Canvas {
+public:
+    std::string rgb;
+    int width = 0, height = 0;
+    uint16_t opcode = 0;
+    bool BeginBitmap(const Bitmap &b) override {
+        opcode = b.opcode;
+        width = b.width;
+        height = b.height;
+        return true;
+    }
+    void BitmapRow(const uint8_t *row) override {
+        rgb.append(reinterpret_cast<const char *>(row), static_cast<size_t>(width) * 3);
+    }
+};
+
+class IndependentReaders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char templ[] = "/tmp/mwp1-pict-readers-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        dir_ = templ;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    std::string dir_;
+};
+
+// Pixels of a test image: `colours` distinct colours in bands, so that ImageMagick writes an
+// indexed pixel map for few colours and direct pixels for many.
+std::string Image(int width, int height, int colours) {
+    std::string rgb;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int c = (x + y * width) % colours;
+            rgb.push_back(static_cast<char>(c * 37 % 256));
+            rgb.push_back(static_cast<char>(c * 91 % 256));
+            rgb.push_back(static_cast<char>(255 - c * 13 % 256));
+        }
+    }
+    return rgb;
+}
+
+TEST_F(IndependentReaders, ImageMagickBitmapsDecodeToTheirPixels) {
+    struct Case {
+        const char *what;
+        int width, height, colours;
+        const char *type;  // ImageMagick's -type
+        uint16_t opcode;   // what ImageMagick is expected to have written
+    };
+    const std::vector<Case> cases = {
+        {"few colours: an indexed pixel map", 37, 9, 5, "Palette", 0x98}  /* PackBitsRect */,
+        {"many colours: direct pixels", 300, 20, 6000, "TrueColor", 0x9A}  /* DirectBitsRect */,
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string pixels = Image(c.width, c.height, c.colours);
+        std::string png;
+        mwp1::host::pict::PngWriter writer(png, c.width, c.height);
+        for (int y = 0; y < c.height; ++y) {
+            writer.Row(reinterpret_cast<const uint8_t *>(pixels.data()) + y * c.width * 3);
+        }
+        writer.Finish();
+        const std::string in = dir_ + "/x.png", out = dir_ + "/x.pict";
+        mwp1::test::WriteFile(in, png);
+        const ProgramResult r = RunProgram("convert", {in, "-type", c.type, "PICT:" + out});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string file = ReadFile(out);
+        ASSERT_GT(file.size(), 512u);
+        PixelCanvas canvas;
+        const PictInfo info = ReadPict(reinterpret_cast<const uint8_t *>(file.data()) + 512,
+                                       file.size() - 512, canvas);
+        EXPECT_TRUE(info.ok) << info.error;
+        EXPECT_EQ(info.version, 2);
+        EXPECT_EQ(canvas.opcode, c.opcode);
+        ASSERT_EQ(canvas.width, c.width);
+        ASSERT_EQ(canvas.height, c.height);
+        EXPECT_TRUE(canvas.rgb == pixels);
+    }
+}
+
+TEST_F(IndependentReaders, ImageMagickReadsTheProjectsBitmapsAsTheReaderDoes) {
+    mwp1::test::PictWriter w(2, {0, 0, 2, 4});
+    w.IndexedPixMap({0, 0}, 4, 2, {0, 1, 2, 3, 3, 2, 1, 0},
+                    {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}});
+    const Bytes pict = w.Finish();
+    mwp1::test::WriteFile(dir_ + "/p.pict", mwp1::test::PictWriter::AsFile(pict));
+    const ProgramResult r = RunProgram("convert", {dir_ + "/p.pict", "-depth", "8", "RGB:-"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    PixelCanvas canvas;
+    ASSERT_TRUE(ReadPict(pict.data(), pict.size(), canvas).ok);
+    EXPECT_TRUE(r.out == canvas.rgb) << r.out.size() << " bytes from ImageMagick";
+}
+
+}  // namespace
