@@ -174,3 +174,93 @@ TEST_F(DocumentPictures, LibwpdSeesTheSamePictures) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Hex(const Bytes &bytes) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string s;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        s.push_back(kHex[bytes[i] >> 4]);
+        s.push_back(kHex[bytes[i] & 15]);
+        if (i % 64 == 63) s.push_back('\n');
+    }
+    return s;
+}
+
+// Each output holds each picture where it stands, at its size: between the paragraphs around it.
+TEST_F(DocumentPictures, EveryOutputShowsEachPictureWhereItStands) {
+    const std::string doc = Write("two.wp", TwoPictures().Build());
+    struct Case {
+        const char *output;
+        std::vector<std::string> inOrder;  // each found after the one before
+    };
+    const std::vector<Case> cases = {
+        {"html",
+         {"Before", "aria-label=\"picture 1: 200 x 100 pt\"><svg",
+          "width=\"200pt\" height=\"100pt\"", "viewBox=\"0 0 200 100\"", "</svg></span>", "Between",
+          "aria-label=\"picture 2: 100 x 50 pt\"><svg", "data:image/png;base64,", "After"}},
+        {"rtf",
+         {"Before",
+          "{\\pict\\macpict\\picw200\\pich100\\picwgoal4000\\pichgoal2000\n" +
+              Hex(ShapesPicture(1)) + "}",
+          "Between",
+          "{\\pict\\macpict\\picw200\\pich100\\picwgoal2000\\pichgoal1000\n" +
+              Hex(ShapesPicture(2)) + "}",
+          "After"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.output);
+        const ProgramResult r = Mwp1({c.output, doc});
+        ASSERT_EQ(r.status, 0) << r.err;
+        size_t at = 0;
+        for (const std::string &part : c.inOrder) {
+            at = r.out.find(part, at);
+            ASSERT_NE(at, std::string::npos) << part << "\n" << r.out.substr(0, 3000);
+        }
+    }
+}
+
+TEST_F(DocumentPictures, OpenDocumentKeepsEachPictureAndItsDrawingInAFrame) {
+    const std::string doc = Write("two.wp", TwoPictures().Build());
+    const std::string odt = dir_ + "/two.odt";
+    ASSERT_EQ(Mwp1({"odt", doc, "-o", odt}).status, 0);
+    auto part = [&](const std::string &name) { return RunProgram("unzip", {"-p", odt, name}).out; };
+    const std::string content = part("content.xml");
+    size_t at = content.find("Before");
+    for (const char *piece :
+         {"<draw:frame", "text:anchor-type=\"as-char\" svg:width=\"200pt\" svg:height=\"100pt\"",
+          "xlink:href=\"Pictures/1.svg\"", "xlink:href=\"Pictures/1.pict\"", "Between",
+          "svg:width=\"100pt\" svg:height=\"50pt\"", "Pictures/2.svg", "After"}) {
+        at = content.find(piece, at);
+        ASSERT_NE(at, std::string::npos) << piece << "\n" << content;
+    }
+    for (int n : {1, 2}) {
+        const Bytes expected = mwp1::test::PictWriter::AsFile(ShapesPicture(n));
+        EXPECT_EQ(part("Pictures/" + std::to_string(n) + ".pict"),
+                  std::string(expected.begin(), expected.end()));
+        EXPECT_EQ(part("Pictures/" + std::to_string(n) + ".svg").rfind("<?xml", 0), 0u);
+    }
+    const std::string manifest = part("META-INF/manifest.xml");
+    EXPECT_TRUE(Contains(manifest,
+                         "full-path=\"Pictures/1.pict\" manifest:media-type=\"image/x-pict\""))
+        << manifest;
+    EXPECT_TRUE(Contains(manifest,
+                         "full-path=\"Pictures/2.svg\" manifest:media-type=\"image/svg+xml\""))
+        << manifest;
+}
+
+TEST_F(DocumentPictures, IdentifyAndTheBatchReportCountPictures) {
+    const std::string doc = Write("two.wp", TwoPictures().Build());
+    const ProgramResult id = Mwp1({"identify", "--json", doc});
+    EXPECT_TRUE(Contains(id.out, "\"pictures\":2,")) << id.out;
+    EXPECT_TRUE(Contains(Mwp1({"identify", doc}).out, "\n  pictures: 2\n"));
+    const ProgramResult batch =
+        Mwp1({"text", "-r", dir_, "-o", dir_ + "/batch/", "--report", dir_ + "/report.jsonl"});
+    ASSERT_EQ(batch.status, 0) << batch.err;
+    EXPECT_TRUE(Contains(ReadFile(dir_ + "/report.jsonl"),
+                         "\"status\":\"converted\",\"pictures\":2"))
+        << ReadFile(dir_ + "/report.jsonl");
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include "host/pict/pict_reader.h"
 #include "host/pict/png_writer.h"
 #include "tests/e2e/run_program.h"
+#include "tests/support/document_builder.h"
 #include "tests/support/files.h"
 #include "tests/support/pict_writer.h"
 
@@ -78,8 +79,8 @@ TEST_F(IndependentReaders, ImageMagickBitmapsDecodeToTheirPixels) {
         uint16_t opcode;   // what ImageMagick is expected to have written
     };
     const std::vector<Case> cases = {
-        {"few colours: an indexed pixel map", 37, 9, 5, "Palette", 0x98}  /* PackBitsRect */,
-        {"many colours: direct pixels", 300, 20, 6000, "TrueColor", 0x9A}  /* DirectBitsRect */,
+        {"few colours: an indexed pixel map", 37, 9, 5, "Palette", 0x98} /* PackBitsRect */,
+        {"many colours: direct pixels", 300, 20, 6000, "TrueColor", 0x9A} /* DirectBitsRect */,
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -119,6 +120,55 @@ TEST_F(IndependentReaders, ImageMagickReadsTheProjectsBitmapsAsTheReaderDoes) {
     PixelCanvas canvas;
     ASSERT_TRUE(ReadPict(pict.data(), pict.size(), canvas).ok);
     EXPECT_TRUE(r.out == canvas.rgb) << r.out.size() << " bytes from ImageMagick";
+}
+
+// LibreOffice draws the RTF's picture with its own PICT reading (\\macpict) and the
+// OpenDocument's from the project's drawing (its SVG): the two pages match within a tolerance,
+// and both differ from the page without the picture by far more.
+TEST_F(IndependentReaders, LibreOfficeDrawsThePictureAsTheProjectDoes) {
+    auto page = [&](bool withPicture) {
+        mwp1::test::PictWriter w(1, {0, 0, 100, 200});
+        w.PenSize(2, 2).Shape(0x30, 0, {0, 0, 100, 200}).PenSize(1, 1);
+        w.Shape(0x30, 1, {10, 10, 40, 60}).Shape(0x50, 1, {50, 10, 90, 60});
+        w.Arc(1, {50, 70, 90, 110}, 45, 270)
+            .Polygon(1, {{55, 120}, {90, 120}, {90, 150}, {55, 120}});
+        w.PenSize(3, 3).Line({20, 140}, {45, 195});
+        mwp1::test::DocumentBuilder b;
+        b.Text("Picture").Paragraph();
+        if (withPicture) b.Picture(200, 100, w.Finish());
+        b.Paragraph().Text("End").Paragraph();
+        return b.Build();
+    };
+    const std::string profile = "-env:UserInstallation=file://" + dir_ + "/profile";
+    auto render = [&](const std::string &name, const Bytes &doc, const char *output) {
+        const std::string wp = dir_ + "/" + name + ".wp";
+        const std::string converted = dir_ + "/" + name + "." + output;
+        mwp1::test::WriteFile(wp, doc);
+        const ProgramResult c = RunProgram(MWP1_EXE, {output, "--force", "--filter",
+                                                      MWP1_FILTER_PATH, wp, "-o", converted});
+        EXPECT_EQ(c.status, 0) << c.err;
+        const ProgramResult pdf = RunProgram("soffice", {"--headless", profile, "--convert-to",
+                                                         "pdf", "--outdir", dir_, converted});
+        EXPECT_EQ(pdf.status, 0) << pdf.err;
+        const ProgramResult png =
+            RunProgram("pdftoppm", {"-r", "72", "-png", "-singlefile", dir_ + "/" + name + ".pdf",
+                                    dir_ + "/" + name});
+        EXPECT_EQ(png.status, 0) << png.err;
+        return dir_ + "/" + name + ".png";
+    };
+    // ImageMagick's count of pixels that differ by more than the fuzz.
+    auto differing = [](const std::string &a, const std::string &b) {
+        const ProgramResult r =
+            RunProgram("compare", {"-metric", "AE", "-fuzz", "30%", a, b, "null:"});
+        return std::atol(r.err.c_str());
+    };
+    const std::string odt = render("odt", page(true), "odt");
+    const std::string rtf = render("rtf", page(true), "rtf");
+    const std::string bare = render("bare", page(false), "odt");
+    const long area = 200 * 100;  // the picture's, in pixels at 72 a inch
+    EXPECT_LT(differing(odt, rtf), area / 50);
+    EXPECT_GT(differing(odt, bare), area / 5);
+    EXPECT_GT(differing(rtf, bare), area / 5);
 }
 
 }  // namespace
