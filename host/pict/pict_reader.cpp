@@ -163,7 +163,7 @@ private:
     // packType 4 the components are planes of a byte per pixel each.
     size_t UnpackedRowBytes() const {
         const size_t width = static_cast<size_t>(pm_.bounds.width());
-        if (pm_.pixelSize == 32 && pm_.packType == 4) return width * pm_.cmpCount;
+        if (pm_.pixelSize == 32 && pm_.packType == 4) return width * (pm_.cmpCount >= 4 ? 4 : 3);
         if (pm_.pixelSize == 32 && pm_.packType == 2) return width * 3;
         return static_cast<size_t>(pm_.rowBytes);
     }
@@ -173,8 +173,10 @@ private:
         if (!packed) {
             const size_t stored =
                 pm_.packType == 2 && pm_.pixelSize == 32 ? unpackedBytes : pm_.rowBytes;
+            rowLength_ = stored;
             return r_.Bytes(stored);
         }
+        rowLength_ = unpackedBytes;
         const size_t count = pm_.rowBytes > 250 ? r_.U16() : r_.U8();
         const uint8_t *in = r_.Bytes(count);
         if (!in) return nullptr;
@@ -199,30 +201,39 @@ private:
         }
     }
 
+    // Every index is checked against the length of the row as it was read (rowLength_), which
+    // the numbers of a damaged picture need not agree with.
     Rgb Pixel(const uint8_t *row, int x, int width) const {
-        const size_t rowBytes = UnpackedRowBytes();
+        const size_t length = rowLength_;
+        const size_t at = static_cast<size_t>(x);
+        const Rgb white{255, 255, 255};
         switch (pm_.pixelSize) {
         case 16: {
-            if (2u * x + 1 >= rowBytes) return {255, 255, 255};
-            const unsigned v = row[2 * x] << 8 | row[2 * x + 1];
+            if (2 * at + 1 >= length) return white;
+            const unsigned v = row[2 * at] << 8 | row[2 * at + 1];
             auto five = [](unsigned c) { return static_cast<uint8_t>((c << 3) | (c >> 2)); };
             return {five(v >> 10 & 31), five(v >> 5 & 31), five(v & 31)};
         }
         case 32:
             if (pm_.packType == 4) {
-                const int skip = pm_.cmpCount >= 4 ? 1 : 0;  // the alpha plane comes first
-                return {row[(skip + 0) * width + x], row[(skip + 1) * width + x],
-                        row[(skip + 2) * width + x]};
+                const size_t skip = pm_.cmpCount >= 4 ? 1 : 0;  // the alpha plane comes first
+                const size_t plane = static_cast<size_t>(width);
+                if ((skip + 2) * plane + at >= length) return white;
+                return {row[skip * plane + at], row[(skip + 1) * plane + at],
+                        row[(skip + 2) * plane + at]};
             }
-            if (pm_.packType == 2) return {row[3 * x], row[3 * x + 1], row[3 * x + 2]};
-            if (4u * x + 3 >= rowBytes) return {255, 255, 255};
-            return {row[4 * x + 1], row[4 * x + 2], row[4 * x + 3]};
+            if (pm_.packType == 2) {
+                if (3 * at + 2 >= length) return white;
+                return {row[3 * at], row[3 * at + 1], row[3 * at + 2]};
+            }
+            if (4 * at + 3 >= length) return white;
+            return {row[4 * at + 1], row[4 * at + 2], row[4 * at + 3]};
         default: {
             const int depth = pm_.pixelSize;
-            const size_t bit = static_cast<size_t>(x) * depth;
-            if (bit / 8 >= rowBytes) return {255, 255, 255};
+            const size_t bit = at * depth;
+            if (bit / 8 >= length) return white;
             const unsigned v = (row[bit / 8] >> (8 - depth - bit % 8)) & ((1u << depth) - 1);
-            if (!pm_.isPixMap) return v ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
+            if (!pm_.isPixMap) return v ? Rgb{0, 0, 0} : white;
             return pm_.colours[v];
         }
         }
@@ -234,6 +245,7 @@ private:
     bool draw_;
     std::vector<uint8_t> packed_;
     std::vector<uint8_t> rgb_;
+    size_t rowLength_ = 0;  // bytes of the row last read
 };
 
 // ---- Opcodes ----
