@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -359,6 +360,34 @@ TEST(PictReader, Version1HasNoRoomForUnknownOpcodes) {
     const PictInfo info = ReadPict(pict.data(), pict.size(), canvas);
     EXPECT_FALSE(info.ok);
     EXPECT_NE(info.error.find("opcode 0x00B5"), std::string::npos) << info.error;
+}
+
+}  // namespace
+
+namespace {
+
+// A direct pixel map whose component count leaves its planes shorter than three: every pixel
+// is read within the row as it was read, whatever the numbers say.
+TEST(PictReader, DirectPixelsWithTooFewPlanesStayInsideTheirRow) {
+    PictWriter w(2, {0, 0, 4, 40});
+    w.DirectPixMap({0, 0}, 30, 2, Bytes(30 * 2 * 3, 0x80));
+    Bytes pict = w.Finish();
+    const Bytes head = {0x00, 0x9A, 0x00, 0x00, 0x00, 0xFF};
+    const auto op = std::search(pict.begin(), pict.end(), head.begin(), head.end());
+    ASSERT_NE(op, pict.end());
+    *(op + 37) = 1;  // cmpCount: 1
+    // Unpacked rows too, each shorter than its planes, from a smaller row length.
+    for (const bool shortRows : {false, true}) {
+        Bytes damaged = pict;
+        if (shortRows) {
+            const auto rowBytes = damaged.begin() + (op - pict.begin()) + 6;
+            *(rowBytes + 1) = 4;  // 4 bytes a row: not packed
+        }
+        std::vector<uint8_t> exact(damaged.begin(), damaged.end());
+        RecordingCanvas canvas;
+        ReadPict(exact.data(), exact.size(), canvas);
+        for (const std::string &row : canvas.bitmapRows) EXPECT_EQ(row.size(), 30u);
+    }
 }
 
 }  // namespace
