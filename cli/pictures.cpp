@@ -15,8 +15,8 @@ namespace {
 // Writes each picture it hears of as FOLDER/NAME.N.pict.
 class PictureFiles : public host::DocumentSink {
 public:
-    PictureFiles(std::string stem, const OutputPolicy &policy) : stem_(std::move(stem)),
-                                                                 policy_(policy) {}
+    PictureFiles(std::string stem, const OutputPolicy &policy)
+        : stem_(std::move(stem)), policy_(policy) {}
 
     void OnPicture(const host::PictureInfo &info, const uint8_t *data, size_t size) override {
         const std::string target = stem_ + "." + std::to_string(info.number) + ".pict";
@@ -66,8 +66,8 @@ bool IsFolder(const std::string &path) {
 int RunPictures(const host::FilterLibrary &filter, const PicturesRequest &request) {
     const std::string folder = host::WithoutTrailingSlashes(request.folder);
     if (mkdir(folder.c_str(), 0777) != 0 && !(errno == EEXIST && IsFolder(folder))) {
-        std::cerr << "mwp1: " << folder << ": cannot make the output folder: "
-                  << std::strerror(errno) << '\n';
+        std::cerr << "mwp1: " << folder
+                  << ": cannot make the output folder: " << std::strerror(errno) << '\n';
         return kExitBadDocument;
     }
     int status = kExitOk;
