@@ -335,19 +335,16 @@ CodeWalk::Met CodeWalk::StepFunctionCode(Cursor &c, uint8_t code, uint32_t *step
 }
 
 // A picture's body: a byte, one more when it is not 0, width and height, 6 bytes not used, the
-// data's size and the data, all inside the code's length.
+// data's size and the data, all inside the code's length. A body too short to give a data size,
+// or one that gives 0, holds no picture: it is passed over as the filter passes over it (libwpd
+// reads such codes without complaint). A data size past the code's length is damage.
 void CodeWalk::ReadPicture(uint64_t at, uint32_t length) {
     const uint64_t body = at + 5, bodyEnd = body + length;
     uint8_t first = 0;
     Byte(body, &first);
     const uint64_t size = body + (first != 0 ? 2 : 1);
     const uint64_t data = size + 12;
-    if (length == 0 || data > bodyEnd) {
-        Silent(at, Printf("the picture at offset %llu: its length %u cannot hold its size and "
-                          "data length",
-                          U(at), length));
-        return;
-    }
+    if (length == 0 || data > bodyEnd || Be16(size + 10) == 0) return;
     PictureFacts facts;
     facts.codeOffset = static_cast<uint32_t>(at);
     facts.codeLength = length;

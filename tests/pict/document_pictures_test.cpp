@@ -103,31 +103,32 @@ TEST_F(DocumentPictures, PicturesCommandWritesPictFilesWithTheirHeader) {
 TEST_F(DocumentPictures, DamagedPicturesAreDamageWithTheirOffset) {
     struct Case {
         const char *what;
-        int dataLength;  // -1: the data's own
-        size_t pictBytes;
-        const char *reason;
+        Bytes body;          // the 0xF5 code's body
+        const char *reason;  // "": no damage, and no picture either
     };
+    Bytes past = {0, 0, 20, 0, 10, 0, 0, 0, 0, 0, 0, 0x13, 0x88};  // a data size of 5000
+    past.insert(past.end(), 40, 0);
     const std::vector<Case> cases = {
-        {"a data size past the code's length", 5000, 0, "its data length 5000 reaches past"},
-        {"a body too short for its head", -1, 0, "cannot hold its size and data length"},
+        {"a data size past the code's length", past,
+         "the picture at offset 2: its data length 5000 reaches past its code's length 53"},
+        // As the filter and libwpd read them: no picture, and nothing wrong.
+        {"a body too short to give a data size", {0, 0, 20, 0, 10, 0, 0, 0}, ""},
+        {"a data size of 0", Bytes(13, 0), ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         DocumentBuilder b;
-        b.Text("A").Paragraph();
-        const size_t at = b.size();
-        if (c.dataLength >= 0) b.Picture(20, 10, ShapesPicture(1), 0, 0, c.dataLength);
-        else b.LengthCode(0xF5, {0, 0, 20, 0, 10});
-        b.Text("B").Paragraph();
+        b.Text("A").Paragraph().LengthCode(0xF5, c.body).Text("B").Paragraph();
         const std::string doc = Write("damaged.wp", b.Build());
         const ProgramResult r = Mwp1({"text", doc});
-        EXPECT_EQ(r.status, 1);
-        EXPECT_TRUE(Contains(r.err, "the picture at offset " + std::to_string(at))) << r.err;
-        EXPECT_TRUE(Contains(r.err, c.reason)) << r.err;
+        const bool damaged = *c.reason != '\0';
+        EXPECT_EQ(r.status, damaged ? 1 : 0);
+        if (damaged) EXPECT_TRUE(Contains(r.err, c.reason)) << r.err;
+        else EXPECT_EQ(r.err, "");
         EXPECT_TRUE(Contains(r.out, "A\nB\n")) << r.out;  // the text around it stands
         EXPECT_FALSE(Contains(r.out, "[picture")) << r.out;
         const ProgramResult p = Mwp1({"pictures", doc, "-o", dir_ + "/damaged-out"});
-        EXPECT_EQ(p.status, 1);
+        EXPECT_EQ(p.status, damaged ? 1 : 0);
         EXPECT_EQ(p.out, "");
     }
 }
