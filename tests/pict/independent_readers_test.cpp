@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -169,6 +170,51 @@ TEST_F(IndependentReaders, LibreOfficeDrawsThePictureAsTheProjectDoes) {
     EXPECT_LT(differing(odt, rtf), area / 50);
     EXPECT_GT(differing(odt, bare), area / 5);
     EXPECT_GT(differing(rtf, bare), area / 5);
+}
+
+// Chromium shows the HTML's picture at its size, where it stands: a picture that is one red
+// rectangle of 200 x 100 points is a red box of 200 x 100 CSS points (267 x 133 pixels), left
+// on the text's margin, below the paragraph before it and above the one after.
+TEST_F(IndependentReaders, ChromiumShowsTheHtmlPictureAtItsPlaceAndSize) {
+    mwp1::test::PictWriter w(2, {0, 0, 100, 200});
+    w.ForeColour(255, 0, 0).Shape(0x30, 1, {0, 0, 100, 200});
+    mwp1::test::DocumentBuilder b;
+    b.Text("Before").Paragraph().Picture(200, 100, w.Finish()).Paragraph().Text("After");
+    b.Paragraph();
+    const std::string wp = dir_ + "/red.wp", html = dir_ + "/red.html", shot = dir_ + "/red.png";
+    mwp1::test::WriteFile(wp, b.Build());
+    ASSERT_EQ(RunProgram(MWP1_EXE, {"html", "--filter", MWP1_FILTER_PATH, wp, "-o", html}).status,
+              0);
+    std::vector<std::string> args = {"--headless",
+                                     "--disable-gpu",
+                                     "--no-first-run",
+                                     "--hide-scrollbars",
+                                     "--user-data-dir=" + dir_ + "/profile",
+                                     "--window-size=900,700",
+                                     "--screenshot=" + shot,
+                                     "file://" + html};
+    if (geteuid() == 0) args.insert(args.begin(), "--no-sandbox");
+    ASSERT_EQ(RunProgram("chromium", args).status, 0);
+    // The box of the red pixels, and of the dark ones (the text) with the red ones made white.
+    auto box = [&](const std::vector<std::string> &select) {
+        std::vector<std::string> a = {shot};
+        a.insert(a.end(), select.begin(), select.end());
+        a.insert(a.end(), {"-trim", "-format", "%w %h %X %Y", "info:"});
+        const std::string g = RunProgram("convert", a).out;
+        int width = 0, height = 0, x = 0, y = 0;
+        std::sscanf(g.c_str(), "%d %d %d %d", &width, &height, &x, &y);
+        return std::vector<int>{width, height, x, y};
+    };
+    // The red pixels; then the text, once the red and its smoothed edges are white (and the
+    // grey round the page is taken for white).
+    const std::vector<int> red = box({"-fuzz", "20%", "-fill", "white", "+opaque", "#ff0000"});
+    const std::vector<int> text =
+        box({"-fuzz", "40%", "-fill", "white", "-opaque", "#ff0000", "-threshold", "50%"});
+    EXPECT_NEAR(red[0], 267, 2);
+    EXPECT_NEAR(red[1], 133, 2);
+    EXPECT_NEAR(red[2], text[2], 2);                // on the text's left margin
+    EXPECT_GT(red[3], text[3] + 10);                // below "Before"
+    EXPECT_LT(red[3] + red[1], text[3] + text[1]);  // above "After"
 }
 
 }  // namespace
