@@ -219,6 +219,8 @@ TEST_F(DocumentPictures, EveryOutputShowsEachPictureWhereItStands) {
             at = r.out.find(part, at);
             ASSERT_NE(at, std::string::npos) << part << "\n" << r.out.substr(0, 3000);
         }
+        // The pictures stand where they stand when the conversation stops at every break.
+        EXPECT_EQ(Mwp1({c.output, "--stop-at-breaks", doc}).out, r.out);
     }
 }
 
