@@ -54,6 +54,34 @@ protected:
         dir_ = templ;
     }
     void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+    // `doc` converted to `output` by mwp1, printed by LibreOffice, its first page as a PNG at
+    // 72 pixels an inch; the PNG's path.
+    std::string Render(const std::string &name, const Bytes &doc, const char *output) {
+        const std::string wp = dir_ + "/" + name + ".wp";
+        const std::string converted = dir_ + "/" + name + "." + output;
+        mwp1::test::WriteFile(wp, doc);
+        const ProgramResult c = RunProgram(MWP1_EXE, {output, "--force", "--filter",
+                                                      MWP1_FILTER_PATH, wp, "-o", converted});
+        EXPECT_EQ(c.status, 0) << c.err;
+        const ProgramResult pdf =
+            RunProgram("soffice", {"--headless", "-env:UserInstallation=file://" + dir_ + "/lo",
+                                   "--convert-to", "pdf", "--outdir", dir_, converted});
+        EXPECT_EQ(pdf.status, 0) << pdf.err;
+        const ProgramResult png =
+            RunProgram("pdftoppm", {"-r", "72", "-png", "-singlefile", dir_ + "/" + name + ".pdf",
+                                    dir_ + "/" + name});
+        EXPECT_EQ(png.status, 0) << png.err;
+        return dir_ + "/" + name + ".png";
+    }
+
+    // ImageMagick's count of pixels that differ by more than the fuzz.
+    static long Differing(const std::string &a, const std::string &b) {
+        const ProgramResult r =
+            RunProgram("compare", {"-metric", "AE", "-fuzz", "30%", a, b, "null:"});
+        return std::atol(r.err.c_str());
+    }
+
     std::string dir_;
 };
 
@@ -140,36 +168,59 @@ TEST_F(IndependentReaders, LibreOfficeDrawsThePictureAsTheProjectDoes) {
         b.Paragraph().Text("End").Paragraph();
         return b.Build();
     };
-    const std::string profile = "-env:UserInstallation=file://" + dir_ + "/profile";
-    auto render = [&](const std::string &name, const Bytes &doc, const char *output) {
-        const std::string wp = dir_ + "/" + name + ".wp";
-        const std::string converted = dir_ + "/" + name + "." + output;
-        mwp1::test::WriteFile(wp, doc);
-        const ProgramResult c = RunProgram(MWP1_EXE, {output, "--force", "--filter",
-                                                      MWP1_FILTER_PATH, wp, "-o", converted});
-        EXPECT_EQ(c.status, 0) << c.err;
-        const ProgramResult pdf = RunProgram("soffice", {"--headless", profile, "--convert-to",
-                                                         "pdf", "--outdir", dir_, converted});
-        EXPECT_EQ(pdf.status, 0) << pdf.err;
-        const ProgramResult png =
-            RunProgram("pdftoppm", {"-r", "72", "-png", "-singlefile", dir_ + "/" + name + ".pdf",
-                                    dir_ + "/" + name});
-        EXPECT_EQ(png.status, 0) << png.err;
-        return dir_ + "/" + name + ".png";
-    };
-    // ImageMagick's count of pixels that differ by more than the fuzz.
-    auto differing = [](const std::string &a, const std::string &b) {
-        const ProgramResult r =
-            RunProgram("compare", {"-metric", "AE", "-fuzz", "30%", a, b, "null:"});
-        return std::atol(r.err.c_str());
-    };
-    const std::string odt = render("odt", page(true), "odt");
-    const std::string rtf = render("rtf", page(true), "rtf");
-    const std::string bare = render("bare", page(false), "odt");
+    const std::string odt = Render("odt", page(true), "odt");
+    const std::string rtf = Render("rtf", page(true), "rtf");
+    const std::string bare = Render("bare", page(false), "odt");
     const long area = 200 * 100;  // the picture's, in pixels at 72 a inch
-    EXPECT_LT(differing(odt, rtf), area / 50);
-    EXPECT_GT(differing(odt, bare), area / 5);
-    EXPECT_GT(differing(rtf, bare), area / 5);
+    EXPECT_LT(Differing(odt, rtf), area / 50);
+    EXPECT_GT(Differing(odt, bare), area / 5);
+    EXPECT_GT(Differing(rtf, bare), area / 5);
+}
+
+// ImageMagick's bitmap pictures, which LibreOffice shows from no \\macpict: the RTF gives each
+// as PNG too (\\shppict, the picture itself in \\nonshppict), and LibreOffice shows the RTF's
+// and the OpenDocument's alike.
+TEST_F(IndependentReaders, LibreOfficeShowsBitmapPicturesFromTheRtfAsFromTheOdt) {
+    // Blocks of 30 x 30 pixels in four colours: a shift of a pixel in either rendering changes
+    // only their edges.
+    std::string pixels;
+    const uint8_t colours[4][3] = {{200, 30, 30}, {30, 160, 60}, {40, 40, 220}, {250, 200, 0}};
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 0; x < 120; ++x) {
+            pixels.append(reinterpret_cast<const char *>(colours[(x / 30 + y / 30) % 4]), 3);
+        }
+    }
+    std::string png;
+    mwp1::host::pict::PngWriter writer(png, 120, 60);
+    for (int y = 0; y < 60; ++y) {
+        writer.Row(reinterpret_cast<const uint8_t *>(pixels.data()) + y * 120 * 3);
+    }
+    writer.Finish();
+    mwp1::test::WriteFile(dir_ + "/x.png", png);
+    mwp1::test::DocumentBuilder with, without;
+    with.Text("Bitmaps").Paragraph();
+    without.Text("Bitmaps").Paragraph();
+    for (const char *type : {"Palette", "TrueColor"}) {
+        ASSERT_EQ(RunProgram("convert",
+                             {dir_ + "/x.png", "-type", type, "PICT:" + dir_ + "/x.pict"})
+                      .status,
+                  0);
+        const std::string file = ReadFile(dir_ + "/x.pict");
+        with.Picture(120, 60, Bytes(file.begin() + 512, file.end())).Paragraph();
+        without.Paragraph();
+    }
+    const std::string odt = Render("odt", with.Build(), "odt");
+    const std::string rtf = Render("rtf", with.Build(), "rtf");
+    const std::string bare = Render("bare", without.Build(), "odt");
+    EXPECT_NE(ReadFile(dir_ + "/rtf.rtf")
+                  .find("{\\*\\shppict{\\pict\\pngblip\\picw120\\pich60"
+                        "\\picwgoal2400\\pichgoal1200\n"),
+              std::string::npos);
+    // The two layouts may place a picture a pixel apart: that changes the pixels along the
+    // blocks' edges, a few hundred of the 14,400.
+    const long area = 2 * 120 * 60;
+    EXPECT_LT(Differing(odt, rtf), area / 20);
+    EXPECT_GT(Differing(rtf, bare), area / 2);
 }
 
 // Chromium shows the HTML's picture at its size, where it stands: a picture that is one red

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/pict/bitmap_png.h"
 #include "host/pict/pict_reader.h"
 #include "host/pict/png_writer.h"
 #include "host/pict/svg_picture.h"
@@ -387,6 +388,60 @@ TEST(PictReader, DirectPixelsWithTooFewPlanesStayInsideTheirRow) {
         RecordingCanvas canvas;
         ReadPict(exact.data(), exact.size(), canvas);
         for (const std::string &row : canvas.bitmapRows) EXPECT_EQ(row.size(), 30u);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Only a picture that is one bitmap filling its frame has a PNG form, of that bitmap's pixels.
+TEST(BitmapPng, OnlyOneBitmapFillingTheFrameIsAPng) {
+    struct Case {
+        const char *what;
+        std::function<void(PictWriter &)> write;
+        bool png;
+    };
+    const std::vector<Case> cases = {
+        {"one bitmap filling the frame",
+         [](PictWriter &w) {
+             w.DirectPixMap({0, 0}, 4, 2, Bytes(4 * 2 * 3, 0x40));
+         },
+         true},
+        {"a comment beside it draws nothing",
+         [](PictWriter &w) {
+             w.Comment(1).DirectPixMap({0, 0}, 4, 2, Bytes(24, 0x40));
+         },
+         true},
+        {"a line drawn over it",
+         [](PictWriter &w) {
+             w.DirectPixMap({0, 0}, 4, 2, Bytes(24, 0x40)).Line({0, 0}, {1, 1});
+         },
+         false},
+        {"two bitmaps",
+         [](PictWriter &w) {
+             w.DirectPixMap({0, 0}, 4, 2, Bytes(24, 0x40)).DirectPixMap({0, 0}, 4, 2, Bytes(24, 1));
+         },
+         false},
+        {"a bitmap smaller than the frame",
+         [](PictWriter &w) {
+             w.DirectPixMap({0, 0}, 2, 2, Bytes(12, 0x40));
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PictWriter w(2, {0, 0, 2, 4});
+        c.write(w);
+        const Bytes pict = w.Finish();
+        const mwp1::host::pict::BitmapPng bitmap =
+            mwp1::host::pict::PictBitmapAsPng(pict.data(), pict.size());
+        EXPECT_EQ(!bitmap.png.empty(), c.png);
+        if (c.png) {
+            EXPECT_EQ(bitmap.width, 4);
+            EXPECT_EQ(bitmap.height, 2);
+            EXPECT_EQ(bitmap.png.substr(1, 3), "PNG");
+        }
     }
 }
 
