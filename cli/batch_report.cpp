@@ -146,6 +146,7 @@ std::string ReportLine(const ReportRecord &r) {
     }
     if (!d.companion.empty()) Text(line, "companion", d.companion);
     Text(line, "status", StatusName(d.status));
+    if (d.pictures >= 0) Field(line, "pictures", std::to_string(d.pictures));
     if (d.status == DocumentStatus::kDamaged) {
         std::string damage = "{";
         Text(damage, "in", d.damageIn);

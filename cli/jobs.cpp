@@ -35,6 +35,19 @@ namespace {
 // The trace needs no rendering: every call reaches the trace writer before the sink.
 class NoSink : public host::DocumentSink {};
 
+// The pictures of a document, to a sink that the caller keeps.
+class PicturesOnly : public host::DocumentSink {
+public:
+    explicit PicturesOnly(host::DocumentSink &to) : to_(to) {}
+    void OnPicture(const host::PictureInfo &info, const uint8_t *data, size_t size) override {
+        to_.OnPicture(info, data, size);
+    }
+    bool LaysOutFormatting() const override { return false; }
+
+private:
+    host::DocumentSink &to_;
+};
+
 // The title a document carries inside (RTF \\title, OpenDocument dc:title, the HTML page's
 // title): the input's own file name, in UTF-8 as each format needs (a name in another encoding
 // keeps its ASCII letters, each other byte becomes U+FFFD).
@@ -195,6 +208,7 @@ JobOutcome ConvertDocumentAt(const host::FilterLibrary &filter, const std::strin
                       "this build of mwp1 cannot write OpenDocument");
 #endif
     }
+    case Mode::kPictures: sink = std::make_unique<PicturesOnly>(*options.pictureSink); break;
     case Mode::kHtml: {
         host::HtmlOptions html;
         // The title is the input's own name, never a name from inside a wrapper.
@@ -211,6 +225,7 @@ JobOutcome ConvertDocumentAt(const host::FilterLibrary &filter, const std::strin
     out.flush();
     JobOutcome outcome;
     outcome.converted = result.status != host::ConvertStatus::kFailed && out.good();
+    if (result.status != host::ConvertStatus::kFailed) d.pictures = result.pictures;
     if (!out) {
         // What could not be written, and why, comes first: none of the output stands.
         d.status = DocumentStatus::kFailed;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/document_events.h"
 #include "host/filter_library.h"
 #include "host/host_file.h"
 #include "host/identify.h"
@@ -16,7 +17,7 @@
 
 namespace mwp1::cli {
 
-enum class Mode { kText, kHtml, kTrace, kRtf, kOdt };
+enum class Mode { kText, kHtml, kTrace, kRtf, kOdt, kPictures };
 
 struct JobOptions {
     Mode mode = Mode::kText;
@@ -35,6 +36,9 @@ struct JobOptions {
     // The largest output (--max-output): -1 the default for the input's size (OutputLimit), 0
     // none. It holds where the output is written through an OutputBuffer.
     int64_t maxOutput = -1;
+    // kPictures: the sink that hears of each picture (cli/pictures.h); the output stream gets
+    // nothing.
+    host::DocumentSink *pictureSink = nullptr;
 };
 
 enum ExitCode { kExitOk = 0, kExitBadDocument = 1, kExitUsage = 2 };
@@ -63,6 +67,7 @@ struct DocumentDetails {
     bool opened = false;    // size and sha256 are known
     uint64_t size = 0;
     std::string sha256;  // of the input's bytes
+    int pictures = -1;   // the pictures read (code 0xF5); -1 when the document was not read
 };
 
 // Converts `path` ("-" is standard input) to `out`. Whatever was converted before a damaged

@@ -31,6 +31,7 @@ constexpr uint8_t kAlignCharCode = 0xD8;  // the character at offset 2
 constexpr uint8_t kHeaderFooterCode = 0xD1;
 constexpr uint8_t kFootnoteCode = 0xE2;
 constexpr uint8_t kTabSetCode = 0xC9;
+constexpr uint8_t kPictureCode = 0xF5;
 constexpr uint8_t kListEnd = 0xFF;
 constexpr uint32_t kHeaderFooterTextOffset = 24;  // code, length, 19 bytes of head
 
@@ -280,6 +281,7 @@ CodeWalk::Met CodeWalk::StepFunctionCode(Cursor &c, uint8_t code, uint32_t *step
         }
         *steps = length + 10;
         c.pos = closing + 1;
+        if (code == kPictureCode && &c == &step_) ReadPicture(at, length);
         return Met::kCode;
     }
     case CodeFrame::kTabSet: {
@@ -332,6 +334,33 @@ CodeWalk::Met CodeWalk::StepFunctionCode(Cursor &c, uint8_t code, uint32_t *step
     }
     ++c.pos;
     return Met::kCode;
+}
+
+// A picture's body: a byte, one more when it is not 0, width and height, 6 bytes not used, the
+// data's size and the data, all inside the code's length. A body too short to give a data size,
+// or one that gives 0, holds no picture: it is passed over as the filter passes over it (libwpd
+// reads such codes without complaint). A data size past the code's length is damage.
+void CodeWalk::ReadPicture(uint64_t at, uint32_t length) {
+    const uint64_t body = at + 5, bodyEnd = body + length;
+    uint8_t first = 0;
+    Byte(body, &first);
+    const uint64_t size = body + (first != 0 ? 2 : 1);
+    const uint64_t data = size + 12;
+    if (length == 0 || data > bodyEnd || Be16(size + 10) == 0) return;
+    PictureFacts facts;
+    facts.codeOffset = static_cast<uint32_t>(at);
+    facts.codeLength = length;
+    facts.widthPoints = Be16(size);
+    facts.heightPoints = Be16(size + 2);
+    facts.dataLength = Be16(size + 10);
+    facts.dataOffset = static_cast<uint32_t>(data);
+    if (data + facts.dataLength > bodyEnd) {
+        Silent(at, Printf("the picture at offset %llu: its data length %u reaches past its "
+                          "code's length %u",
+                          U(at), facts.dataLength, length));
+        return;
+    }
+    pictures_.push_back(facts);
 }
 
 CodeWalk::Met CodeWalk::PassOverNested(Cursor &c, uint64_t at, uint32_t *steps) {
@@ -486,6 +515,7 @@ constexpr PassTable MakePassTable(bool stopAtBreaks) {
     }
     t.pass[kMarginsCode] = t.pass[kTopMarginCode] = t.pass[kBottomMarginCode] = Pass::kStep;
     t.pass[kAlignCharCode] = Pass::kStep;
+    t.pass[kPictureCode] = Pass::kStep;  // the walk in step reads what a picture's code holds
     if (stopAtBreaks) t.pass[0x0A] = t.pass[0x8C] = t.pass[0xB0] = Pass::kStep;
     return t;
 }
@@ -616,6 +646,12 @@ std::pair<int32_t, int32_t> CodeWalk::MarginsAfterNext(Anchor anchor) {
 std::vector<SubdocFacts> CodeWalk::TakeTextless() {
     std::vector<SubdocFacts> passed;
     passed.swap(textless_);
+    return passed;
+}
+
+std::vector<PictureFacts> CodeWalk::TakePictures() {
+    std::vector<PictureFacts> passed;
+    passed.swap(pictures_);
     return passed;
 }
 

@@ -35,6 +35,16 @@ struct SubdocFacts {
     uint16_t number = 0;     // 0xE2, offset 6: the note's number
 };
 
+// What a picture's code holds (host/document_events.h: PictureInfo, without its number).
+struct PictureFacts {
+    uint32_t codeOffset = 0;
+    uint32_t codeLength = 0;
+    uint16_t widthPoints = 0;
+    uint16_t heightPoints = 0;
+    uint32_t dataOffset = 0;
+    uint16_t dataLength = 0;
+};
+
 class CodeWalk {
 public:
     explicit CodeWalk(HostFileObject &file);
@@ -75,6 +85,10 @@ public:
     // replaces the header or footer of its kind, or with no pages discontinues it.
     std::vector<SubdocFacts> TakeTextless();
 
+    // The pictures (code 0xF5) that the walk in step has passed since the last call, in order.
+    // A picture whose data passes its code's length is damage, not a picture.
+    std::vector<PictureFacts> TakePictures();
+
 private:
     struct Cursor {
         uint64_t pos = 0;
@@ -97,6 +111,7 @@ private:
     Met EnterHeaderOrFooter(Cursor &c, uint64_t at);
     Met EnterFootnote(Cursor &c, uint64_t at);
     Met PassOverNested(Cursor &c, uint64_t at, uint32_t *steps);
+    void ReadPicture(uint64_t at, uint32_t length);
     void Account(Cursor &c, uint32_t steps);
     void LeaveSubdoc(Cursor &c);
 
@@ -120,6 +135,7 @@ private:
     std::pair<int32_t, int32_t> inForce_{1440, 1440};  // left and right, twips
     uint8_t alignChar_ = '.';                          // the main text's, by the walk in step
     std::vector<SubdocFacts> textless_;                // passed, not yet taken
+    std::vector<PictureFacts> pictures_;               // passed, not yet taken
     SubdocFacts last_;                                 // the sub-document Step entered last
     bool lastComplete_ = true;                         // its code's head lies inside the data
 

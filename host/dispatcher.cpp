@@ -110,6 +110,7 @@ private:
     SubdocInfo DescribeSubdoc(uint32_t position);
     static void DescribeHeaderOrFooter(uint8_t type, SubdocInfo &info);
     void ReportTextless();
+    void ReportPictures();
     void FollowMargins(CodeWalk::Anchor anchor);
     void AfterParagraph();
     std::vector<TabStop> LaidFromMargin(std::vector<TabStop> tabs) const;
@@ -141,6 +142,8 @@ private:
     int subdocCount_ = 0;
     int footnoteCount_ = 0;  // the last footnote number given, and the last endnote number
     int endnoteCount_ = 0;
+    int pictureCount_ = 0;
+    std::vector<uint8_t> pictureData_;  // one picture's data at a time (at most 64 KB)
     bool aborted_ = false;
     bool stopped_ = false;  // a break in this read was answered "stop"
 
@@ -386,6 +389,7 @@ bool Conversation::IsIndentAfterText(int32_t l, int32_t r, int32_t f) const {
 SubdocInfo Conversation::DescribeSubdoc(uint32_t position) {
     const std::optional<SubdocFacts> facts = walk_.SubdocAt(position);
     ReportTextless();  // those the walk passed on its way come first
+    ReportPictures();
     SubdocInfo info;
     info.number = ++subdocCount_;
     info.position = position;
@@ -426,11 +430,31 @@ void Conversation::ReportTextless() {
     }
 }
 
+// The filter passes over a picture's code without a call: the sink hears of each picture the
+// walk in step has passed, with its data read from the file then, one picture at a time.
+void Conversation::ReportPictures() {
+    for (const PictureFacts &facts : walk_.TakePictures()) {
+        PictureInfo info;
+        info.number = ++pictureCount_;
+        info.codeOffset = facts.codeOffset;
+        info.codeLength = facts.codeLength;
+        info.widthPoints = facts.widthPoints;
+        info.heightPoints = facts.heightPoints;
+        info.dataOffset = facts.dataOffset;
+        info.dataLength = facts.dataLength;
+        pictureData_.resize(facts.dataLength);
+        const size_t got = file_.PeekBytes(facts.dataOffset, pictureData_.data(), facts.dataLength);
+        if (options_.observer) options_.observer->OnPicture(info);
+        Sink().OnPicture(info, pictureData_.data(), got);
+    }
+}
+
 // A margin code after the first text: the walk in step finds it by the break or tab set the
 // filter has just reported, and the stops in force are laid out again from the new margin.
 void Conversation::FollowMargins(CodeWalk::Anchor anchor) {
     const std::pair<int32_t, int32_t> margins = walk_.MarginsAfterNext(anchor);
     ReportTextless();
+    ReportPictures();
     if (margins == inForce_) return;
     inForce_ = margins;
     if (formatting_) Sink().OnMargins(margins.first, margins.second);
@@ -654,6 +678,7 @@ ConvertResult Conversation::Run() {
         // The filter reads through the end of the data inside a code without a word: the walk
         // tells where the document is damaged, and where the filter abandoned.
         std::optional<Damage> damage = walk_.Finish(aborted_);
+        ReportPictures();  // those after the last break, up to where the filter stopped
         if (damage) {
             result.status = ConvertStatus::kDamaged;
             result.message = "damaged: " + damage->reason + "; the text before it was converted";
@@ -662,6 +687,7 @@ ConvertResult Conversation::Run() {
             result.damage = std::move(damage);
         }
     }
+    result.pictures = pictureCount_;
     Sink().OnDocumentEnd();
     return result;
 }

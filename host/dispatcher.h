@@ -38,6 +38,8 @@ public:
     virtual void OnCall(const RawCall &call) = 0;
     // The host's own finding, not a call: the document is damaged (after the last call).
     virtual void OnDamage(const Damage & /*damage*/) {}
+    // The host's own finding, not a call: a picture's code, where the host's walk passed it.
+    virtual void OnPicture(const PictureInfo & /*picture*/) {}
 };
 
 // The routine names by selector, for messages and traces; "" for other selectors.
@@ -73,6 +75,7 @@ struct ConvertResult {
     std::optional<Damage> damage;  // kDamaged: where and what
     int reads = 0;                 // VwStreamRead calls
     int stops = 0;                 // breaks answered with "stop"
+    int pictures = 0;              // pictures delivered (OnPicture)
     bool ok() const { return status == ConvertStatus::kComplete; }
 };
 

@@ -91,6 +91,20 @@ struct PageMargins {
     uint32_t codeOffset = 0;    // where that code stands
 };
 
+// A picture: code 0xF5, a length code whose body holds a QuickDraw picture (host/pict/). The
+// body, as libwpd reads it: a byte, one more byte when that one is not 0, the picture's width
+// and height (16-bit, points), 6 bytes not used, the data's 16-bit size, then the data: a PICT
+// without the 512-byte header of a PICT file, starting with its own size and frame.
+struct PictureInfo {
+    int number = 0;           // 1, 2, ... in order of appearance
+    uint32_t codeOffset = 0;  // file offset of the 0xF5 code byte
+    uint32_t codeLength = 0;  // the code's 32-bit length
+    uint16_t widthPoints = 0;
+    uint16_t heightPoints = 0;
+    uint32_t dataOffset = 0;  // file offset of the picture data
+    uint16_t dataLength = 0;
+};
+
 // Where and how a document is damaged: the data ends inside a code, a length or a
 // sub-document, or the filter abandoned a code it could not read. The text before is complete.
 struct Damage {
@@ -151,6 +165,12 @@ public:
     // a footnote where its marker goes, an endnote likewise.
     virtual void OnSubdocBegin(const SubdocInfo & /*info*/) {}
     virtual void OnSubdocEnd() {}
+
+    // A picture where its code stands (at the end of the paragraph that holds it: the filter
+    // reports nothing there, the host's walk finds it by the next break). `data` holds the
+    // picture's dataLength bytes, valid during the call only.
+    virtual void OnPicture(const PictureInfo & /*info*/, const uint8_t * /*data*/,
+                           size_t /*size*/) {}
 
     // OutFormat sub-codes the host does not know (none today; kept so that nothing is lost).
     virtual void OnOtherFormat(uint32_t /*subCode*/, int32_t, int32_t, int32_t) {}

@@ -11,6 +11,7 @@
 
 #include "host/font_looks.h"
 #include "host/formatted_sink.h"
+#include "host/pict/svg_picture.h"
 #include "host/html_buffer.h"
 #include "host/mac_roman.h"
 #include "host/meanings.h"
@@ -430,6 +431,17 @@ constexpr size_t kHeldHtml = 1 << 16;
 
 // Writes what the paragraph spooled to the output, after everything given to it before.
 using SpoolWriter = std::function<void(HtmlBuffer &out, Spool &spool)>;
+// A picture where it stands: its drawing as inline SVG at the document's size, labelled for
+// readers that do not show it.
+std::string PictureHtml(const PictureInfo &picture, const uint8_t *data, size_t size) {
+    const std::string label = "picture " + std::to_string(picture.number) + ": " +
+                              std::to_string(picture.widthPoints) + " x " +
+                              std::to_string(picture.heightPoints) + " pt";
+    return "<span class=\"picture\" role=\"img\" aria-label=\"" + label + "\">" +
+           pict::PictToSvg(data, size, picture.widthPoints, picture.heightPoints,
+                           "pict" + std::to_string(picture.number) + "-") +
+           "</span>";
+}
 
 class Paragraph {
 public:
@@ -809,6 +821,10 @@ public:
         case kSpecialHardPage: PageBreak(); break;
         default: break;  // hyphenation cancel and field markers show nothing
         }
+    }
+
+    void OnPicture(const PictureInfo &picture, const uint8_t *data, size_t size) override {
+        Current().Inline(PictureHtml(picture, data, size));
     }
 
     void OnParagraphBreak() override {

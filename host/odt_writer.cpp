@@ -21,6 +21,8 @@
 #include "host/mac_roman.h"
 #include "host/meanings.h"
 #include "host/temporary_file.h"
+#include "host/pict/pict_reader.h"
+#include "host/pict/svg_picture.h"
 #include "host/utf8.h"
 
 namespace mwp1::host {
@@ -776,6 +778,116 @@ bool CopyFileTo(const std::string &path, std::ostream &out) {
     return ok && out;
 }
 
+// The pictures of a document on their way into the package: each one's PICT file (the 512-byte
+// header, then the data) appended to one temporary file as it comes, so that memory holds one
+// picture at a time, and added to the package from there.
+class PictureStore {
+public:
+    ~PictureStore() {
+        if (file_) std::fclose(file_);
+        if (!path_.empty()) std::remove(path_.c_str());
+    }
+
+    // The picture kept as Pictures/N.pict and its drawing as Pictures/N.svg; false when it
+    // could not be (the reason in *failure).
+    bool Add(const PictureInfo &picture, const uint8_t *data, size_t size, std::string *failure) {
+        const std::string n = std::to_string(picture.number);
+        static const char kHeader[pict::kPictFileHeaderBytes] = {};
+        const std::string svg =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" +
+            pict::PictToSvg(data, size, picture.widthPoints, picture.heightPoints, "") + "\n";
+        return Keep("Pictures/" + n + ".pict", "image/x-pict", {kHeader, sizeof kHeader},
+                    {reinterpret_cast<const char *>(data), size}, failure) &&
+               Keep("Pictures/" + n + ".svg", "image/svg+xml", svg, {}, failure);
+    }
+
+private:
+    bool Keep(const std::string &name, const char *type, std::string_view head,
+              std::string_view body, std::string *failure) {
+        if (!file_) {
+            path_ = TemporaryPath(failure);
+            if (path_.empty()) return false;
+            file_ = std::fopen(path_.c_str(), "wb");
+            if (!file_) {
+                *failure = path_ + ": cannot keep the pictures: " + std::strerror(errno);
+                return false;
+            }
+        }
+        Entry e{name, type, offset_, head.size() + body.size()};
+        if (std::fwrite(head.data(), 1, head.size(), file_) != head.size() ||
+            std::fwrite(body.data(), 1, body.size(), file_) != body.size()) {
+            *failure = path_ + ": cannot keep the pictures: " + std::strerror(errno);
+            return false;
+        }
+        offset_ += e.length;
+        entries_.push_back(e);
+        return true;
+    }
+
+public:
+    // Adds every picture to the package; false on failure (zip_strerror says why).
+    bool AddTo(zip_t *zip) {
+        if (entries_.empty()) return true;
+        if (std::fflush(file_) != 0) return false;
+        for (const Entry &e : entries_) {
+            zip_source_t *source =
+                zip_source_file(zip, path_.c_str(), e.start, static_cast<zip_int64_t>(e.length));
+            if (!source) return false;
+            const zip_int64_t index = zip_file_add(zip, e.name.c_str(), source, ZIP_FL_ENC_UTF_8);
+            if (index < 0) {
+                zip_source_free(source);
+                return false;
+            }
+            if (zip_file_set_mtime(zip, static_cast<zip_uint64_t>(index), kEntryTime, 0) != 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::string ManifestEntries() const {
+        std::string s;
+        for (const Entry &e : entries_) {
+            s += " <manifest:file-entry manifest:full-path=\"" + e.name +
+                 "\" manifest:media-type=\"" + e.type + "\"/>\n";
+        }
+        return s;
+    }
+
+private:
+    struct Entry {
+        std::string name;
+        const char *type;
+        zip_uint64_t start;
+        size_t length;
+    };
+    std::string path_;
+    std::FILE *file_ = nullptr;
+    zip_uint64_t offset_ = 0;
+    std::vector<Entry> entries_;
+};
+
+std::string Image(const std::string &name, const char *type) {
+    return "<draw:image xlink:href=\"" + name +
+           "\" xlink:type=\"simple\" xlink:show=\"embed\" xlink:actuate=\"onLoad\" "
+           "draw:mime-type=\"" +
+           type + "\"/>";
+}
+
+// A picture's frame where it stands, as a character of its line, at the document's size. Its
+// drawing comes first: a reader shows the first image of a frame that it can, and LibreOffice
+// does not show every picture it is given as PICT. The picture itself follows, as it was.
+std::string PictureFrame(const PictureInfo &picture) {
+    const std::string n = std::to_string(picture.number);
+    return "<draw:frame xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+           "xmlns:xlink=\"http://www.w3.org/1999/xlink\" draw:name=\"Picture " +
+           n + "\" text:anchor-type=\"as-char\" svg:width=\"" +
+           std::to_string(picture.widthPoints) + "pt\" svg:height=\"" +
+           std::to_string(picture.heightPoints) + "pt\" draw:z-index=\"0\">" +
+           Image("Pictures/" + n + ".svg", "image/svg+xml") +
+           Image("Pictures/" + n + ".pict", "image/x-pict") + "</draw:frame>";
+}
+
 class OdtWriter : public FormattedSink {
 public:
     OdtWriter(std::ostream &out, OdtOptions options, std::string *failure, ProgressHook progress)
@@ -807,6 +919,15 @@ public:
         case kSpecialHardPage: HardPage(); break;
         default: break;  // hyphenation cancel and field markers show nothing
         }
+    }
+
+    void OnPicture(const PictureInfo &picture, const uint8_t *data, size_t size) override {
+        std::string failure;
+        if (!pictures_.Add(picture, data, size, &failure)) {
+            if (failure_ && failure_->empty()) *failure_ = failure;
+            return;
+        }
+        Current().Inline(PictureFrame(picture));
     }
 
     void OnParagraphBreak() override {
@@ -989,7 +1110,7 @@ private:
         return s + "</office:meta></office:document-meta>\n";
     }
 
-    static std::string ManifestXml() {
+    std::string ManifestXml() const {
         std::string s =
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
@@ -1001,7 +1122,7 @@ private:
             s += std::string(" <manifest:file-entry manifest:full-path=\"") + part +
                  "\" manifest:media-type=\"text/xml\"/>\n";
         }
-        return s + "</manifest:manifest>\n";
+        return s + pictures_.ManifestEntries() + "</manifest:manifest>\n";
     }
 
     // libzip asks while it writes the package: non-zero abandons it.
@@ -1058,6 +1179,7 @@ private:
         ok = ok && AddBuffer(zip, "styles.xml", styles, false, level);
         ok = ok && AddBuffer(zip, "meta.xml", meta, false, level);
         ok = ok && AddBuffer(zip, "META-INF/manifest.xml", manifest, false, level);
+        ok = ok && pictures_.AddTo(zip);
         if (zip && !ok) {
             *failure = path + ": cannot make the package: " + zip_strerror(zip);
             zip_discard(zip);
@@ -1090,6 +1212,7 @@ private:
     bool textOnPage_ = false;
     bool wroteParagraph_ = false;
     std::optional<std::string> damage_;
+    PictureStore pictures_;
 };
 
 }  // namespace

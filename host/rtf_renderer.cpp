@@ -9,6 +9,7 @@
 #include "host/font_looks.h"
 #include "host/formatted_sink.h"
 #include "host/meanings.h"
+#include "host/pict/bitmap_png.h"
 #include "host/utf8.h"
 
 namespace mwp1::host {
@@ -224,6 +225,40 @@ private:
 // long paragraph costs no more memory than many short ones: only its properties, known at its
 // end, stand before it.
 constexpr size_t kHeldText = 1 << 16;
+// The hexadecimal digits of `size` bytes, in lines of 128.
+void AppendHex(std::string &rtf, const uint8_t *data, size_t size) {
+    static const char kHex[] = "0123456789abcdef";
+    for (size_t i = 0; i < size; ++i) {
+        rtf.push_back(kHex[data[i] >> 4]);
+        rtf.push_back(kHex[data[i] & 15]);
+        if (i % 64 == 63) rtf.push_back('\n');
+    }
+}
+
+// A picture where it stands: the QuickDraw picture as it is (\macpict takes it without the
+// 512-byte header of a PICT file), in hexadecimal, at the document's size (\picwgoal and
+// \pichgoal in twips; \picw and \pich its frame). A picture that is one bitmap filling its
+// frame comes first as PNG (\shppict), the picture itself after it for readers of \macpict
+// (\nonshppict): LibreOffice shows no bitmap picture from \macpict.
+std::string PictureGroup(const PictureInfo &picture, const uint8_t *data, size_t size) {
+    auto s16 = [&](size_t at) {
+        return static_cast<int>(static_cast<int16_t>(data[at] << 8 | data[at + 1]));
+    };
+    const int frameWidth = size >= 10 ? s16(8) - s16(4) : 0;
+    const int frameHeight = size >= 10 ? s16(6) - s16(2) : 0;
+    const std::string goal = "\\picwgoal" + std::to_string(picture.widthPoints * 20) +
+                             "\\pichgoal" + std::to_string(picture.heightPoints * 20);
+    std::string macpict = "{\\pict\\macpict\\picw" + std::to_string(frameWidth) + "\\pich" +
+                          std::to_string(frameHeight) + goal + "\n";
+    AppendHex(macpict, data, size);
+    macpict += "}";
+    const pict::BitmapPng bitmap = pict::PictBitmapAsPng(data, size);
+    if (bitmap.png.empty()) return macpict;
+    std::string rtf = "{\\*\\shppict{\\pict\\pngblip\\picw" + std::to_string(bitmap.width) +
+                      "\\pich" + std::to_string(bitmap.height) + goal + "\n";
+    AppendHex(rtf, reinterpret_cast<const uint8_t *>(bitmap.png.data()), bitmap.png.size());
+    return rtf + "}}{\\nonshppict" + macpict + "}";
+}
 
 class Paragraph {
 public:
@@ -356,6 +391,10 @@ public:
         case kSpecialHardPage: HardPage(); break;
         default: break;  // hyphenation cancel and field markers show nothing
         }
+    }
+
+    void OnPicture(const PictureInfo &picture, const uint8_t *data, size_t size) override {
+        Current().Group(PictureGroup(picture, data, size));
     }
 
     void OnParagraphBreak() override {

@@ -66,6 +66,9 @@ public:
     }
 
     void OnParagraphBreak() override { Target().push_back('\n'); }
+    void OnPicture(const PictureInfo &picture, const uint8_t *, size_t) override {
+        Target() += PictureLine(picture);
+    }
 
     // Plain text shows no sizes, attributes, alignment, indents, spacing, tab stops or margins.
     bool LaysOutFormatting() const override { return false; }
@@ -161,6 +164,12 @@ private:
 };
 
 }  // namespace
+
+std::string PictureLine(const PictureInfo &picture) {
+    return "[picture " + std::to_string(picture.number) + ": " +
+           std::to_string(picture.widthPoints) + " x " + std::to_string(picture.heightPoints) +
+           " pt]";
+}
 
 std::unique_ptr<DocumentSink> MakeTextRenderer(std::ostream &out) {
     return std::make_unique<TextRenderer>(out);

@@ -60,6 +60,11 @@ public:
         line_.push_back('\n');
         out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
     }
+    void OnPicture(const PictureInfo &picture) override {
+        line_ = PictureTraceLine(picture);
+        line_.push_back('\n');
+        out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+    }
     void OnDamage(const Damage &damage) override {
         line_ = DamageLine(damage);
         line_.push_back('\n');
@@ -155,6 +160,16 @@ std::string DamageLine(const Damage &damage) {
     std::string s = "{\"damaged\":{\"offset\":" + std::to_string(damage.offset) + ",\"reason\":";
     AppendJsonString(s, damage.reason);
     return s + "}}";
+}
+
+std::string PictureTraceLine(const PictureInfo &picture) {
+    return "{\"picture\":{\"number\":" + std::to_string(picture.number) +
+           ",\"offset\":" + std::to_string(picture.codeOffset) +
+           ",\"length\":" + std::to_string(picture.codeLength) +
+           ",\"width\":" + std::to_string(picture.widthPoints) +
+           ",\"height\":" + std::to_string(picture.heightPoints) +
+           ",\"dataOffset\":" + std::to_string(picture.dataOffset) +
+           ",\"dataLength\":" + std::to_string(picture.dataLength) + "}}";
 }
 
 std::unique_ptr<CallObserver> MakeTraceWriter(std::ostream &out) {

@@ -2,7 +2,8 @@
 // numbers ("args"), the tab-stop record and the font name expanded, and the host's reading of
 // the numbers ("meaning", from host/meanings.h). OutBreak carries the host's answer
 // ("result"). This is the golden-test format and the integrator's view of the conversation.
-// A damaged document's trace ends with one record that is not a call: {"damaged":{...}}.
+// A damaged document's trace ends with one record that is not a call: {"damaged":{...}}. Each
+// picture is a record that is not a call either, where the host's walk passed it.
 #pragma once
 
 #include <map>
@@ -27,5 +28,9 @@ std::string TraceLine(const RawCall &call, const FontNames *fonts = nullptr);
 // The host's finding that the document is damaged, after the last call (no newline):
 // {"damaged":{"offset":275,"reason":"the data ends inside ..."}}
 std::string DamageLine(const Damage &damage);
+
+// A picture's code (no newline): {"picture":{"number":1,"offset":40,"length":120,"width":200,
+// "height":100,"dataOffset":59,"dataLength":96}}
+std::string PictureTraceLine(const PictureInfo &picture);
 
 }  // namespace mwp1::host

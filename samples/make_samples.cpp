@@ -1,10 +1,11 @@
 // Writes the sample documents with the project's own document writer, byte for byte the same on
-// every run: `make_samples DIR` writes DIR/letter.wp and DIR/macbinary.wp.
+// every run: `make_samples DIR` writes DIR/letter.wp, DIR/macbinary.wp and DIR/picture.wp.
 // scripts/make-samples.sh rewrites samples/ with it; a test checks the committed files match.
 #include <cstdio>
 #include <string>
 
 #include "tests/support/document_builder.h"
+#include "tests/support/pict_writer.h"
 
 namespace {
 
@@ -190,6 +191,18 @@ bool WriteCodes(const std::string &path, const DocumentBuilder &b) {
 
 }  // namespace
 
+// A short document with two QuickDraw pictures, one of each version, each in a paragraph of
+// its own: the drawing opcodes the host draws, and in the second one bitmaps in colour.
+Bytes Picture() {
+    DocumentBuilder b;
+    b.Font(kTimes).CharSize(14).Text("Pictures").CharSize(12).Paragraph().Paragraph();
+    b.Text("A picture of version 1, 200 by 100 points:").Paragraph();
+    b.Picture(200, 100, mwp1::test::ShapesPicture(1)).Paragraph().Paragraph();
+    b.Text("The same drawing in version 2, with colour bitmaps, at 300 by 150 points:").Paragraph();
+    b.Picture(300, 150, mwp1::test::ShapesPicture(2), 1, 0).Paragraph();
+    return b.Build();
+}
+
 int main(int argc, char **argv) {
     const bool codes = argc == 3 && std::string(argv[2]) == "--codes";
     if (argc != 2 && !codes) {
@@ -199,6 +212,7 @@ int main(int argc, char **argv) {
     const std::string dir = argv[1];
     const DocumentBuilder letter = Letter();
     if (!Write(dir + "/letter.wp", letter.bytes()) || !Write(dir + "/macbinary.wp", MacBinary()) ||
+        !Write(dir + "/picture.wp", Picture()) ||
         (codes && !WriteCodes(dir + "/letter.codes", letter))) {
         std::fprintf(stderr, "make_samples: cannot write into %s\n", dir.c_str());
         return 1;

@@ -85,7 +85,7 @@ TEST(Golden, TheCommittedSamplesAreWhatTheirRecipeWrites) {
     Scratch dir;
     const Result r = RunProgram(MWP1_MAKE_SAMPLES, {dir.path()});
     ASSERT_EQ(r.status, 0) << r.err;
-    for (const char *name : {"letter.wp", "macbinary.wp"}) {
+    for (const char *name : {"letter.wp", "macbinary.wp", "picture.wp"}) {
         EXPECT_EQ(ReadFile(dir / name), ReadFile(kSamples + "/" + name))
             << name << ": run scripts/make-samples.sh and commit the result";
     }

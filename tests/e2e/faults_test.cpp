@@ -297,6 +297,37 @@ const std::vector<FaultCase> &Cases() {
 
         // -- Signals --
 
+        // -- Pictures --
+        {"pictures: a file in the way of one picture is kept, the others are written",
+         [](const Fixture &f) {
+             CopySample(f, "picture.wp", "picture.wp");
+             MakeFolders(f, {"out"});
+             WriteFile(f / "out/picture.1.pict", std::string("keep"));
+         },
+         {"pictures", "{dir}/picture.wp", "-o", "{dir}/out"},
+         "",
+         1,
+         {"{dir}/out/picture.1.pict"},
+         [](const Fixture &f, const ProgramResult &r) {
+             EXPECT_EQ(ReadFile(f / "out/picture.1.pict"), "keep");
+             EXPECT_EQ(NamesIn(f / "out"),
+                       (std::vector<std::string>{"picture.1.pict", "picture.2.pict"}));
+             EXPECT_EQ(r.out, f / "out/picture.2.pict\n");
+         }},
+        {"pictures: an output folder that cannot be made is named, nothing is written",
+         [](const Fixture &f) {
+             CopySample(f, "picture.wp", "picture.wp");
+             WriteFile(f / "out", std::string("a file"));
+         },
+         {"pictures", "{dir}/picture.wp", "-o", "{dir}/out"},
+         "",
+         1,
+         {"{dir}/out: cannot make the output folder"},
+         [](const Fixture &f, const ProgramResult &r) {
+             EXPECT_EQ(NamesIn(f.dir), (std::vector<std::string>{"out", "picture.wp"}));
+             EXPECT_EQ(r.out, "");
+         }},
+
         // -- Exit statuses --
         // One row for each row of the manual's table (README's "Exit statuses"); rows of it that
         // another section shows are named there: a missing input (Inputs), a file in the way,

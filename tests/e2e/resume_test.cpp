@@ -103,6 +103,11 @@ public:
         Release();
         next_.OnDamage(damage);
     }
+    // The host's own record of a picture, not a call: it stands where the walk found it.
+    void OnPicture(const PictureInfo &picture) override {
+        Release();
+        next_.OnPicture(picture);
+    }
 
     // Calls still held when the conversation ends without another read.
     void Finish() { Release(); }

@@ -92,6 +92,21 @@ DocumentBuilder &DocumentBuilder::LengthCode(uint8_t code, const Bytes &contents
     return *this;
 }
 
+DocumentBuilder &DocumentBuilder::Picture(uint16_t widthPoints, uint16_t heightPoints,
+                                          const Bytes &pict, uint8_t first, uint8_t second,
+                                          int dataLength) {
+    Bytes body{first};
+    if (first != 0) body.push_back(second);
+    const uint16_t size =
+        dataLength >= 0 ? static_cast<uint16_t>(dataLength) : static_cast<uint16_t>(pict.size());
+    for (uint16_t v : {widthPoints, heightPoints, uint16_t{0}, uint16_t{0}, uint16_t{0}, size}) {
+        body.push_back(static_cast<uint8_t>(v >> 8));
+        body.push_back(static_cast<uint8_t>(v));
+    }
+    body.insert(body.end(), pict.begin(), pict.end());
+    return LengthCode(0xF5, body);
+}
+
 DocumentBuilder &DocumentBuilder::TabSet(const std::vector<TabStop> &stops,
                                          const std::vector<TabStop> &old) {
     Mark();

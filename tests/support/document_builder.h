@@ -54,6 +54,11 @@ public:
     DocumentBuilder &TabSet(const std::vector<TabStop> &stops,
                             const std::vector<TabStop> &old = {});
     DocumentBuilder &ColumnDefinition(uint8_t columns);  // 0xF3
+    // 0xF5, a picture: a first byte (when not 0, a second one follows, `second`), the width and
+    // height in points, 6 bytes of zeros, the data's 16-bit size (`dataLength` when given, else
+    // the data's own) and the data: a PICT without its 512-byte file header.
+    DocumentBuilder &Picture(uint16_t widthPoints, uint16_t heightPoints, const Bytes &pict,
+                             uint8_t first = 0, uint8_t second = 0, int dataLength = -1);
     // 0xD1. The type byte: low two bits header A, header B, footer A, footer B; bits 2 to 4
     // the pages (1 every page, 2 odd, 4 even; none: discontinued).
     DocumentBuilder &Header(const Bytes &text, uint8_t type = kHeaderAEveryPage);
