@@ -188,11 +188,18 @@ private:
 struct Progress {
     mwp1_progress_fn fn;
     void *user;
+    uint64_t size;  // the document's, as the reading last said
 };
 
+// While the output is made after the reading (a package deflated), the whole document has been
+// read: the caller hears its size for both numbers.
 bool AskProgress(const mwp1::host::ConvertProgress &progress, void *user) {
-    const Progress *p = static_cast<const Progress *>(user);
-    return p->fn(progress.bytesRead, progress.size, p->user) != 0;
+    Progress *p = static_cast<Progress *>(user);
+    if (progress.stage == mwp1::host::ConvertProgress::Stage::kReading) {
+        p->size = progress.size;
+        return p->fn(progress.bytesRead, progress.size, p->user) != 0;
+    }
+    return p->fn(p->size, p->size, p->user) != 0;
 }
 
 // The pipeline's options for `options` (null: the defaults); false with the status in *status
@@ -237,7 +244,7 @@ bool Translate(const mwp1_options *options, int format, mwp1::host::PipelineOpti
         pipeline.title = options->title;
     }
     if (options->progress) {
-        progress = {options->progress, options->progress_user};
+        progress = {options->progress, options->progress_user, 0};
         pipeline.progress.callback = &AskProgress;
         pipeline.progress.user = &progress;
     }

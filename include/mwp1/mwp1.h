@@ -123,7 +123,9 @@ typedef struct mwp1_result {
 /* ---- Options ----------------------------------------------------------------------------- */
 
 /* Called often while a conversion runs, on its thread; keep it cheap. `bytes_read` of `size`
- * bytes of the document have been read. Return non-zero to go on, 0 to cancel (MWP1_CANCELLED). */
+ * bytes of the document have been read (both are the size while the output is made after the
+ * reading, as an OpenDocument package is). Return non-zero to go on, 0 to cancel
+ * (MWP1_CANCELLED). */
 typedef int (*mwp1_progress_fn)(uint64_t bytes_read, uint64_t size, void *user);
 
 /* Receives the output in pieces, in order. Return non-zero when written, 0 on failure
