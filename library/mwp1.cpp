@@ -5,8 +5,11 @@
 #include "mwp1/mwp1.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -296,18 +299,32 @@ int Entry(mwp1_result *result, Body body) {
     }
 }
 
+// Creates a new empty file beside `path` under a name no other file has, with the permissions
+// an ordinary new file gets (0666 less the umask, which mkstemp's 0600 would not give).
+bool CreateBeside(const std::string &path, std::string *name) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *name = path + ".mwp1-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+        const int fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            close(fd);
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
 int ToPath(const Input &input, int format, const char *outputPath, const mwp1_options *options,
            mwp1_result *result) {
     if (!outputPath || BadInput(input) || (!input.path && !input.data))
         return Fail(result, MWP1_ERROR_ARGUMENT, "no input or no output path");
     // Written beside the output under a temporary name and renamed over it once something
     // stands, so that an output of an earlier run is not lost to a refusal.
-    std::string temporary = std::string(outputPath) + ".XXXXXX";
-    const int fd = mkstemp(&temporary[0]);
-    if (fd < 0)
+    std::string temporary;
+    if (!CreateBeside(outputPath, &temporary))
         return Fail(result, MWP1_ERROR_OUTPUT,
                     std::string("cannot create the output: ") + std::strerror(errno));
-    close(fd);
     int status;
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
