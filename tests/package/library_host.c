@@ -92,6 +92,7 @@ int main(int argc, char **argv) {
         fprintf(stderr, "the three ways out differ\n");
         return 1;
     }
+    free(file);
     mwp1_free(memory);
     free(called.data);
 
