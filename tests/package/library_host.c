@@ -78,12 +78,11 @@ int main(int argc, char **argv) {
     if (status != MWP1_OK) return fail("text to a path", status, &r);
     void *memory = NULL;
     size_t memorySize = 0;
-    status = mwp1_convert_path_to_memory(input, MWP1_FORMAT_TEXT, &memory, &memorySize, &options,
-                                         &r);
+    status =
+        mwp1_convert_path_to_memory(input, MWP1_FORMAT_TEXT, &memory, &memorySize, &options, &r);
     if (status != MWP1_OK) return fail("text to memory", status, &r);
     struct collected called = {NULL, 0};
-    status = mwp1_convert_path_to_callback(input, MWP1_FORMAT_TEXT, collect, &called, &options,
-                                           &r);
+    status = mwp1_convert_path_to_callback(input, MWP1_FORMAT_TEXT, collect, &called, &options, &r);
     if (status != MWP1_OK) return fail("text to a callback", status, &r);
     size_t fileSize;
     char *file = slurp(path, &fileSize);
@@ -104,14 +103,16 @@ int main(int argc, char **argv) {
     static const struct {
         int format;
         const char *name;
-    } kinds[] = {{MWP1_FORMAT_HTML, "html"}, {MWP1_FORMAT_RTF, "rtf"}, {MWP1_FORMAT_ODT, "odt"},
+    } kinds[] = {{MWP1_FORMAT_HTML, "html"},
+                 {MWP1_FORMAT_RTF, "rtf"},
+                 {MWP1_FORMAT_ODT, "odt"},
                  {MWP1_FORMAT_TRACE, "trace"}};
     for (size_t i = 0; i < sizeof kinds / sizeof kinds[0]; ++i) {
         if (!mwp1_has_format(kinds[i].format)) continue;
         snprintf(path, sizeof path, "%s/out.%s", argv[2], kinds[i].name);
         if (i % 2 == 0) {
-            status = mwp1_convert_memory_to_path(bytes, inputSize, kinds[i].format, path, &options,
-                                                 &r);
+            status =
+                mwp1_convert_memory_to_path(bytes, inputSize, kinds[i].format, path, &options, &r);
         } else {
             memory = NULL;
             status = mwp1_convert_memory_to_memory(bytes, inputSize, kinds[i].format, &memory,
