@@ -77,8 +77,9 @@ TEST(Library, EachFaultHasItsStatusAndMessage) {
          "password"},
         {"locked, its password", locked, MWP1_FORMAT_TEXT, &lowerCase, MWP1_OK, ""},
         {"an unknown format", letter, 9, nullptr, MWP1_ERROR_ARGUMENT, "unknown output format"},
+        // A build without the zip writer refuses OpenDocument before it looks at the level.
         {"a compression level", letter, MWP1_FORMAT_ODT, &level, MWP1_ERROR_UNSUPPORTED,
-         "compression"},
+         mwp1_has_format(MWP1_FORMAT_ODT) ? "compression" : "cannot write OpenDocument"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
