@@ -14,6 +14,7 @@
 #include "host/identify.h"
 #include "host/mac_wrappers.h"
 #include "host/odt_writer.h"
+#include "host/pipeline.h"
 
 namespace mwp1::cli {
 
@@ -76,10 +77,8 @@ struct DocumentDetails {
 JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path, std::ostream &out,
                       const JobOptions &options, DocumentDetails *details = nullptr);
 
-// The bid looks at this much of a file at most (its first bytes), so that its memory and time
-// are the same for any file past that size: 256 KiB hold thousands of codes of any real
-// document, and cost about a millisecond.
-constexpr size_t kBidBytes = 256u << 10;
+// The bid looks at this much of a file at most (host/pipeline.h).
+constexpr size_t kBidBytes = host::kBidBytes;
 
 // The name a file is given by: its path, or "<stdin>".
 std::string DisplayName(const std::string &path);

@@ -4,8 +4,10 @@
 #   bin/mwp1-batch-parallel                   a batch spread over machines (scripts/)
 #   LIBDIR/libmwp1filter.so.1[.0.0], .so      the filter and its development link
 #   LIBDIR/libmwp1hostutil.so.1[.0.0], .so    the host utility library stand-in
+#   LIBDIR/libmwp1.so.1[.0.0], .so            the conversion library (include/mwp1/mwp1.h)
 #   include/mwp1/filter_abi.h, hostutil.h     the host-facing headers
 #   LIBDIR/pkgconfig/mwp1filter.pc            pkg-config --cflags --libs mwp1filter
+#   LIBDIR/pkgconfig/mwp1.pc                  pkg-config --cflags --libs mwp1 (the library)
 #   LIBDIR/cmake/mwp1/                        find_package(mwp1 CONFIG): mwp1::filter, ::hostutil,
 #                                             ::headers
 #   share/man/man1/mwp1.1.gz, mwp1-batch-parallel.1.gz   the manual pages
@@ -28,12 +30,21 @@ install(TARGETS mwp1filter mwp1hostutil mwp1headers EXPORT mwp1Targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES include/mwp1/filter_abi.h include/mwp1/hostutil.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/mwp1)
+# The conversion library (library/): libmwp1.so.1, include/mwp1/mwp1.h, mwp1.pc, mwp1::mwp1.
+if(TARGET mwp1lib)
+  install(TARGETS mwp1lib EXPORT mwp1Targets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(FILES include/mwp1/mwp1.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/mwp1)
+endif()
 
 # ---- pkg-config: the prefix is found from the .pc file's own folder ----
 file(RELATIVE_PATH mwp1_pc_to_prefix ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
 string(REGEX REPLACE "/$" "" mwp1_pc_to_prefix "${mwp1_pc_to_prefix}")
 configure_file(cmake/package/mwp1filter.pc.in mwp1filter.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/mwp1filter.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+if(TARGET mwp1lib)
+  configure_file(cmake/package/mwp1.pc.in mwp1.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/mwp1.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endif()
 
 # ---- CMake package ----
 include(CMakePackageConfigHelpers)
@@ -158,6 +169,7 @@ set(CPACK_DEBIAN_PACKAGE_SUGGESTS parallel)  # for mwp1-batch-parallel
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/package/shlibs CONTENT
 "libmwp1filter ${MWP1_ABI_VERSION} mwp1 (>= ${PROJECT_VERSION})
 libmwp1hostutil ${MWP1_ABI_VERSION} mwp1 (>= ${PROJECT_VERSION})
+libmwp1 ${MWP1_ABI_VERSION} mwp1 (>= ${PROJECT_VERSION})
 ")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
   ${PROJECT_BINARY_DIR}/package/shlibs ${PROJECT_SOURCE_DIR}/cmake/package/triggers

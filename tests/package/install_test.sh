@@ -7,7 +7,9 @@
 #  3. a small C host compiled with `pkg-config --cflags --libs mwp1filter` against the installed
 #     header and library only;
 #  4. a CMake project that finds the package with find_package(mwp1 CONFIG);
-#  5. `cpack -G DEB`: the .deb's file list is the expected one, and its contents, unpacked
+#  5. a C program built with `pkg-config --cflags --libs mwp1` against the conversion library
+#     alone, whose outputs equal the build's mwp1's byte for byte;
+#  6. `cpack -G DEB`: the .deb's file list is the expected one, and its contents, unpacked
 #     anywhere, run.
 # Arguments: name=value pairs (see the CMakeLists.txt beside this file).
 set -euo pipefail
@@ -45,6 +47,7 @@ mv "$work/staged" "$work/moved"
 prefix=$work/moved
 for file in bin/mwp1 "$LIBDIR/libmwp1filter.so.1" "$LIBDIR/libmwp1hostutil.so.1" \
             include/mwp1/filter_abi.h include/mwp1/hostutil.h "$LIBDIR/pkgconfig/mwp1filter.pc" \
+            "$LIBDIR/libmwp1.so.1" include/mwp1/mwp1.h "$LIBDIR/pkgconfig/mwp1.pc" \
             "$LIBDIR/cmake/mwp1/mwp1Config.cmake" share/man/man1/mwp1.1.gz \
             share/bash-completion/completions/mwp1 share/doc/mwp1/README.md \
             share/doc/mwp1/copyright; do
@@ -90,6 +93,34 @@ found=$(sed -n 's/^mwp1_DIR:PATH=//p' "$work/consumer/CMakeCache.txt")
   { cat "$work/consumer.log"; fail "build"; }
 [ "$("${clean_env[@]}" "$work/consumer/minimal_host" "$sample")" = "$out" ] ||
   fail "the CMake-built host reads otherwise"
+mkdir "$work/consumer_out"
+"${clean_env[@]}" "$work/consumer/library_host" "$sample" "$work/consumer_out" >/dev/null ||
+  fail "the CMake-built program over mwp1::mwp1 fails"
+cmp "$work/consumer_out/out.txt" <("$BUILD/cli/mwp1" text "$sample") ||
+  fail "the CMake-built program over mwp1::mwp1 converts otherwise"
+
+step "a C program built with pkg-config mwp1 against the installed conversion library"
+[ "$(pkg-config --modversion mwp1)" = "$VERSION" ] || fail "pkg-config mwp1 version"
+flags=$(pkg-config --cflags --libs mwp1)
+[[ $flags != *"$SOURCE"* && $flags != *"$BUILD"* ]] || fail "pkg-config mwp1 names the build: $flags"
+# shellcheck disable=SC2086 # the flags are words
+"$CC" ${CFLAGS:-} -std=c11 -Wall -Wextra -Werror -o "$work/library_host" \
+  "$SOURCE/tests/package/library_host.c" $flags ${LDFLAGS:-}
+# Each sample through the library (which finds the filter beside itself) and through the
+# build's command: the same bytes, for every output kind.
+for input in "$SOURCE/samples/letter.wp" "$SOURCE/samples/macbinary.wp"; do
+  rm -rf "$work/library_out" "$work/command_out" && mkdir "$work/library_out" "$work/command_out"
+  "${clean_env[@]}" LD_LIBRARY_PATH="$libdir" "$work/library_host" "$input" "$work/library_out" \
+    >"$work/library.log" || { cat "$work/library.log"; fail "the library host on $input"; }
+  grep -q "^Mac WordPerfect 1.0 document" "$work/library.log" ||
+    fail "the library's verdict: $(cat "$work/library.log")"
+  for kind in text:txt html:html rtf:rtf odt:odt trace:trace; do
+    [ -e "$work/library_out/out.${kind#*:}" ] || continue  # a build without OpenDocument
+    "$BUILD/cli/mwp1" "${kind%%:*}" "$input" -o "$work/command_out/out.${kind#*:}"
+    cmp "$work/command_out/out.${kind#*:}" "$work/library_out/out.${kind#*:}" ||
+      fail "${kind%%:*} of $input: the library's output differs from the command's"
+  done
+done
 
 step "cpack -G DEB"
 "$CPACK" -G DEB --config "$BUILD/CPackConfig.cmake" -B "$work/pack" >"$work/cpack.log" 2>&1 ||
@@ -103,8 +134,9 @@ expected=(usr/bin/mwp1 usr/bin/mwp1-batch-parallel
   "usr/$LIBDIR/libmwp1filter.so" "usr/$LIBDIR/libmwp1filter.so.1" "usr/$LIBDIR/libmwp1filter.so.$VERSION"
   "usr/$LIBDIR/libmwp1hostutil.so" "usr/$LIBDIR/libmwp1hostutil.so.1"
   "usr/$LIBDIR/libmwp1hostutil.so.$VERSION"
-  usr/include/mwp1/filter_abi.h usr/include/mwp1/hostutil.h
-  "usr/$LIBDIR/pkgconfig/mwp1filter.pc"
+  "usr/$LIBDIR/libmwp1.so" "usr/$LIBDIR/libmwp1.so.1" "usr/$LIBDIR/libmwp1.so.$VERSION"
+  usr/include/mwp1/filter_abi.h usr/include/mwp1/hostutil.h usr/include/mwp1/mwp1.h
+  "usr/$LIBDIR/pkgconfig/mwp1filter.pc" "usr/$LIBDIR/pkgconfig/mwp1.pc"
   "usr/$LIBDIR/cmake/mwp1/mwp1Config.cmake" "usr/$LIBDIR/cmake/mwp1/mwp1ConfigVersion.cmake"
   "usr/$LIBDIR/cmake/mwp1/mwp1Targets.cmake" "usr/$LIBDIR/cmake/mwp1/mwp1Targets-*.cmake"
   usr/share/man/man1/mwp1.1.gz usr/share/man/man1/mwp1-batch-parallel.1.gz
