@@ -486,8 +486,9 @@ private:
                Attr("style:print-orientation", "portrait") + Attr("fo:margin-top", Pt(page_.top)) +
                Attr("fo:margin-bottom", Pt(page_.bottom)) + Attr("fo:margin-left", Pt(page_.left)) +
                Attr("fo:margin-right", Pt(page_.right)) +
+               // The header ends where the text begins, as the word processor prints it.
                "/><style:header-style><style:header-footer-properties fo:min-height=\"0pt\" "
-               "fo:margin-bottom=\"12pt\"/></style:header-style><style:footer-style>"
+               "fo:margin-bottom=\"0pt\"/></style:header-style><style:footer-style>"
                "<style:header-footer-properties fo:min-height=\"0pt\" fo:margin-top=\"12pt\"/>"
                "</style:footer-style></style:page-layout>";
     }
