@@ -32,6 +32,9 @@ constexpr double kUnrepeatedLength = -6;  // a length frame that closes without 
 constexpr double kClosedScan = 6;         // a scanned code finds its closing byte
 constexpr double kAttributePair = 1;      // capped, see below
 constexpr size_t kAttributePairCap = 8;
+// Every attribute switched on is switched off again, in text that is otherwise 7-bit: a text file
+// in an 8-bit character set seldom holds exactly such pairs and nothing else of its own.
+constexpr double kBalancedAttributes = 12;
 constexpr double kLooseFrame = -6;   // fixed frame whose last byte is not the code byte
 constexpr double kBrokenFrame = -8;  // the filter abandons there, or a length misses
 constexpr double kQuotePair = -4;
@@ -218,6 +221,7 @@ struct Counts {
     size_t textScans = 0;  // scanned codes around plain text: no evidence either way
     size_t broken = 0;
     size_t attributePairs = 0;
+    size_t unpairedAttributes = 0;  // switched off when not on, on when on, or still on at the end
     size_t quotePairs = 0;
     size_t apostrophes = 0;
     size_t utf8Sequences = 0;  // valid UTF-8 multi-byte sequences that open no closed code
@@ -253,6 +257,7 @@ struct Counts {
         textScans += o.textScans;
         broken += o.broken;
         attributePairs += o.attributePairs;
+        unpairedAttributes += o.unpairedAttributes;
         quotePairs += o.quotePairs;
         apostrophes += o.apostrophes;
         utf8Sequences += o.utf8Sequences;
@@ -369,6 +374,9 @@ public:
             }
             i = f.end;
         }
+        for (uint8_t on = attributes; on != 0; on &= static_cast<uint8_t>(on - 1)) {
+            ++c.unpairedAttributes;
+        }
         return i == to;
     }
 
@@ -457,12 +465,14 @@ private:
         for (size_t k = 0; k < sizeof kAttributeCodes / sizeof kAttributeCodes[0]; ++k) {
             const uint8_t bit = static_cast<uint8_t>(1u << k);
             if (b == kAttributeCodes[k].on) {
+                if (attributes & bit) ++c.unpairedAttributes;
                 attributes |= bit;
                 ++c.singleCodes;
                 return;
             }
             if (b == kAttributeCodes[k].off) {
                 if (attributes & bit) ++c.attributePairs;
+                else ++c.unpairedAttributes;
                 attributes &= static_cast<uint8_t>(~bit);
                 ++c.singleCodes;
                 return;
@@ -864,6 +874,13 @@ StreamWalk WalkStream(const uint8_t *data, size_t size, uint64_t fileSize, size_
     return w;
 }
 
+// Attributes switched on and off again in pairs, none left over, in a stream that holds nothing
+// but 7-bit text, the format's single-byte codes and function codes that close.
+bool BalancedAttributes(const Counts &c) {
+    return c.attributePairs > 0 && c.unpairedAttributes == 0 && c.strayHigh == 0 &&
+           c.controlBytes == 0 && c.utf8Sequences == 0 && c.loose == 0 && c.broken == 0;
+}
+
 // The counts weighed: each kind of evidence for or against the format adds its bits, in one
 // fixed order.
 void WeighEvidence(const Counts &c, size_t streamBytes, bool allUtf8, double &bits) {
@@ -874,11 +891,14 @@ void WeighEvidence(const Counts &c, size_t streamBytes, bool allUtf8, double &bi
     bits += kRepeatedLength * double(c.repeatedLengths);
     bits += kUnrepeatedLength * double(c.unrepeatedLengths);
     bits += kAttributePair * double(std::min(c.attributePairs, kAttributePairCap));
+    const bool balanced = BalancedAttributes(c);
+    if (balanced) bits += kBalancedAttributes;
     // Evidence against it.
     bits += kLooseFrame * double(c.loose);
     bits += kBrokenFrame * double(c.broken);
     bits += kQuotePair * double(c.quotePairs);
-    bits += kApostrophe * double(c.apostrophes);
+    // Between balanced pairs a 0x92 is a strike-out switched on and off again, not an apostrophe.
+    if (!balanced) bits += kApostrophe * double(c.apostrophes);
     bits += kCrLf * double(std::min(c.crLf, kCrLfCap));
     bits += kUtf8Sequence * double(std::min(c.utf8Sequences, kUtf8SequenceCap));
     if (allUtf8) bits += kAllValidUtf8;
@@ -957,13 +977,15 @@ void ListFindings(const Counts &c, size_t streamBytes, bool macPresent, const Ut
     }
     if (c.attributePairs > 0) {
         reasons.push_back("character attributes: " + Count(c.attributePairs, "is", "are") +
-                          " switched on and off again");
+                          " switched on and off again" +
+                          (BalancedAttributes(c) ? ", every one in a pair, in otherwise 7-bit text"
+                                                 : ""));
     }
     if (c.quotePairs > 0) {
         reasons.push_back("hint of a text file: " + Count(c.quotePairs, "pair", "pairs") +
                           " 0x93 ... 0x94 like Windows-1252 quotation marks");
     }
-    if (c.apostrophes > 0) {
+    if (c.apostrophes > 0 && !BalancedAttributes(c)) {
         reasons.push_back("hint of a text file: " + Count(c.apostrophes, "byte", "bytes") +
                           " 0x92 between letters, like a Windows-1252 apostrophe");
     }
