@@ -70,16 +70,35 @@ public:
     // replaces the header or footer of its kind, or with no pages discontinues it.
     std::vector<SubdocFacts> TakeTextless();
 
+    // Walks on to the next font code (0xCB), which the filter has just reported, and tells the
+    // document's whole 16-bit number (offsets 3 and 4): the filter passes on its low byte alone.
+    // Nothing when the walk meets none.
+    std::optional<uint16_t> NextFontNumber();
+
+    // Walks on to the next code that reports an alignment (0xC3 whose first byte is 0, 0xC4
+    // whose first byte is 0x0A, 0xFB), which the filter has just reported, and tells its code
+    // byte. Nothing when the walk meets none.
+    std::optional<uint8_t> NextAlignmentCode();
+
+    // Walks on to the code that made the indent report the filter has just sent, and tells its
+    // code byte: 0xC2, 0xCC or 0xE0, which always report, or with `marginsReport` also 0xC0 (a
+    // margin code reports the indents it clears only when they were not all 0). Looks no further
+    // than the next paragraph break, tab set or sub-document, and moves the walk only when it
+    // finds one.
+    std::optional<uint8_t> NextIndentCode(bool marginsReport);
+
 private:
     struct Cursor {
         uint64_t pos = 0;
         bool inSubdoc = false;
         uint32_t subdocLength = 0;
         uint32_t subdocConsumed = 0;
-        uint32_t subdocCode = 0;    // offset of the code that opened it
-        bool subdocPassed = false;  // its count passed its length: the filter reads on inside
+        uint32_t subdocCode = 0;       // offset of the code that opened it
+        bool subdocPassed = false;     // its count passed its length: the filter reads on inside
+        bool recordsTextless = false;  // the walk in step: keeps the textless headers it passes
     };
-    enum class Met { kText, kCode, kBreak, kTabSet, kMargins, kSubdoc, kEnd, kAbandon };
+    // kReport: a font or alignment code that the filter reports (reportedCode_).
+    enum class Met { kText, kCode, kBreak, kTabSet, kMargins, kSubdoc, kEnd, kAbandon, kReport };
 
     Met Step(Cursor &c);
     // Moves `c` over the run of one-byte bytes and whole fixed-length and length codes of the
@@ -92,6 +111,8 @@ private:
     Met EnterHeaderOrFooter(Cursor &c, uint64_t at);
     Met EnterFootnote(Cursor &c, uint64_t at);
     Met PassOverNested(Cursor &c, uint64_t at, uint32_t *steps);
+    bool IsReported(uint8_t code, uint64_t at);
+    std::optional<uint64_t> WalkToReport(bool font);
     void Account(Cursor &c, uint32_t steps);
     void LeaveSubdoc(Cursor &c);
 
@@ -116,6 +137,8 @@ private:
     std::vector<SubdocFacts> textless_;                // passed, not yet taken
     SubdocFacts last_;                                 // the sub-document Step entered last
     bool lastComplete_ = true;                         // its code's head lies inside the data
+    uint8_t reportedCode_ = 0;                         // the font or alignment code Step met last
+    uint64_t reportedAt_ = 0;                          // and where
 
     std::vector<uint8_t> window_;
     uint64_t windowStart_ = 0;

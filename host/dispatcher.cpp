@@ -24,6 +24,12 @@ namespace {
 // not set is noticed rather than followed.
 constexpr VwUser kUserWord2 = 0x6D777031;  // "mwp1"
 
+// The code that sets the alignment of the paragraphs from its own on (0xC3 and 0xC4 align one).
+constexpr uint8_t kParagraphAlignmentCode = 0xFB;
+// The indent codes: after text on the line each moves the text to the next tab stop.
+constexpr uint8_t kIndentCode = 0xCC;
+constexpr uint8_t kIndentBothCode = 0xE0;
+
 // The formatting the sink has been told, so that repeats are dropped and a sub-document's
 // changes can be undone at its end.
 struct Reported {
@@ -109,10 +115,13 @@ private:
     static void DescribeHeaderOrFooter(uint8_t type, SubdocInfo &info);
     void ReportTextless();
     void FollowMargins(CodeWalk::Anchor anchor);
-    bool IsIndentAfterText(int32_t l, int32_t r, int32_t f) const;
+    bool IsIndentAfterText(int32_t l, int32_t r, int32_t f);
+    uint32_t DocumentFontNumber(uint32_t reported);
+    bool IsOneParagraphAlignmentAfterText();
     void TextOnLine() {
         replaying_ = false;
         lineHasText_ = true;
+        breakPending_ = false;
     }
 
     // ---- The conversation ----
@@ -150,6 +159,12 @@ private:
     // the replay's indent report is not a code of the document.
     bool replaying_ = false;
     bool lineHasText_ = false;
+    // The indents as the filter last reported them (before folding), the main text's while a
+    // sub-document is read (which starts with the left and right ones at 0), and whether a
+    // paragraph break came with no call since: for telling which code an indent report stands for.
+    std::tuple<int32_t, int32_t, int32_t> filterIndents_{0, 0, 0};
+    std::tuple<int32_t, int32_t, int32_t> mainIndents_{0, 0, 0};
+    bool breakPending_ = false;
     bool mainLineHasText_ = false;  // the main text's, while a sub-document is read
     // Characters not yet handed to the sink (OnChars): runs go at once, not one virtual call
     // per character.
@@ -183,6 +198,7 @@ void MWP1_CDECL Conversation::Special(uint32_t code, VwUser u1, VwUser u2) {
     if (!self) return;
     self->Observe(VW_SO_SPECIAL, {code});
     self->replaying_ = false;
+    self->breakPending_ = false;
     if (code == kSpecialHardPage) {
         self->lineHasText_ = false;  // a new page starts a new line
     } else if (code == kSpecialHardSpace || code == kSpecialHyphen) {
@@ -239,6 +255,7 @@ int16_t MWP1_CDECL Conversation::Break(uint32_t type, uint32_t zero, VwUser u1, 
         if (answer == VW_BREAK_STATUS_STOP) self->stopped_ = true;
         self->replaying_ = false;
         self->lineHasText_ = false;
+        self->breakPending_ = true;
         self->FollowMargins(CodeWalk::Anchor::kParagraphBreak);
         self->Sink().OnParagraphBreak();
     }
@@ -264,7 +281,7 @@ void MWP1_CDECL Conversation::Font(uint32_t n, VwUser u1, VwUser u2) {
     Conversation *self = Self(u1, u2);
     if (!self) return;
     self->Observe(VW_SO_FONT, {n});
-    self->SetFont(n);
+    self->SetFont(self->DocumentFontNumber(n));
 }
 
 void MWP1_CDECL Conversation::LineSpacing(uint32_t mode, uint32_t pitch, uint32_t a, uint32_t b,
@@ -314,6 +331,9 @@ void MWP1_CDECL Conversation::SubdocBegin(uint32_t tag, uint32_t position, uint3
     self->replaying_ = false;
     self->mainLineHasText_ = self->lineHasText_;
     self->lineHasText_ = false;
+    self->mainIndents_ = self->filterIndents_;
+    std::get<0>(self->filterIndents_) = std::get<1>(self->filterIndents_) = 0;
+    self->breakPending_ = false;
     self->Sink().OnSubdocBegin(info);
 }
 
@@ -322,6 +342,8 @@ void MWP1_CDECL Conversation::SubdocEnd(uint32_t tag, int32_t minusOne, VwUser u
     if (!self) return;
     self->Observe(VW_SO_SUBDOCEND, {tag, static_cast<uint32_t>(minusOne)});
     self->lineHasText_ = self->mainLineHasText_;
+    self->filterIndents_ = self->mainIndents_;
+    self->breakPending_ = false;
     self->Sink().OnSubdocEnd();
     if (self->beforeSubdoc_) {
         const Reported saved = *self->beforeSubdoc_;
@@ -336,9 +358,13 @@ void MWP1_CDECL Conversation::Format(uint32_t sub, int32_t a, int32_t b, int32_t
     if (!self) return;
     self->Observe(VW_SO_FORMAT, {sub, static_cast<uint32_t>(a), static_cast<uint32_t>(b),
                                  static_cast<uint32_t>(c)});
+    if (sub != VW_FORMAT_INDENTS) self->breakPending_ = false;
     switch (sub) {
     case VW_FORMAT_ATTRIBUTE: self->SetAttribute(static_cast<uint32_t>(a), b != 0); break;
-    case VW_FORMAT_ALIGNMENT: self->SetAlignment(static_cast<uint32_t>(a)); break;
+    case VW_FORMAT_ALIGNMENT:
+        if (self->IsOneParagraphAlignmentAfterText()) self->Sink().OnAlignedAfterText();
+        self->SetAlignment(static_cast<uint32_t>(a));
+        break;
     case VW_FORMAT_INDENTS:
         if (self->IsIndentAfterText(a, b, c)) {
             // It moves the text to the next stop; the line already began where it began.
@@ -349,7 +375,7 @@ void MWP1_CDECL Conversation::Format(uint32_t sub, int32_t a, int32_t b, int32_t
         } else {
             self->SetIndents(a, b, c);
         }
-        break;
+        return;
     case VW_FORMAT_TABS_BEGIN:
         // Outside the replay a tab set code was read: its stops stand from the margin in force.
         if (!self->replaying_) self->FollowMargins(CodeWalk::Anchor::kTabSet);
@@ -366,11 +392,46 @@ void MWP1_CDECL Conversation::Format(uint32_t sub, int32_t a, int32_t b, int32_t
 
 // ---- What the host reads for itself ----
 
-// The indent codes 0xCC and 0xE0 set the left and first-line indents alike and are reported at
-// once; the other reports of indents either clear all three (a margin code, the end of a
-// paragraph) or move the first line alone (0xC2). Only a code can come after text on the line.
-bool Conversation::IsIndentAfterText(int32_t l, int32_t r, int32_t f) const {
-    return !replaying_ && lineHasText_ && l == f && !(l == 0 && r == 0);
+// An indent code (0xCC, 0xE0) after text on the line is a tab, whatever its value; a margin code
+// (0xC0) and a first line moved left (0xC2) never are. The filter reports all four as the indents
+// they leave, so the walk tells which code it was; the reports that are no code of the document
+// (the replay that opens a read, the clearing at the end of a paragraph) are known by when they
+// come. A margin code reports only indents that were not all 0, and the end of a paragraph's
+// clearing is the first report after the break when they were not.
+bool Conversation::IsIndentAfterText(int32_t l, int32_t r, int32_t f) {
+    const auto before = filterIndents_;
+    filterIndents_ = std::make_tuple(l, r, f);
+    const bool wereZero = before == std::make_tuple(0, 0, 0);
+    const bool cleared = l == 0 && r == 0 && f == 0;
+    const bool endOfParagraph = breakPending_ && cleared && !wereZero;
+    breakPending_ = false;
+    if (replaying_ || endOfParagraph) return false;
+    const std::optional<uint8_t> code = walk_.NextIndentCode(cleared && !wereZero);
+    if (!lineHasText_) return false;
+    if (!code) return l == f && !cleared;  // the walk lost the code: as the report reads
+    return *code == kIndentCode || *code == kIndentBothCode;
+}
+
+// The filter passes on a font code's low byte; the document's number is 16-bit (the real
+// document's faces are 0x07D1 and 0x07D5), and a number outside the font table is no face of it,
+// whatever its low byte. The walk reads the whole number of the code just reported; the replay
+// that opens a read re-sends the low byte of the font in force.
+uint32_t Conversation::DocumentFontNumber(uint32_t reported) {
+    if (replaying_) {
+        const bool same = reported_.font && (*reported_.font & 0xFFu) == reported;
+        return same ? *reported_.font : reported;
+    }
+    const std::optional<uint16_t> number = walk_.NextFontNumber();
+    return number && (*number & 0xFFu) == reported ? *number : reported;
+}
+
+// 0xC3 and 0xC4 align the paragraph they stand in, also after text on its line: the words before
+// the code and after it stay apart (DocumentSink::OnAlignedAfterText). 0xFB, which reports an
+// alignment too, only sets the paragraph's.
+bool Conversation::IsOneParagraphAlignmentAfterText() {
+    if (replaying_ || !lineHasText_) return false;
+    const std::optional<uint8_t> code = walk_.NextAlignmentCode();
+    return code && *code != kParagraphAlignmentCode;
 }
 
 SubdocInfo Conversation::DescribeSubdoc(uint32_t position) {

@@ -126,6 +126,10 @@ public:
     // line already began).
     virtual void OnSpecial(uint32_t /*code*/) {}
     virtual void OnParagraphBreak() {}
+    // A one-paragraph centre or flush-right code (0xC3, 0xC4) after text on its line: the whole
+    // paragraph takes the alignment (OnAlignment follows), and a renderer that keeps no alignment
+    // keeps the words before the code apart from those after it, as a tab does.
+    virtual void OnAlignedAfterText() {}
 
     // Character formatting.
     virtual void OnCharHeight(uint32_t /*halfPoints*/) {}

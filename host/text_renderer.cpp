@@ -49,9 +49,19 @@ public:
         encoding_ = it == encodings_.end() ? FaceEncoding::kMacRoman : it->second;
     }
 
-    void OnChar(uint8_t c) override { AppendInFace(Target(), c, encoding_); }
+    void OnChar(uint8_t c) override { OnChars(&c, 1); }
+    // Control bytes (possible through the character code) would end lines or move the cursor
+    // where the document has none of that: they are shown as their Control Pictures, as in HTML.
     void OnChars(const uint8_t *c, size_t n) override {
-        AppendRunInFace(Target(), c, n, encoding_);
+        std::string &out = Target();
+        size_t start = 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (!IsControl(c[i])) continue;
+            AppendRunInFace(out, c + start, i - start, encoding_);
+            AppendUtf8(out, c[i] == 0x7F ? 0x2421 : 0x2400 + c[i]);
+            start = i + 1;
+        }
+        AppendRunInFace(out, c + start, n - start, encoding_);
     }
 
     void OnSpecial(uint32_t code) override {
@@ -65,6 +75,9 @@ public:
     }
 
     void OnParagraphBreak() override { Target().push_back('\n'); }
+    // Text keeps no alignment: the code that centres or right-aligns the line it stands in stays
+    // a tab between the words around it.
+    void OnAlignedAfterText() override { Target().push_back('\t'); }
 
     // Plain text shows no sizes, attributes, alignment, indents, spacing, tab stops or margins.
     bool LaysOutFormatting() const override { return false; }
@@ -107,6 +120,10 @@ public:
     }
 
 private:
+    bool IsControl(uint8_t c) const {
+        return c < 0x20 || (c == 0x7F && FaceToUnicode(c, encoding_) == 0x7F);
+    }
+
     std::string &Target() {
         if (inNote_) return note_;
         if (body_.size() >= kChunk) Flush();
