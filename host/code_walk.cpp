@@ -101,7 +101,7 @@ CodeWalk::CodeWalk(HostFileObject &file)
         }
     }
     step_.pos = start_;
-    step_.recordsTextless = true;
+    step_.records = true;
 }
 
 CodeWalk::~CodeWalk() = default;
@@ -371,9 +371,27 @@ CodeWalk::Met CodeWalk::PassOverNested(Cursor &c, uint64_t at, uint32_t *steps) 
                           "past the end of the data",
                           SubdocName(at).c_str(), U(at), length));
     }
+    uint8_t code = 0;
+    Byte(at, &code);
+    if (c.records && code == kFootnoteCode && next <= end_) RecordNested(at, length);
     *steps = length + 10;
     c.pos = next;
     return Met::kCode;
+}
+
+// A note inside a header or footer: the host shows its text, which the filter passes over. Its
+// head is read as a note's is; one whose lists pass its length holds no text.
+void CodeWalk::RecordNested(uint64_t at, uint32_t length) {
+    NestedNote note;
+    note.facts.codeOffset = static_cast<uint32_t>(at);
+    note.facts.code = kFootnoteCode;
+    Byte(at + 5, &note.facts.typeByte);
+    note.facts.number = Be16(at + 6);
+    const uint64_t longCount = at + 26 + 2u * uint64_t{Be16(at + 24)};
+    const uint64_t text = longCount + 2 + 4u * uint64_t{Be16(longCount)};
+    note.textEnd = at + 5 + uint64_t{length};
+    note.facts.textStart = static_cast<uint32_t>(std::min(text, note.textEnd));
+    nested_.push_back(note);
 }
 
 CodeWalk::Met CodeWalk::EnterHeaderOrFooter(Cursor &c, uint64_t at) {
@@ -384,7 +402,7 @@ CodeWalk::Met CodeWalk::EnterHeaderOrFooter(Cursor &c, uint64_t at) {
         const uint64_t next = at + 5 + uint64_t{length} + kSubdocClosingBytes;
         if (next > end_) {
             Silent(at, Printf("the data ends inside the header or footer at offset %llu", U(at)));
-        } else if (c.recordsTextless && length >= 1) {
+        } else if (c.records && length >= 1) {
             SubdocFacts facts;
             facts.codeOffset = static_cast<uint32_t>(at);
             facts.code = kHeaderFooterCode;
@@ -681,6 +699,7 @@ std::optional<uint8_t> CodeWalk::NextIndentCode(bool marginsReport) {
     const bool lastComplete = lastComplete_;
     std::pair<int32_t, int32_t> inForce = inForce_;
     const size_t textless = textless_.size();
+    const size_t nested = nested_.size();
     for (;;) {
         const uint64_t at = c.pos;
         uint8_t code = 0;
@@ -707,7 +726,34 @@ std::optional<uint8_t> CodeWalk::NextIndentCode(bool marginsReport) {
     last_ = last;
     lastComplete_ = lastComplete;
     textless_.resize(textless);
+    nested_.resize(nested, NestedNote{});
     return std::nullopt;
+}
+
+std::vector<CodeWalk::NestedNote> CodeWalk::NotesInSubdoc() {
+    while (!stepDone_ && step_.inSubdoc) StepInStep();
+    std::vector<NestedNote> notes;
+    notes.swap(nested_);
+    return notes;
+}
+
+// Where the byte or code at `at` of a nested note's text ends, never past `end`.
+uint64_t CodeWalk::NextInNestedText(uint64_t at, uint64_t end) {
+    uint8_t b = 0;
+    if (!Byte(at, &b)) return end;
+    const CodeShape shape = ShapeOf(b);
+    uint64_t next = at + 1;
+    switch (shape.frame) {
+    case CodeFrame::kNone: break;
+    case CodeFrame::kFixedChecked:
+    case CodeFrame::kFixedUnchecked: next = at + shape.length; break;
+    case CodeFrame::kScanned:
+        for (uint8_t c = 0; next < end && Byte(next, &c) && c != b;) ++next;
+        ++next;
+        break;
+    default: next = at + 10 + uint64_t{Be32(at + 1)}; break;  // framed by its 32-bit length
+    }
+    return std::min(next, end);
 }
 
 std::optional<Damage> CodeWalk::Finish(bool filterAbandoned) {

@@ -87,15 +87,30 @@ public:
     // finds one.
     std::optional<uint8_t> NextIndentCode(bool marginsReport);
 
+    // A footnote or endnote inside a header or footer, which the filter passes over by its length.
+    struct NestedNote {
+        SubdocFacts facts;     // its code, flags byte and number
+        uint64_t textEnd = 0;  // where its text ends (its closing bytes begin)
+    };
+    // Walks on to the end of the sub-document the filter has just left, and tells the notes it
+    // held, in order.
+    std::vector<NestedNote> NotesInSubdoc();
+    // The text of such a note as the host reads it for itself, piece by piece in order: a byte
+    // of text (Mac Roman; the character code's too), a tab, a hard space or a paragraph break.
+    // Every other code is passed over by its frame.
+    enum class Piece { kChar, kTab, kHardSpace, kBreak };
+    template <typename OnPiece>
+    void ReadNestedText(const NestedNote &note, OnPiece &&onPiece);
+
 private:
     struct Cursor {
         uint64_t pos = 0;
         bool inSubdoc = false;
         uint32_t subdocLength = 0;
         uint32_t subdocConsumed = 0;
-        uint32_t subdocCode = 0;       // offset of the code that opened it
-        bool subdocPassed = false;     // its count passed its length: the filter reads on inside
-        bool recordsTextless = false;  // the walk in step: keeps the textless headers it passes
+        uint32_t subdocCode = 0;    // offset of the code that opened it
+        bool subdocPassed = false;  // its count passed its length: the filter reads on inside
+        bool records = false;       // the walk in step: keeps the textless headers and nested notes
     };
     // kReport: a font or alignment code that the filter reports (reportedCode_).
     enum class Met { kText, kCode, kBreak, kTabSet, kMargins, kSubdoc, kEnd, kAbandon, kReport };
@@ -112,6 +127,8 @@ private:
     Met EnterFootnote(Cursor &c, uint64_t at);
     Met PassOverNested(Cursor &c, uint64_t at, uint32_t *steps);
     bool IsReported(uint8_t code, uint64_t at);
+    uint64_t NextInNestedText(uint64_t at, uint64_t end);
+    void RecordNested(uint64_t at, uint32_t length);
     std::optional<uint64_t> WalkToReport(bool font);
     void Account(Cursor &c, uint32_t steps);
     void LeaveSubdoc(Cursor &c);
@@ -137,6 +154,7 @@ private:
     std::vector<SubdocFacts> textless_;                // passed, not yet taken
     SubdocFacts last_;                                 // the sub-document Step entered last
     bool lastComplete_ = true;                         // its code's head lies inside the data
+    std::vector<NestedNote> nested_;                   // notes passed inside a sub-document
     uint8_t reportedCode_ = 0;                         // the font or alignment code Step met last
     uint64_t reportedAt_ = 0;                          // and where
 
@@ -144,5 +162,29 @@ private:
     uint64_t windowStart_ = 0;
     size_t windowLength_ = 0;
 };
+
+template <typename OnPiece>
+void CodeWalk::ReadNestedText(const NestedNote &note, OnPiece &&onPiece) {
+    for (uint64_t p = note.facts.textStart; p < note.textEnd;) {
+        uint8_t b = 0;
+        if (!Byte(p, &b)) return;
+        const uint64_t next = NextInNestedText(p, note.textEnd);
+        if (b >= 0x20 && b <= 0x7F) {
+            onPiece(Piece::kChar, b);
+        } else if (b == 0x09) {
+            onPiece(Piece::kTab, b);
+        } else if (b == 0x0A) {
+            onPiece(Piece::kBreak, b);
+        } else if (b == 0x0D) {
+            onPiece(Piece::kChar, ' ');  // a soft return: a space where a line ended
+        } else if (b == 0xA0) {
+            onPiece(Piece::kHardSpace, b);
+        } else if (b == 0xE1 && next == p + 3) {
+            uint8_t c = 0;
+            if (Byte(p + 1, &c) && c != 0) onPiece(Piece::kChar, c);
+        }
+        p = next;
+    }
+}
 
 }  // namespace mwp1::host

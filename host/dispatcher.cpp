@@ -114,6 +114,8 @@ private:
     SubdocInfo DescribeSubdoc(uint32_t position);
     static void DescribeHeaderOrFooter(uint8_t type, SubdocInfo &info);
     void ReportTextless();
+    void ShowNestedNotes();
+    SubdocInfo DescribeNote(const SubdocFacts &facts, SubdocInfo info);
     void FollowMargins(CodeWalk::Anchor anchor);
     bool IsIndentAfterText(int32_t l, int32_t r, int32_t f);
     uint32_t DocumentFontNumber(uint32_t reported);
@@ -144,7 +146,8 @@ private:
     Reported reported_;
     std::optional<Reported> beforeSubdoc_;
     int subdocCount_ = 0;
-    int footnoteCount_ = 0;  // the last footnote number given, and the last endnote number
+    std::string subdocLabel_;  // the sub-document being read, as SubdocLabel names it
+    int footnoteCount_ = 0;    // the last footnote number given, and the last endnote number
     int endnoteCount_ = 0;
     bool aborted_ = false;
     bool stopped_ = false;  // a break in this read was answered "stop"
@@ -334,6 +337,7 @@ void MWP1_CDECL Conversation::SubdocBegin(uint32_t tag, uint32_t position, uint3
     self->mainIndents_ = self->filterIndents_;
     std::get<0>(self->filterIndents_) = std::get<1>(self->filterIndents_) = 0;
     self->breakPending_ = false;
+    self->subdocLabel_ = SubdocLabel(info);
     self->Sink().OnSubdocBegin(info);
 }
 
@@ -350,6 +354,7 @@ void MWP1_CDECL Conversation::SubdocEnd(uint32_t tag, int32_t minusOne, VwUser u
         self->beforeSubdoc_.reset();
         self->RestoreTo(saved);
     }
+    self->ShowNestedNotes();
 }
 
 void MWP1_CDECL Conversation::Format(uint32_t sub, int32_t a, int32_t b, int32_t c, VwUser u1,
@@ -446,13 +451,50 @@ SubdocInfo Conversation::DescribeSubdoc(uint32_t position) {
         DescribeHeaderOrFooter(facts->typeByte, info);
         return info;
     }
-    const bool endnote = (facts->typeByte & kNoteEndnoteBit) != 0;
+    return DescribeNote(*facts, info);
+}
+
+SubdocInfo Conversation::DescribeNote(const SubdocFacts &facts, SubdocInfo info) {
+    const bool endnote = (facts.typeByte & kNoteEndnoteBit) != 0;
     info.kind = endnote ? SubdocKind::kEndnote : SubdocKind::kFootnote;
     int &series = endnote ? endnoteCount_ : footnoteCount_;
     // The document's own number where it gives one; the series goes on from it.
-    series = facts->number != 0 ? facts->number : series + 1;
+    series = facts.number != 0 ? facts.number : series + 1;
     info.noteNumber = series;
     return info;
+}
+
+// The notes inside the sub-document that has just ended, which the filter passes over: each is
+// given after it, as a note of its own that says where it stood, its text read by the host.
+void Conversation::ShowNestedNotes() {
+    for (const CodeWalk::NestedNote &note : walk_.NotesInSubdoc()) {
+        SubdocInfo info;
+        info.number = ++subdocCount_;
+        info.position = note.facts.textStart;
+        info.codeOffset = note.facts.codeOffset;
+        info.within = subdocLabel_;
+        info = DescribeNote(note.facts, info);
+        Sink().OnSubdocBegin(info);
+        uint8_t run[256];
+        size_t count = 0;
+        const auto flush = [&] {
+            if (count != 0) sink_.OnChars(run, count);
+            count = 0;
+        };
+        walk_.ReadNestedText(note, [&](CodeWalk::Piece piece, uint8_t byte) {
+            if (piece == CodeWalk::Piece::kChar) {
+                run[count++] = byte;
+                if (count == sizeof run) flush();
+                return;
+            }
+            flush();
+            if (piece == CodeWalk::Piece::kBreak) sink_.OnParagraphBreak();
+            if (piece == CodeWalk::Piece::kTab) sink_.OnSpecial(kSpecialTab);
+            if (piece == CodeWalk::Piece::kHardSpace) sink_.OnSpecial(kSpecialHardSpace);
+        });
+        flush();
+        sink_.OnSubdocEnd();
+    }
 }
 
 void Conversation::DescribeHeaderOrFooter(uint8_t type, SubdocInfo &info) {

@@ -636,9 +636,8 @@ private:
                               what, at, length));
         }
         if (code == 0xD1 && length <= kHeaderFooterHeadBytes) return {closing, end, {}, 0, repeat};
-        if (inSubdoc) {
-            return Broken(Why("%s at offset %zu inside another one (they do not nest)", what, at));
-        }
+        // Inside another one it is not entered: the filter passes over it by its length.
+        if (inSubdoc) return {closing, end, {}, 0, repeat};
         size_t textStart = at + 5 + kHeaderFooterHeadBytes;
         if (code == 0xE2) {
             // 23 fixed bytes, then N two-byte items and M four-byte items, each with its count.

@@ -27,8 +27,11 @@ std::string Marker(const SubdocInfo &info) {
 // The note's block after the body begins so: "[1] Footnote: ", "Header A, every page: ".
 std::string BlockStart(const SubdocInfo &info, const std::string &marker) {
     switch (info.kind) {
-    case SubdocKind::kFootnote: return marker + " Footnote: ";
-    case SubdocKind::kEndnote: return marker + " Endnote: ";
+    case SubdocKind::kFootnote:
+    case SubdocKind::kEndnote: {
+        const char *kind = info.kind == SubdocKind::kFootnote ? " Footnote" : " Endnote";
+        return marker + kind + (info.within.empty() ? "" : " in " + info.within) + ": ";
+    }
     case SubdocKind::kHeader:
     case SubdocKind::kFooter: return SubdocLabel(info) + ": ";
     case SubdocKind::kUnknown: break;
@@ -90,7 +93,7 @@ public:
         EndNote();
         const std::string marker = Marker(info);
         blockStart_ = BlockStart(info, marker);
-        Target() += marker;
+        if (info.within.empty()) Target() += marker;  // a note in a header stands in no body text
         inNote_ = true;
     }
 

@@ -72,6 +72,14 @@ Bytes NoteWithFlippedCount() {
     return doc;
 }
 
+Bytes NoteInHeader() {
+    DocumentBuilder note;
+    note.Text("in ").Char(0x68).Byte(0x9D).Text("eader").Byte(0x9C).Paragraph().Text("second line");
+    DocumentBuilder header;
+    header.Text("Head").Footnote(note.Build()).Text("er");
+    return DocumentBuilder().Header(header.Build()).Text("Body").Paragraph().Build();
+}
+
 Bytes Real() { return ReadFileBytes(MWP1_REAL_DIR "/WP1.wpd"); }
 
 // The page's top and bottom margins (0xCE, 0xD0: the second number, in points).
@@ -127,6 +135,14 @@ TEST(Readings, EachOutputShowsWhatTheDocumentSays) {
          {"before[1]\n[The document is damaged here: the footnote at offset 6: its lists of 32771 "
           "two-byte and 65535 four-byte items reach past the end its length 33 gives."},
          {}, true},
+
+        // A note inside a header is shown after it, saying where it stood.
+        {"text: a footnote inside a header", Out::kText, NoteInHeader(),
+         {"Body\n\nHeader A, every page: Header\n[1] Footnote in Header A, every page: in header\n"
+          "    second line\n"}},
+        {"HTML: a footnote inside a header", Out::kHtml, NoteInHeader(), {"<p>in header</p>"}},
+        {"identify: a footnote inside a header is this format", Out::kIdentify, NoteInHeader(),
+         {"Mac WordPerfect 1.0 document ("}},
 
         // 0xC3 and 0xC4 after text on the line align the paragraph and keep the words apart.
         {"text: a centre code after text", Out::kText,
