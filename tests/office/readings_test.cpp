@@ -80,6 +80,12 @@ Bytes NoteInHeader() {
     return DocumentBuilder().Header(header.Build()).Text("Body").Paragraph().Build();
 }
 
+Bytes LongTextBeforeATab() {
+    std::string sentence;
+    for (int i = 1; i <= 30; ++i) sentence += "word" + std::to_string(i) + " ";
+    return DocumentBuilder().Text(sentence).Tab().Text("TheEnd").Paragraph().Build();
+}
+
 Bytes Real() { return ReadFileBytes(MWP1_REAL_DIR "/WP1.wpd"); }
 
 // The page's top and bottom margins (0xCE, 0xD0: the second number, in points).
@@ -113,6 +119,13 @@ TEST(Readings, EachOutputShowsWhatTheDocumentSays) {
         {"RTF: the real document's margins, in the document and in its section", Out::kRtf, Real(),
          {"\\margl5760\\margr720\\margt2880\\margb4320", "\\marglsxn5760\\margrsxn720"
           "\\margtsxn2880\\margbsxn4320"}},
+
+        // A text before a tab longer than the line wraps: it is the paragraph's own text, no box.
+        {"HTML: a long text before a tab", Out::kHtml, LongTextBeforeATab(),
+         {"<p class=\"tabbed\"><span class=\"tab-text\">word1 "}, {"<span class=\"tab-box"}},
+        {"HTML: a short text before a tab keeps its box", Out::kHtml,
+         DocumentBuilder().Text("short").Tab().Text("next").Paragraph().Build(),
+         {"<p class=\"tabbed\"><span class=\"tab-box\" style=\"width:36pt\">"}},
 
         // Font numbers are 16-bit: one outside the table is no face of it, whatever its low byte.
         {"text: a font 0x080D keeps its letters", Out::kText,
