@@ -38,6 +38,7 @@ constexpr uint8_t kFirstLineLeftCode = 0xC2;
 constexpr uint8_t kIndentCode = 0xCC;
 constexpr uint8_t kIndentBothCode = 0xE0;
 constexpr uint8_t kListEnd = 0xFF;
+constexpr size_t kTabStopsKept = 40;              // the filter keeps the first 40 stops of a list
 constexpr uint32_t kHeaderFooterTextOffset = 24;  // code, length, 19 bytes of head
 
 unsigned long long U(uint64_t v) { return static_cast<unsigned long long>(v); }
@@ -298,9 +299,15 @@ CodeWalk::Met CodeWalk::StepFunctionCode(Cursor &c, uint8_t code, uint32_t *step
         // number, the closing byte. The step count is the declared length's.
         const uint32_t length = Be32(at + 1);
         uint64_t p = at + 5;
+        if (c.records) tabTypes_.clear();
         for (int list = 0; list < 2; ++list) {
             uint8_t b = kListEnd;
-            while (p < end_ && Byte(p, &b) && b != kListEnd) p += 3;
+            while (p < end_ && Byte(p, &b) && b != kListEnd) {
+                if (c.records && list == 1 && tabTypes_.size() < kTabStopsKept) {
+                    tabTypes_.push_back(b);
+                }
+                p += 3;
+            }
             if (p >= end_) {
                 return Abandon(at,
                                Printf("the data ends inside the tab set at offset %llu", U(at)));

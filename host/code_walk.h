@@ -87,6 +87,10 @@ public:
     // finds one.
     std::optional<uint8_t> NextIndentCode(bool marginsReport);
 
+    // The type bytes of the new list of the tab set the walk passed last (up to 40, as the filter
+    // keeps them), in order: the filter's translation of byte 5 loses what the host reads here.
+    const std::vector<uint8_t> &LastTabTypes() const { return tabTypes_; }
+
     // A footnote or endnote inside a header or footer, which the filter passes over by its length.
     struct NestedNote {
         SubdocFacts facts;     // its code, flags byte and number
@@ -154,6 +158,7 @@ private:
     std::vector<SubdocFacts> textless_;                // passed, not yet taken
     SubdocFacts last_;                                 // the sub-document Step entered last
     bool lastComplete_ = true;                         // its code's head lies inside the data
+    std::vector<uint8_t> tabTypes_;                    // of the last tab set passed
     std::vector<NestedNote> nested_;                   // notes passed inside a sub-document
     uint8_t reportedCode_ = 0;                         // the font or alignment code Step met last
     uint64_t reportedAt_ = 0;                          // and where

@@ -115,6 +115,7 @@ private:
     static void DescribeHeaderOrFooter(uint8_t type, SubdocInfo &info);
     void ReportTextless();
     void ShowNestedNotes();
+    void ReadTypeByte(size_t index, TabStop &stop) const;
     SubdocInfo DescribeNote(const SubdocFacts &facts, SubdocInfo info);
     void FollowMargins(CodeWalk::Anchor anchor);
     bool IsIndentAfterText(int32_t l, int32_t r, int32_t f);
@@ -166,6 +167,8 @@ private:
     // sub-document is read (which starts with the left and right ones at 0), and whether a
     // paragraph break came with no call since: for telling which code an indent report stands for.
     std::tuple<int32_t, int32_t, int32_t> filterIndents_{0, 0, 0};
+    // The type bytes of the tab set in force, the main text's while a sub-document is read.
+    std::vector<uint8_t> tabTypes_, mainTabTypes_;
     std::tuple<int32_t, int32_t, int32_t> mainIndents_{0, 0, 0};
     bool breakPending_ = false;
     bool mainLineHasText_ = false;  // the main text's, while a sub-document is read
@@ -231,6 +234,7 @@ void MWP1_CDECL Conversation::TabStopRoutine(const TabStopInfo *s, VwUser u1, Vw
     TabStop stop{s->type, s->alignChar, s->leaderChar, s->position - self->inForce_.first,
                  s->position};
     if (self->collectingTabs_) {
+        self->ReadTypeByte(self->pendingTabs_.size(), stop);
         self->pendingTabs_.push_back(stop);
     } else {
         // A stop outside the brackets: taken as a one-stop addition to the list in force.
@@ -335,10 +339,13 @@ void MWP1_CDECL Conversation::SubdocBegin(uint32_t tag, uint32_t position, uint3
     self->mainLineHasText_ = self->lineHasText_;
     self->lineHasText_ = false;
     self->mainIndents_ = self->filterIndents_;
+    self->mainTabTypes_ = self->tabTypes_;
     std::get<0>(self->filterIndents_) = std::get<1>(self->filterIndents_) = 0;
     self->breakPending_ = false;
     self->subdocLabel_ = SubdocLabel(info);
     self->Sink().OnSubdocBegin(info);
+    // A sub-document's text starts with the indents reset, not those of the text around it.
+    self->SetIndents(0, 0, 0);
 }
 
 void MWP1_CDECL Conversation::SubdocEnd(uint32_t tag, int32_t minusOne, VwUser u1, VwUser u2) {
@@ -347,6 +354,7 @@ void MWP1_CDECL Conversation::SubdocEnd(uint32_t tag, int32_t minusOne, VwUser u
     self->Observe(VW_SO_SUBDOCEND, {tag, static_cast<uint32_t>(minusOne)});
     self->lineHasText_ = self->mainLineHasText_;
     self->filterIndents_ = self->mainIndents_;
+    self->tabTypes_ = self->mainTabTypes_;
     self->breakPending_ = false;
     self->Sink().OnSubdocEnd();
     if (self->beforeSubdoc_) {
@@ -383,7 +391,10 @@ void MWP1_CDECL Conversation::Format(uint32_t sub, int32_t a, int32_t b, int32_t
         return;
     case VW_FORMAT_TABS_BEGIN:
         // Outside the replay a tab set code was read: its stops stand from the margin in force.
-        if (!self->replaying_) self->FollowMargins(CodeWalk::Anchor::kTabSet);
+        if (!self->replaying_) {
+            self->FollowMargins(CodeWalk::Anchor::kTabSet);
+            self->tabTypes_ = self->walk_.LastTabTypes();
+        }
         self->collectingTabs_ = true;
         self->pendingTabs_.clear();
         break;
@@ -532,6 +543,17 @@ void Conversation::FollowMargins(CodeWalk::Anchor anchor) {
         for (TabStop &t : tabs) t.position = t.fromPaper - margins.first;
         SetTabs(tabs);
     }
+}
+
+// A tab set's type byte holds the stop's kind in its low two bits (0 left, 1 centre, 2 right,
+// 3 decimal) and a dot leader in 0x04; the filter sends byte 5 as a plain left stop. The host
+// reads the byte from the code and gives it as what it says: centred, with dots.
+void Conversation::ReadTypeByte(size_t index, TabStop &stop) const {
+    constexpr uint8_t kCentredWithDots = 5;
+    if (index >= tabTypes_.size() || tabTypes_[index] != kCentredWithDots) return;
+    stop.type = kTabCentre;
+    stop.leaderChar = kLeaderDot;
+    stop.alignChar = 0;
 }
 
 // ---- Folding ----

@@ -300,9 +300,13 @@ struct Placed {
 };
 
 // The stop a tab moves to: the first one to the right of where the text stands; past the list,
-// the default stops every half inch.
-ChosenStop NextStop(const std::vector<TabStop> &tabs, double x) {
+// the default stops every half inch. A first line that starts left of the paragraph's left
+// indent (a hanging indent, as an indent code after text makes) stops at that indent first, as
+// word processors lay it out.
+ChosenStop NextStop(const std::vector<TabStop> &tabs, double x, double left) {
+    const bool indentFirst = left > x + 1;
     for (const TabStop &t : tabs) {
+        if (indentFirst && t.position > left) break;
         if (t.position > x + 1) {
             // A type the host does not know is taken for a left stop.
             const bool known = t.type == kTabCentre || t.type == kTabRight || t.type == kTabAligned;
@@ -312,6 +316,7 @@ ChosenStop NextStop(const std::vector<TabStop> &tabs, double x) {
     }
     ChosenStop stop;
     stop.position = (std::floor(x / kDefaultTabInterval) + 1) * kDefaultTabInterval;
+    if (indentFirst && left < stop.position) stop.position = left;
     return stop;
 }
 
@@ -345,7 +350,7 @@ void WriteTabbedLine(HtmlBuffer &out, const std::vector<Segment> &segments,
     for (size_t k = 1; k < n; ++k) {
         Placed &here = placed[k];
         Placed &before = placed[k - 1];
-        here.stop = NextStop(p.tabs, before.textEnd);
+        here.stop = NextStop(p.tabs, before.textEnd, left);
         const double a = here.stop.position;
         // Where the text ends matters only to the stop of the next tab: the last segment's
         // width is never needed.
@@ -356,15 +361,19 @@ void WriteTabbedLine(HtmlBuffer &out, const std::vector<Segment> &segments,
         const double floor = before.wraps ? left : beforeIsOpen ? before.start : before.end;
         switch (here.stop.type) {
         case kTabRight:
-        case kTabCentre:
             here.start = std::clamp(before.textEnd, floor, a);
-            here.end = here.stop.type == kTabRight ? a : 2 * a - here.start;
-            if (here.stop.type == kTabRight) {
-                here.textEnd = a;
-            } else if (endMatters) {
-                here.textEnd = a + widths.Width(segments[k]) / 2;
-            }
+            here.end = a;
+            here.textEnd = a;
             break;
+        case kTabCentre: {
+            // The box is the text's own width about the stop, so that what follows may start
+            // where the centred text ends.
+            const double half = widths.Width(segments[k]) / 2;
+            here.start = std::min(std::max(a - half, std::max(floor, before.textEnd)), a);
+            here.end = 2 * a - here.start;
+            here.textEnd = a + half;
+            break;
+        }
         case kTabAligned:
             here.start = std::max(floor, a - widths.WidthBefore(segments[k], here.stop.alignChar));
             if (endMatters) here.textEnd = here.start + widths.Width(segments[k]);

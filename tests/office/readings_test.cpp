@@ -220,6 +220,21 @@ TEST(Readings, EachOutputShowsWhatTheDocumentSays) {
          DocumentBuilder().Margins(72, 72).Text("a").Footnote(B("f")).Endnote(B("e")).HardPage()
              .Text("b").Paragraph().Build(),
          {"{\\*\\ftnsep\\chftnsep\\par}", "\\sectd\\sbkpage\\pgwsxn12240\\pghsxn15840"}},
+        {"ODT: tab type 5 is a centred stop with dots", Out::kOdtContent,
+         DocumentBuilder().TabSet({{5, 216}, {4, 360}}).Text("a").Tab().Text("b").Tab().Text("c")
+             .Paragraph().Build(),
+         {"<style:tab-stop style:position=\"144pt\" style:type=\"center\" "
+          "style:leader-style=\"dotted\""}},
+        {"ODT: a note starts with the indents reset", Out::kOdtContent,
+         DocumentBuilder().Indent(72).Text("a").Footnote(B("note")).Text("b").Paragraph().Build(),
+         {"<text:note-body><text:p text:style-name=\"P1\">",
+          "style:name=\"P1\" style:family=\"paragraph\" style:parent-style-name=\"Standard\">"
+          "<style:paragraph-properties fo:text-align=\"start\" fo:margin-left=\"0pt\""}},
+        {"HTML: a tab before a hanging indent stops at the indent", Out::kHtml,
+         DocumentBuilder().TabSet({{0, 216}}).Text("word").Indent(36).Text("next").Paragraph()
+             .Build(),
+         {"<p class=\"tabbed\" style=\"margin-left:36pt;text-indent:-36pt\"><span "
+          "class=\"tab-box\" style=\"width:36pt\"><span class=\"tab-text\">word</span>"}},
         {"ODT: the header ends where the text begins", Out::kOdtStyles,
          DocumentBuilder().Header(B("Head")).Text("Body").Paragraph().Build(),
          {"<style:header-style><style:header-footer-properties fo:min-height=\"0pt\" "
