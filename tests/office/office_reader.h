@@ -51,6 +51,7 @@ struct OfficeDocument {
     std::map<std::string, std::u32string> running;
     double pageWidth = 0, pageHeight = 0, marginLeft = 0, marginRight = 0, marginTop = 0,
            marginBottom = 0;
+    std::string footnoteRule;  // the footnote separator's width, relative to the text ("25%")
 };
 
 OfficeDocument ReadOdt(const std::string &path);
