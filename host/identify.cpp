@@ -356,7 +356,7 @@ public:
             if (f.outcome == Outcome::kBroken) {
                 ++c.broken;
                 c.Damage(f.why);
-                ++i;
+                i = f.end > i ? f.end : i + 1;  // past a damaged code whose frame still closes
                 continue;
             }
             if (inner) c.Add(*inner);
@@ -386,7 +386,8 @@ private:
     enum class LengthRepeat { kNotFramed, kRepeated, kNotRepeated };
     struct Frame {
         Outcome outcome;
-        size_t end;         // offset after the frame (closed and loose frames)
+        size_t end;         // offset after the frame (closed and loose frames, and a broken
+                            // one whose frame closes all the same); 0 otherwise
         std::string why;    // for broken frames
         size_t walked = 0;  // bytes of sub-document text inside the frame, walked as codes
         LengthRepeat length = LengthRepeat::kNotFramed;
@@ -650,9 +651,15 @@ private:
             size_t p = at + 26 + 2 * shortItems;
             const size_t longItems = p + 2 <= textEnd ? Be16(d_ + p) : 0;
             p += 2 + 4 * longItems;
-            if (p > textEnd || 2 * shortItems >= 0x8000 || 4 * longItems >= 0x8000) {
-                return Broken(Why("footnote at offset %zu: its header does not fit its length %u",
-                                  at, length));
+            // The counts are exact (the filter skips 2N and 4M bytes in 32 bits). Lists that
+            // pass the note's length are damage inside a frame that still closes, so the walk
+            // goes on after it rather than through the note's bytes.
+            if (p > textEnd) {
+                Frame broken = Broken(Why("footnote at offset %zu: its header does not fit its "
+                                          "length %u",
+                                          at, length));
+                if (closing == Outcome::kClosed) broken.end = end;
+                return broken;
             }
             textStart = p;
         }
