@@ -200,11 +200,11 @@ TEST(Readings, EachOutputShowsWhatTheDocumentSays) {
          {"a\u240Db\u240Ac\u2421\n"}, {"\r", "a\n"}},
 
         // Balanced attribute pairs in otherwise 7-bit text are this format.
-        {"identify: bold on and off in text", Out::kIdentify,
+        {"identify: 400 bytes of text with one word in bold", Out::kIdentify,
          [] {
              DocumentBuilder b;
-             for (int i = 0; i < 16; ++i) b.Text("Some words in ").Byte(0x9D).Text("bold")
-                                              .Byte(0x9C).Text(" here.").Paragraph();
+             b.Text("Some words in ").Byte(0x9D).Text("bold").Byte(0x9C).Text(" here.").Paragraph();
+             for (int i = 0; i < 8; ++i) b.Text("And a plain line of text that follows it.").Paragraph();
              return b.Build();
          }(),
          {"Mac WordPerfect 1.0 document ("}},
