@@ -118,8 +118,8 @@ struct Meaning {
     int status = 0;          // mwp1's exit status: 1 for a document it finds damaged
 };
 
-// Every document opens with a font code (Geneva): libwpd takes a file without MacBinary header
-// for this format only when it holds a function code.
+// Every document opens with a font code (Geneva): libwpd refuses a file of plain text without a
+// MacBinary header, and takes it for this format once it holds a code of it.
 DocumentBuilder Doc() {
     DocumentBuilder b;
     b.Font(3);
