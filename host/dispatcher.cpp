@@ -287,8 +287,13 @@ void MWP1_CDECL Conversation::Abort(uint32_t code, VwUser u1, VwUser u2) {
 void MWP1_CDECL Conversation::Font(uint32_t n, VwUser u1, VwUser u2) {
     Conversation *self = Self(u1, u2);
     if (!self) return;
-    self->Observe(VW_SO_FONT, {n});
-    self->SetFont(self->DocumentFontNumber(n));
+    const uint32_t number = self->DocumentFontNumber(n);
+    if (self->Observing()) {
+        RawCall call = Call(VW_SO_FONT, {n});
+        call.documentFont = number;
+        self->Observe(call);
+    }
+    self->SetFont(number);
 }
 
 void MWP1_CDECL Conversation::LineSpacing(uint32_t mode, uint32_t pitch, uint32_t a, uint32_t b,

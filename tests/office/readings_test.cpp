@@ -12,6 +12,7 @@
 #include "host/odt_writer.h"
 #include "host/rtf_renderer.h"
 #include "host/text_renderer.h"
+#include "host/trace_renderer.h"
 #include "tests/html/render.h"
 #include "tests/office/office_reader.h"
 #include "tests/support/documents.h"
@@ -20,7 +21,7 @@
 namespace mwp1::test {
 namespace {
 
-enum class Out { kText, kHtml, kRtf, kOdtStyles, kOdtContent, kIdentify };
+enum class Out { kText, kHtml, kRtf, kOdtStyles, kOdtContent, kTrace, kIdentify };
 
 struct Converted {
     bool damaged = false;
@@ -45,6 +46,17 @@ Converted Convert(Out out, const Bytes &doc) {
         return c;
     }
     std::ostringstream os;
+    if (out == Out::kTrace) {
+        std::unique_ptr<host::CallObserver> trace = host::MakeTraceWriter(os);
+        host::DocumentSink none;
+        host::ConvertOptions options;
+        options.observer = trace.get();
+        host::MemoryHostFile file(doc);
+        c.damaged = host::ConvertDocument(Filter(), file, none, options).status ==
+                    host::ConvertStatus::kDamaged;
+        c.text = os.str();
+        return c;
+    }
     std::unique_ptr<host::DocumentSink> sink;
     switch (out) {
     case Out::kText: sink = host::MakeTextRenderer(os); break;
@@ -136,6 +148,10 @@ TEST(Readings, EachOutputShowsWhatTheDocumentSays) {
         {"HTML: a font 0x080D takes no face of the table", Out::kHtml,
          DocumentBuilder().Font(0x080D).Text("Hello").Paragraph().Build(), {"<p>Hello</p>"},
          {"<span class=\"f13\""}},
+        {"trace: the filter's argument and the document's number", Out::kTrace,
+         DocumentBuilder().Font(0x080D).Text("Hello").Paragraph().Build(),
+         {"{\"call\":\"OutFont\",\"args\":[13],\"meaning\":\"not in the font table (font "
+          "0x080D)\"}"}},
         {"HTML: font 13 is Zapf Dingbats", Out::kHtml,
          DocumentBuilder().Font(13).Text("Hello").Paragraph().Build(), {"<span class=\"f13\">"}},
         {"text: the font in force after a note and a stop is the document's number", Out::kText,
