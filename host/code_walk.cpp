@@ -40,6 +40,8 @@ constexpr uint8_t kIndentBothCode = 0xE0;
 constexpr uint8_t kListEnd = 0xFF;
 constexpr size_t kTabStopsKept = 40;              // the filter keeps the first 40 stops of a list
 constexpr uint32_t kHeaderFooterTextOffset = 24;  // code, length, 19 bytes of head
+// Notes kept of one sub-document's nested ones, so that memory stays bounded whatever the file.
+constexpr size_t kNestedNotesKept = 256;
 
 unsigned long long U(uint64_t v) { return static_cast<unsigned long long>(v); }
 
@@ -380,7 +382,9 @@ CodeWalk::Met CodeWalk::PassOverNested(Cursor &c, uint64_t at, uint32_t *steps) 
     }
     uint8_t code = 0;
     Byte(at, &code);
-    if (c.records && code == kFootnoteCode && next <= end_) RecordNested(at, length);
+    if (c.records && code == kFootnoteCode && next <= end_ && nested_.size() < kNestedNotesKept) {
+        RecordNested(at, length);
+    }
     *steps = length + 10;
     c.pos = next;
     return Met::kCode;
@@ -546,6 +550,7 @@ constexpr PassTable MakePassTable(bool stopAtBreaks) {
     t.pass[kMarginsCode] = t.pass[kTopMarginCode] = t.pass[kBottomMarginCode] = Pass::kStep;
     t.pass[kFontCode] = t.pass[kCentreOnceCode] = t.pass[kFlushRightOnceCode] = Pass::kStep;
     t.pass[kAlignmentCode] = Pass::kStep;
+    t.pass[kFirstLineLeftCode] = t.pass[kIndentCode] = t.pass[kIndentBothCode] = Pass::kStep;
     if (stopAtBreaks) t.pass[0x0A] = t.pass[0x8C] = t.pass[0xB0] = Pass::kStep;
     return t;
 }
@@ -708,6 +713,7 @@ std::optional<uint8_t> CodeWalk::NextIndentCode(bool marginsReport) {
     const size_t textless = textless_.size();
     const size_t nested = nested_.size();
     for (;;) {
+        SkipRun(c, UINT64_MAX, true);  // to the next break or code that takes a step
         const uint64_t at = c.pos;
         uint8_t code = 0;
         if (!Byte(at, &code)) break;

@@ -97,7 +97,7 @@ public:
         uint64_t textEnd = 0;  // where its text ends (its closing bytes begin)
     };
     // Walks on to the end of the sub-document the filter has just left, and tells the notes it
-    // held, in order.
+    // held, in order (the first 256).
     std::vector<NestedNote> NotesInSubdoc();
     // The text of such a note as the host reads it for itself, piece by piece in order: a byte
     // of text (Mac Roman; the character code's too), a tab, a hard space or a paragraph break.

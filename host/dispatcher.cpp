@@ -171,6 +171,7 @@ private:
     std::vector<uint8_t> tabTypes_, mainTabTypes_;
     std::tuple<int32_t, int32_t, int32_t> mainIndents_{0, 0, 0};
     bool breakPending_ = false;
+    bool indentCodeLost_ = false;   // the walk found no code for an indent report in this paragraph
     bool mainLineHasText_ = false;  // the main text's, while a sub-document is read
     // Characters not yet handed to the sink (OnChars): runs go at once, not one virtual call
     // per character.
@@ -263,6 +264,7 @@ int16_t MWP1_CDECL Conversation::Break(uint32_t type, uint32_t zero, VwUser u1, 
         self->replaying_ = false;
         self->lineHasText_ = false;
         self->breakPending_ = true;
+        self->indentCodeLost_ = false;
         self->FollowMargins(CodeWalk::Anchor::kParagraphBreak);
         self->Sink().OnParagraphBreak();
     }
@@ -427,7 +429,11 @@ bool Conversation::IsIndentAfterText(int32_t l, int32_t r, int32_t f) {
     const bool endOfParagraph = breakPending_ && cleared && !wereZero;
     breakPending_ = false;
     if (replaying_ || endOfParagraph) return false;
-    const std::optional<uint8_t> code = walk_.NextIndentCode(cleared && !wereZero);
+    // A search that finds no code is not tried again before the next paragraph break, so that a
+    // paragraph costs at most one fruitless walk to its end.
+    std::optional<uint8_t> code;
+    if (!indentCodeLost_) code = walk_.NextIndentCode(cleared && !wereZero);
+    indentCodeLost_ = !code;
     if (!lineHasText_) return false;
     if (!code) return l == f && !cleared;  // the walk lost the code: as the report reads
     return *code == kIndentCode || *code == kIndentBothCode;

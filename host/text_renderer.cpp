@@ -1,6 +1,7 @@
 #include "host/text_renderer.h"
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -57,6 +58,10 @@ public:
     // where the document has none of that: they are shown as their Control Pictures, as in HTML.
     void OnChars(const uint8_t *c, size_t n) override {
         std::string &out = Target();
+        if (!HasControl(c, n)) {
+            AppendRunInFace(out, c, n, encoding_);
+            return;
+        }
         size_t start = 0;
         for (size_t i = 0; i < n; ++i) {
             if (!IsControl(c[i])) continue;
@@ -123,6 +128,22 @@ public:
     }
 
 private:
+    // Whether a run holds a byte below 0x20 or a 0x7F: a pass without branches, eight bytes at a
+    // time (a byte below 0x20 borrows in x - 0x20..., a 0x7F is a zero byte of x ^ 0x7F...).
+    static bool HasControl(const uint8_t *c, size_t n) {
+        constexpr uint64_t kOnes = 0x0101010101010101u, kTop = 0x8080808080808080u;
+        uint64_t found = 0;
+        size_t i = 0;
+        for (; n - i >= 8; i += 8) {
+            uint64_t x;
+            std::memcpy(&x, c + i, sizeof x);
+            const uint64_t del = x ^ (kOnes * 0x7F);
+            found |= ((x - kOnes * 0x20) & ~x) | ((del - kOnes) & ~del);
+        }
+        uint32_t tail = 0;
+        for (; i < n; ++i) tail |= (c[i] - 0x20u) | ((c[i] ^ 0x7Fu) - 1u);
+        return (found & kTop) != 0 || (tail & 0x80000000u) != 0;
+    }
     bool IsControl(uint8_t c) const {
         return c < 0x20 || (c == 0x7F && FaceToUnicode(c, encoding_) == 0x7F);
     }
