@@ -717,20 +717,24 @@ std::optional<uint8_t> CodeWalk::NextIndentCode(bool marginsReport) {
         const uint64_t at = c.pos;
         uint8_t code = 0;
         if (!Byte(at, &code)) break;
+        const bool wasInSubdoc = c.inSubdoc;
         const Met met = Step(c);
+        // A code that ends a sub-document leaves the cursor past its closing bytes too.
+        const bool leftSubdoc = wasInSubdoc && !c.inSubdoc;
         if (met == Met::kMargins && code == kMarginsCode) {
             SetMargin(inForce.first, Be16(c.pos - 5));
             SetMargin(inForce.second, Be16(c.pos - 3));
         }
         const bool indent = code == kFirstLineLeftCode || code == kIndentCode ||
                             code == kIndentBothCode || (marginsReport && code == kMarginsCode);
-        if (indent && c.pos == at + ShapeOf(code).length) {
+        const uint64_t frameEnd = at + ShapeOf(code).length;
+        if (indent && c.pos == frameEnd + (leftSubdoc ? kSubdocClosingBytes : 0)) {
             step_ = c;
             inForce_ = inForce;
             return code;
         }
-        if (met == Met::kBreak || met == Met::kTabSet || met == Met::kSubdoc || met == Met::kEnd ||
-            met == Met::kAbandon) {
+        if (leftSubdoc || met == Met::kBreak || met == Met::kTabSet || met == Met::kSubdoc ||
+            met == Met::kEnd || met == Met::kAbandon) {
             break;
         }
     }

@@ -167,11 +167,11 @@ private:
     // sub-document is read (which starts with the left and right ones at 0), and whether a
     // paragraph break came with no call since: for telling which code an indent report stands for.
     std::tuple<int32_t, int32_t, int32_t> filterIndents_{0, 0, 0};
-    // The type bytes of the tab set in force, the main text's while a sub-document is read.
-    std::vector<uint8_t> tabTypes_, mainTabTypes_;
     std::tuple<int32_t, int32_t, int32_t> mainIndents_{0, 0, 0};
     bool breakPending_ = false;
-    bool indentCodeLost_ = false;   // the walk found no code for an indent report in this paragraph
+    bool indentCodeLost_ = false;  // the walk found no code for an indent report in this paragraph
+    // The type bytes of the tab set in force, the main text's while a sub-document is read.
+    std::vector<uint8_t> tabTypes_, mainTabTypes_;
     bool mainLineHasText_ = false;  // the main text's, while a sub-document is read
     // Characters not yet handed to the sink (OnChars): runs go at once, not one virtual call
     // per character.

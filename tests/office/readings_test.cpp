@@ -206,6 +206,10 @@ TEST(Readings, EachOutputShowsWhatTheDocumentSays) {
          DocumentBuilder().Text("ab").IndentBoth(36).Text("cd").Margins(72, 72).Text("ef")
              .Paragraph().Build(),
          {"ab\tcdef\n"}},
+        {"text: an indent code that ends a header, then codes of the body", Out::kText,
+         DocumentBuilder().Header(DocumentBuilder().Text("ab").IndentBoth(36).Build()).Text("x")
+             .Font(0x080D).Text("y").Indent(36).Text("z").Paragraph().Build(),
+         {"xy\tz\n\nHeader A, every page: ab\t\n"}},
         {"text: first line left after text", Out::kText,
          DocumentBuilder().Text("ab").FirstLineLeft(36).Text("cd").Paragraph().Build(), {"abcd\n"}},
 
