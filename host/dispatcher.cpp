@@ -267,6 +267,10 @@ int16_t MWP1_CDECL Conversation::Break(uint32_t type, uint32_t zero, VwUser u1, 
         self->indentCodeLost_ = false;
         self->FollowMargins(CodeWalk::Anchor::kParagraphBreak);
         self->Sink().OnParagraphBreak();
+        // The next paragraph starts with the indents cleared. The filter reports the clearing
+        // only when its own indents were not all 0; after an indent code of 0 on the line, which
+        // kept the line's first-line indent, the host's were not, and it clears them itself.
+        if (self->filterIndents_ == std::make_tuple(0, 0, 0)) self->SetIndents(0, 0, 0);
     }
     return answer;
 }

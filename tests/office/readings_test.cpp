@@ -210,6 +210,10 @@ TEST(Readings, EachOutputShowsWhatTheDocumentSays) {
          DocumentBuilder().Header(DocumentBuilder().Text("ab").IndentBoth(36).Build()).Text("x")
              .Font(0x080D).Text("y").Indent(36).Text("z").Paragraph().Build(),
          {"xy\tz\n\nHeader A, every page: ab\t\n"}},
+        {"HTML: after an indent of 0 on the line the next paragraph starts at the margin", Out::kHtml,
+         DocumentBuilder().Indent(18).Text("a").Indent(0).Text("b").Paragraph().Text("c")
+             .Indent(54).Text("d").Paragraph().Build(),
+         {"<p class=\"tabbed\" style=\"margin-left:54pt;text-indent:-54pt\">"}},
         {"text: first line left after text", Out::kText,
          DocumentBuilder().Text("ab").FirstLineLeft(36).Text("cd").Paragraph().Build(), {"abcd\n"}},
 
