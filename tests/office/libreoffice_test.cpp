@@ -212,6 +212,10 @@ void CompareDocument(const ExpectedDocument &want, const OfficeDocument &got) {
     EXPECT_NEAR(got.marginRight, want.marginRight, 2);
     EXPECT_NEAR(got.marginTop, want.marginTop, 2);
     EXPECT_NEAR(got.marginBottom, want.marginBottom, 2);
+    // A header ends where the text begins: nothing between the two.
+    if (want.running.count("header")) {
+        EXPECT_NEAR(got.headerSpacing, 0, 2);
+    }
     // Footnotes stand below a rule, as the word processor prints them.
     const bool footnotes = std::any_of(want.notes.begin(), want.notes.end(),
                                        [](const ExpectedNote &n) { return !n.endnote; });

@@ -402,6 +402,10 @@ OfficeDocument ReadOdt(const std::string &path) {
         if (const xmlNode *rule = Child(p, kStyle, "footnote-sep")) {
             result.footnoteRule = Get(rule, kStyle, "rel-width");
         }
+        if (const xmlNode *header = Child(l, kStyle, "header-style")) {
+            const xmlNode *hp = Child(header, kStyle, "header-footer-properties");
+            if (hp) result.headerSpacing = Twips(Get(hp, kFo, "margin-bottom"));
+        }
     }
     return result;
 }
