@@ -342,7 +342,7 @@ void WriteTabbedLine(HtmlBuffer &out, const std::vector<Segment> &segments,
     const auto wrapIfPastTheLine = [&](Placed &here) {
         if (here.textEnd <= lineEnd || lineEnd <= left) return;
         here.wraps = true;
-        here.textEnd = left + std::fmod(here.textEnd - left, lineEnd - left);
+        here.textEnd = std::round(left + std::fmod(here.textEnd - left, lineEnd - left));
     };
     placed[0].start = x0;
     placed[0].textEnd = x0 + widths.Width(segments[0]);
@@ -369,7 +369,9 @@ void WriteTabbedLine(HtmlBuffer &out, const std::vector<Segment> &segments,
             // The box is the text's own width about the stop, so that what follows may start
             // where the centred text ends.
             const double half = widths.Width(segments[k]) / 2;
-            here.start = std::min(std::max(a - half, std::max(floor, before.textEnd)), a);
+            // Whole twips: an estimate has no finer edge, and the page's numbers stay short.
+            here.start =
+                std::round(std::min(std::max(a - half, std::max(floor, before.textEnd)), a));
             here.end = 2 * a - here.start;
             here.textEnd = a + half;
             break;
