@@ -656,19 +656,26 @@ std::optional<SubdocFacts> CodeWalk::SubdocAt(uint32_t textStart) {
 
 CodeWalk::Met CodeWalk::StepInStep() {
     const Met met = Step(step_);
+    KeepInForce(met, step_, &inForce_, &alignChar_);
+    if (met == Met::kEnd || met == Met::kAbandon) stepDone_ = true;
+    return met;
+}
+
+// What the main text's code that `c` has just passed sets for the text after it: the left and
+// right margins (0xC0) and the alignment character of aligned stops (0xD8). Every walk that may
+// become the walk in step keeps both, so that none falls behind the codes it passed.
+void CodeWalk::KeepInForce(Met met, const Cursor &c, std::pair<int32_t, int32_t> *margins,
+                           uint8_t *alignChar) {
     if (met == Met::kMargins) {
         uint8_t code = 0;
-        Byte(step_.pos - 1, &code);
+        Byte(c.pos - 1, &code);
         if (code == kMarginsCode) {
-            SetMargin(inForce_.first, Be16(step_.pos - 5));
-            SetMargin(inForce_.second, Be16(step_.pos - 3));
+            SetMargin(margins->first, Be16(c.pos - 5));
+            SetMargin(margins->second, Be16(c.pos - 3));
         }
     } else if (met == Met::kAlignChar) {
-        Byte(step_.pos - 2, &alignChar_);
-    } else if (met == Met::kEnd || met == Met::kAbandon) {
-        stepDone_ = true;
+        Byte(c.pos - 2, alignChar);
     }
-    return met;
 }
 
 std::pair<int32_t, int32_t> CodeWalk::MarginsAfterNext(Anchor anchor) {
@@ -715,6 +722,7 @@ std::optional<uint8_t> CodeWalk::NextIndentCode(bool marginsReport) {
     const SubdocFacts last = last_;
     const bool lastComplete = lastComplete_;
     std::pair<int32_t, int32_t> inForce = inForce_;
+    uint8_t alignChar = alignChar_;
     const size_t textless = textless_.size();
     const size_t nested = nested_.size();
     for (;;) {
@@ -726,16 +734,14 @@ std::optional<uint8_t> CodeWalk::NextIndentCode(bool marginsReport) {
         const Met met = Step(c);
         // A code that ends a sub-document leaves the cursor past its closing bytes too.
         const bool leftSubdoc = wasInSubdoc && !c.inSubdoc;
-        if (met == Met::kMargins && code == kMarginsCode) {
-            SetMargin(inForce.first, Be16(c.pos - 5));
-            SetMargin(inForce.second, Be16(c.pos - 3));
-        }
+        KeepInForce(met, c, &inForce, &alignChar);
         const bool indent = code == kFirstLineLeftCode || code == kIndentCode ||
                             code == kIndentBothCode || (marginsReport && code == kMarginsCode);
         const uint64_t frameEnd = at + ShapeOf(code).length;
         if (indent && c.pos == frameEnd + (leftSubdoc ? kSubdocClosingBytes : 0)) {
             step_ = c;
             inForce_ = inForce;
+            alignChar_ = alignChar;
             return code;
         }
         if (leftSubdoc || met == Met::kBreak || met == Met::kTabSet || met == Met::kSubdoc ||

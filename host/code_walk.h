@@ -133,6 +133,8 @@ private:
     // sub-document, a scanned code and, with `stopAtBreaks`, a paragraph break end the run).
     void SkipRun(Cursor &c, uint64_t limit, bool stopAtBreaks = false);
     Met StepInStep();  // one step of the walk in step, keeping the margins and character in force
+    void KeepInForce(Met met, const Cursor &c, std::pair<int32_t, int32_t> *margins,
+                     uint8_t *alignChar);
     Met StepFunctionCode(Cursor &c, uint8_t code, uint32_t *steps);
     Met EnterHeaderOrFooter(Cursor &c, uint64_t at);
     Met EnterFootnote(Cursor &c, uint64_t at);
