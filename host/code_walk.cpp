@@ -694,13 +694,43 @@ std::vector<SubdocFacts> CodeWalk::TakeTextless() {
     return passed;
 }
 
+CodeWalk::Trial CodeWalk::BeginTrial() const {
+    return Trial{step_, inForce_,      alignChar_,       silent_,       abandon_,
+                 last_, lastComplete_, textless_.size(), nested_.size()};
+}
+
+void CodeWalk::Keep(const Trial &t) {
+    step_ = t.cursor;
+    inForce_ = t.inForce;
+    alignChar_ = t.alignChar;
+}
+
+void CodeWalk::Forget(const Trial &t) {
+    silent_ = t.silent;
+    abandon_ = t.abandon;
+    last_ = t.last;
+    lastComplete_ = t.lastComplete;
+    textless_.resize(t.textless);
+    nested_.resize(t.nested, NestedNote{});
+}
+
 std::optional<uint64_t> CodeWalk::WalkToReport(bool font) {
+    // The code the filter has just reported stands before the next paragraph break, which it
+    // has not reported yet: the search goes no further, on a copy of the walk in step, so that a
+    // report it finds no code for leaves the walk where it was, not past codes (alignment
+    // characters, margins, breaks) that the filter has still to read.
+    Trial t = BeginTrial();
     while (!stepDone_) {
-        SkipRun(step_, UINT64_MAX);
-        if (StepInStep() == Met::kReport && (reportedCode_ == kFontCode) == font) {
+        SkipRun(t.cursor, UINT64_MAX, true);
+        const Met met = Step(t.cursor);
+        KeepInForce(met, t.cursor, &t.inForce, &t.alignChar);
+        if (met == Met::kReport && (reportedCode_ == kFontCode) == font) {
+            Keep(t);
             return reportedAt_;
         }
+        if (met == Met::kBreak || met == Met::kEnd || met == Met::kAbandon) break;
     }
+    Forget(t);
     return std::nullopt;
 }
 
@@ -717,14 +747,8 @@ std::optional<uint8_t> CodeWalk::NextAlignmentCode() {
 
 std::optional<uint8_t> CodeWalk::NextIndentCode(bool marginsReport) {
     // On a copy of the walk in step, so that a search that finds nothing leaves no trace.
-    Cursor c = step_;
-    const std::optional<Damage> silent = silent_, abandon = abandon_;
-    const SubdocFacts last = last_;
-    const bool lastComplete = lastComplete_;
-    std::pair<int32_t, int32_t> inForce = inForce_;
-    uint8_t alignChar = alignChar_;
-    const size_t textless = textless_.size();
-    const size_t nested = nested_.size();
+    Trial t = BeginTrial();
+    Cursor &c = t.cursor;
     for (;;) {
         SkipRun(c, UINT64_MAX, true);  // to the next break or code that takes a step
         const uint64_t at = c.pos;
@@ -734,14 +758,12 @@ std::optional<uint8_t> CodeWalk::NextIndentCode(bool marginsReport) {
         const Met met = Step(c);
         // A code that ends a sub-document leaves the cursor past its closing bytes too.
         const bool leftSubdoc = wasInSubdoc && !c.inSubdoc;
-        KeepInForce(met, c, &inForce, &alignChar);
+        KeepInForce(met, c, &t.inForce, &t.alignChar);
         const bool indent = code == kFirstLineLeftCode || code == kIndentCode ||
                             code == kIndentBothCode || (marginsReport && code == kMarginsCode);
         const uint64_t frameEnd = at + ShapeOf(code).length;
         if (indent && c.pos == frameEnd + (leftSubdoc ? kSubdocClosingBytes : 0)) {
-            step_ = c;
-            inForce_ = inForce;
-            alignChar_ = alignChar;
+            Keep(t);
             return code;
         }
         if (leftSubdoc || met == Met::kBreak || met == Met::kTabSet || met == Met::kSubdoc ||
@@ -749,12 +771,7 @@ std::optional<uint8_t> CodeWalk::NextIndentCode(bool marginsReport) {
             break;
         }
     }
-    silent_ = silent;
-    abandon_ = abandon;
-    last_ = last;
-    lastComplete_ = lastComplete;
-    textless_.resize(textless);
-    nested_.resize(nested, NestedNote{});
+    Forget(t);
     return std::nullopt;
 }
 

@@ -77,12 +77,12 @@ public:
 
     // Walks on to the next font code (0xCB), which the filter has just reported, and tells the
     // document's whole 16-bit number (offsets 3 and 4): the filter passes on its low byte alone.
-    // Nothing when the walk meets none.
+    // Nothing, and the walk not moved, when it meets none before the next paragraph break.
     std::optional<uint16_t> NextFontNumber();
 
     // Walks on to the next code that reports an alignment (0xC3 whose first byte is 0, 0xC4
     // whose first byte is 0x0A, 0xFB), which the filter has just reported, and tells its code
-    // byte. Nothing when the walk meets none.
+    // byte. Nothing, and the walk not moved, when it meets none before the next paragraph break.
     std::optional<uint8_t> NextAlignmentCode();
 
     // Walks on to the code that made the indent report the filter has just sent, and tells its
@@ -135,6 +135,20 @@ private:
     Met StepInStep();  // one step of the walk in step, keeping the margins and character in force
     void KeepInForce(Met met, const Cursor &c, std::pair<int32_t, int32_t> *margins,
                      uint8_t *alignChar);
+    // A search on a copy of the walk in step: what it moves, kept when it finds what it looks
+    // for, and what the walk in step had found, given back when it does not.
+    struct Trial {
+        Cursor cursor;
+        std::pair<int32_t, int32_t> inForce;
+        uint8_t alignChar;
+        std::optional<Damage> silent, abandon;
+        SubdocFacts last;
+        bool lastComplete;
+        size_t textless, nested;
+    };
+    Trial BeginTrial() const;
+    void Keep(const Trial &t);
+    void Forget(const Trial &t);
     Met StepFunctionCode(Cursor &c, uint8_t code, uint32_t *steps);
     Met EnterHeaderOrFooter(Cursor &c, uint64_t at);
     Met EnterFootnote(Cursor &c, uint64_t at);

@@ -177,6 +177,10 @@ private:
     std::tuple<int32_t, int32_t, int32_t> mainIndents_{0, 0, 0};
     bool breakPending_ = false;
     bool indentCodeLost_ = false;  // the walk found no code for an indent report in this paragraph
+    // A reported 0xC3 or 0xC4 aligns the paragraph it stands in: the filter returns to the
+    // paragraphs' alignment after the next break, with an alignment report that is no code.
+    bool oneParagraphAligned_ = false;
+    bool alignmentResetDue_ = false;  // the next alignment report is that return
     // The type bytes of the tab set in force, the main text's while a sub-document is read.
     std::vector<uint8_t> tabTypes_, mainTabTypes_;
     bool mainLineHasText_ = false;  // the main text's, while a sub-document is read
@@ -274,6 +278,8 @@ int16_t MWP1_CDECL Conversation::Break(uint32_t type, uint32_t zero, VwUser u1, 
         self->lineHasText_ = false;
         self->breakPending_ = true;
         self->indentCodeLost_ = false;
+        self->alignmentResetDue_ = self->oneParagraphAligned_;
+        self->oneParagraphAligned_ = false;
         self->FollowMargins(CodeWalk::Anchor::kParagraphBreak);
         self->Sink().OnParagraphBreak();
         self->AfterParagraph();
@@ -464,11 +470,19 @@ uint32_t Conversation::DocumentFontNumber(uint32_t reported) {
 
 // 0xC3 and 0xC4 align the paragraph they stand in, also after text on its line: the words before
 // the code and after it stay apart (DocumentSink::OnAlignedAfterText). 0xFB, which reports an
-// alignment too, only sets the paragraph's.
+// alignment too, only sets the paragraph's. Every report that stands for a code moves the walk to
+// that code, with text before it or not, so that a later report is never read as an earlier code;
+// the replay that opens a read and the return after a break stand for none.
 bool Conversation::IsOneParagraphAlignmentAfterText() {
-    if (replaying_ || !lineHasText_) return false;
+    if (replaying_) return false;
+    if (alignmentResetDue_) {
+        alignmentResetDue_ = false;
+        return false;
+    }
     const std::optional<uint8_t> code = walk_.NextAlignmentCode();
-    return code && *code != kParagraphAlignmentCode;
+    const bool oneParagraph = code && *code != kParagraphAlignmentCode;
+    if (oneParagraph) oneParagraphAligned_ = true;
+    return oneParagraph && lineHasText_;
 }
 
 SubdocInfo Conversation::DescribeSubdoc(uint32_t position) {

@@ -181,6 +181,15 @@ TEST(Readings, EachOutputShowsWhatTheDocumentSays) {
         {"text: a flush-right code after text", Out::kText,
          DocumentBuilder().Text("To").FlushRightParagraphOnce().Text("From").Paragraph().Build(),
          {"To\tFrom\n"}},
+        {"text: a centre code after text, the paragraph's alignment set before the text",
+         Out::kText,
+         DocumentBuilder().Alignment(0).Text("Invoice").CentreParagraphOnce().Text("12 May")
+             .Paragraph().Build(),
+         {"Invoice\t12 May\n"}},
+        {"text: a flush-right code after text, the paragraph before it centred", Out::kText,
+         DocumentBuilder().CentreParagraphOnce().Text("Title").Paragraph().Text("To")
+             .FlushRightParagraphOnce().Text("From").Paragraph().Build(),
+         {"Title\nTo\tFrom\n"}},
         {"text: a paragraph alignment after text is no tab", Out::kText,
          DocumentBuilder().Text("ab").Alignment(1).Text("cd").Paragraph().Build(), {"abcd\n"}},
         {"text: a centre code that starts the line is no tab", Out::kText,
