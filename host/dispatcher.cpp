@@ -178,8 +178,10 @@ private:
     bool breakPending_ = false;
     bool indentCodeLost_ = false;  // the walk found no code for an indent report in this paragraph
     // A reported 0xC3 or 0xC4 aligns the paragraph it stands in: the filter returns to the
-    // paragraphs' alignment after the next break, with an alignment report that is no code.
+    // paragraphs' alignment after the next break, with an alignment report that is no code. A
+    // sub-document starts with the main text's state and gives it back at its end, this too.
     bool oneParagraphAligned_ = false;
+    bool mainOneParagraphAligned_ = false;
     bool alignmentResetDue_ = false;  // the next alignment report is that return
     // The type bytes of the tab set in force, the main text's while a sub-document is read.
     std::vector<uint8_t> tabTypes_, mainTabTypes_;
@@ -363,6 +365,7 @@ void MWP1_CDECL Conversation::SubdocBegin(uint32_t tag, uint32_t position, uint3
     self->lineHasText_ = false;
     self->mainIndents_ = self->filterIndents_;
     self->mainTabTypes_ = self->tabTypes_;
+    self->mainOneParagraphAligned_ = self->oneParagraphAligned_;
     std::get<0>(self->filterIndents_) = std::get<1>(self->filterIndents_) = 0;
     self->breakPending_ = false;
     self->subdocLabel_ = SubdocLabel(info);
@@ -378,6 +381,7 @@ void MWP1_CDECL Conversation::SubdocEnd(uint32_t tag, int32_t minusOne, VwUser u
     self->lineHasText_ = self->mainLineHasText_;
     self->filterIndents_ = self->mainIndents_;
     self->tabTypes_ = self->mainTabTypes_;
+    self->oneParagraphAligned_ = self->mainOneParagraphAligned_;
     self->breakPending_ = false;
     self->Sink().OnSubdocEnd();
     if (self->beforeSubdoc_) {

@@ -190,6 +190,12 @@ TEST(Readings, EachOutputShowsWhatTheDocumentSays) {
          DocumentBuilder().CentreParagraphOnce().Text("Title").Paragraph().Text("To")
              .FlushRightParagraphOnce().Text("From").Paragraph().Build(),
          {"Title\nTo\tFrom\n"}},
+        {"text: a flush-right code after text, a centred paragraph with a header before it",
+         Out::kText,
+         DocumentBuilder().CentreParagraphOnce().Text("Title")
+             .Header(DocumentBuilder().Text("h").Paragraph().Text("i").Build()).Paragraph()
+             .Text("To").FlushRightParagraphOnce().Text("From").Paragraph().Build(),
+         {"Title\nTo\tFrom\n"}},
         {"text: a paragraph alignment after text is no tab", Out::kText,
          DocumentBuilder().Text("ab").Alignment(1).Text("cd").Paragraph().Build(), {"abcd\n"}},
         {"text: a centre code that starts the line is no tab", Out::kText,
