@@ -32,8 +32,18 @@ constexpr uint8_t kHeaderFooterCode = 0xD1;
 constexpr uint8_t kFootnoteCode = 0xE2;
 constexpr uint8_t kTabSetCode = 0xC9;
 constexpr uint8_t kPictureCode = 0xF5;
+constexpr uint8_t kFontCode = 0xCB;
+constexpr uint8_t kCentreOnceCode = 0xC3;      // centres its paragraph when its first byte is 0
+constexpr uint8_t kFlushRightOnceCode = 0xC4;  // right-aligns it when its first byte is 0x0A
+constexpr uint8_t kAlignmentCode = 0xFB;
+constexpr uint8_t kFirstLineLeftCode = 0xC2;
+constexpr uint8_t kIndentCode = 0xCC;
+constexpr uint8_t kIndentBothCode = 0xE0;
 constexpr uint8_t kListEnd = 0xFF;
+constexpr size_t kTabStopsKept = 40;              // the filter keeps the first 40 stops of a list
 constexpr uint32_t kHeaderFooterTextOffset = 24;  // code, length, 19 bytes of head
+// Notes kept of one sub-document's nested ones, so that memory stays bounded whatever the file.
+constexpr size_t kNestedNotesKept = 256;
 
 unsigned long long U(uint64_t v) { return static_cast<unsigned long long>(v); }
 
@@ -96,6 +106,7 @@ CodeWalk::CodeWalk(HostFileObject &file)
         }
     }
     step_.pos = start_;
+    step_.records = true;
 }
 
 CodeWalk::~CodeWalk() = default;
@@ -253,6 +264,11 @@ CodeWalk::Met CodeWalk::StepFunctionCode(Cursor &c, uint8_t code, uint32_t *step
         }
         *steps = shape.length;
         c.pos = frameEnd;
+        if (IsReported(code, at)) {
+            reportedCode_ = code;
+            reportedAt_ = at;
+            return Met::kReport;
+        }
         if (code == kCharacterCode) return c.inSubdoc ? Met::kCode : Met::kText;
         if (code == kAlignCharCode) return c.inSubdoc ? Met::kCode : Met::kAlignChar;
         const bool margins =
@@ -281,7 +297,7 @@ CodeWalk::Met CodeWalk::StepFunctionCode(Cursor &c, uint8_t code, uint32_t *step
         }
         *steps = length + 10;
         c.pos = closing + 1;
-        if (code == kPictureCode && &c == &step_) ReadPicture(at, length);
+        if (code == kPictureCode && c.records) ReadPicture(at, length);
         return Met::kCode;
     }
     case CodeFrame::kTabSet: {
@@ -289,9 +305,15 @@ CodeWalk::Met CodeWalk::StepFunctionCode(Cursor &c, uint8_t code, uint32_t *step
         // number, the closing byte. The step count is the declared length's.
         const uint32_t length = Be32(at + 1);
         uint64_t p = at + 5;
+        if (c.records) tabTypes_.clear();
         for (int list = 0; list < 2; ++list) {
             uint8_t b = kListEnd;
-            while (p < end_ && Byte(p, &b) && b != kListEnd) p += 3;
+            while (p < end_ && Byte(p, &b) && b != kListEnd) {
+                if (c.records && list == 1 && tabTypes_.size() < kTabStopsKept) {
+                    tabTypes_.push_back(b);
+                }
+                p += 3;
+            }
             if (p >= end_) {
                 return Abandon(at,
                                Printf("the data ends inside the tab set at offset %llu", U(at)));
@@ -363,6 +385,19 @@ void CodeWalk::ReadPicture(uint64_t at, uint32_t length) {
     pictures_.push_back(facts);
 }
 
+// The font code and the alignment codes that make the filter report something: the host reads
+// for itself what the report leaves out (the font's high byte, which code aligned).
+bool CodeWalk::IsReported(uint8_t code, uint64_t at) {
+    uint8_t first = 0;
+    switch (code) {
+    case kFontCode:
+    case kAlignmentCode: return true;
+    case kCentreOnceCode: return Byte(at + 1, &first) && first == 0;
+    case kFlushRightOnceCode: return Byte(at + 1, &first) && first == 0x0A;
+    default: return false;
+    }
+}
+
 CodeWalk::Met CodeWalk::PassOverNested(Cursor &c, uint64_t at, uint32_t *steps) {
     const uint32_t length = Be32(at + 1);
     const uint64_t next = at + 5 + uint64_t{length} + kSubdocClosingBytes;
@@ -376,9 +411,29 @@ CodeWalk::Met CodeWalk::PassOverNested(Cursor &c, uint64_t at, uint32_t *steps) 
                           "past the end of the data",
                           SubdocName(at).c_str(), U(at), length));
     }
+    uint8_t code = 0;
+    Byte(at, &code);
+    if (c.records && code == kFootnoteCode && next <= end_ && nested_.size() < kNestedNotesKept) {
+        RecordNested(at, length);
+    }
     *steps = length + 10;
     c.pos = next;
     return Met::kCode;
+}
+
+// A note inside a header or footer: the host shows its text, which the filter passes over. Its
+// head is read as a note's is; one whose lists pass its length holds no text.
+void CodeWalk::RecordNested(uint64_t at, uint32_t length) {
+    NestedNote note;
+    note.facts.codeOffset = static_cast<uint32_t>(at);
+    note.facts.code = kFootnoteCode;
+    Byte(at + 5, &note.facts.typeByte);
+    note.facts.number = Be16(at + 6);
+    const uint64_t longCount = at + 26 + 2u * uint64_t{Be16(at + 24)};
+    const uint64_t text = longCount + 2 + 4u * uint64_t{Be16(longCount)};
+    note.textEnd = at + 5 + uint64_t{length};
+    note.facts.textStart = static_cast<uint32_t>(std::min(text, note.textEnd));
+    nested_.push_back(note);
 }
 
 CodeWalk::Met CodeWalk::EnterHeaderOrFooter(Cursor &c, uint64_t at) {
@@ -389,7 +444,7 @@ CodeWalk::Met CodeWalk::EnterHeaderOrFooter(Cursor &c, uint64_t at) {
         const uint64_t next = at + 5 + uint64_t{length} + kSubdocClosingBytes;
         if (next > end_) {
             Silent(at, Printf("the data ends inside the header or footer at offset %llu", U(at)));
-        } else if (&c == &step_ && length >= 1) {
+        } else if (c.records && length >= 1) {
             SubdocFacts facts;
             facts.codeOffset = static_cast<uint32_t>(at);
             facts.code = kHeaderFooterCode;
@@ -423,10 +478,12 @@ CodeWalk::Met CodeWalk::EnterFootnote(Cursor &c, uint64_t at) {
     if (at + 5 < end_) Byte(at + 5, &last_.typeByte);
     last_.number = at + 7 < end_ ? Be16(at + 6) : 0;
     // N two-byte items and M four-byte items, each after its count; the filter skips 2N and 4M
-    // modulo 65536 and counts them as signed 16-bit steps.
-    const uint16_t shortBytes = static_cast<uint16_t>(2u * Be16(at + 24));
+    // bytes exactly and counts them against the note's length.
+    const uint16_t shortCount = Be16(at + 24);
+    const uint32_t shortBytes = 2u * shortCount;
     const uint64_t longCount = at + 26 + shortBytes;
-    const uint16_t longBytes = static_cast<uint16_t>(4u * Be16(longCount));
+    const uint16_t longItems = Be16(longCount);
+    const uint32_t longBytes = 4u * longItems;
     const uint64_t text = longCount + 2 + longBytes;
     last_.textStart = static_cast<uint32_t>(std::min<uint64_t>(text, 0xFFFFFFFFu));
     lastComplete_ = text <= end_;
@@ -434,9 +491,17 @@ CodeWalk::Met CodeWalk::EnterFootnote(Cursor &c, uint64_t at) {
     c.subdocPassed = false;
     c.subdocCode = static_cast<uint32_t>(at);
     c.subdocLength = length;
-    c.subdocConsumed = static_cast<uint32_t>(23 + static_cast<int16_t>(shortBytes) +
-                                             static_cast<int16_t>(longBytes));
+    c.subdocConsumed = kFootnoteFixedHeadBytes + shortBytes + longBytes;
     c.pos = text;
+    if (c.subdocConsumed > c.subdocLength && at + 5 + uint64_t{length} <= end_) {
+        // The lists alone pass the end of a note that the data holds whole: one flipped bit of a
+        // count, and the filter reads the rest of the document as the note's text, or past the
+        // end of the data. (A note cut short is told as such when the walk meets the end.)
+        c.subdocPassed = true;
+        Silent(at, Printf("the %s at offset %llu: its lists of %u two-byte and %u four-byte items "
+                          "reach past the end its length %u gives",
+                          SubdocName(at).c_str(), U(at), shortCount, longItems, length));
+    }
     if (c.subdocConsumed == c.subdocLength) LeaveSubdoc(c);  // no text: it ends at once
     return Met::kSubdoc;
 }
@@ -489,8 +554,8 @@ namespace {
 // bytes (text, single-byte codes, ignored bytes), the fixed-length codes and the length codes,
 // whose frames only move the position when they are whole; everything else takes a Step: the
 // margin codes (the margins in force), the alignment character (the one in force), the tab set
-// (an anchor), sub-documents, scanned codes, and for the walk to the next break the paragraph
-// breaks themselves.
+// (an anchor), the font and alignment codes (read when the filter reports them), sub-documents,
+// scanned codes, and for the walk to the next break the paragraph breaks themselves.
 enum class Pass : uint8_t { kStep, kOneByte, kFixed, kLength };
 
 struct PassTable {
@@ -516,6 +581,9 @@ constexpr PassTable MakePassTable(bool stopAtBreaks) {
     t.pass[kMarginsCode] = t.pass[kTopMarginCode] = t.pass[kBottomMarginCode] = Pass::kStep;
     t.pass[kAlignCharCode] = Pass::kStep;
     t.pass[kPictureCode] = Pass::kStep;  // the walk in step reads what a picture's code holds
+    t.pass[kFontCode] = t.pass[kCentreOnceCode] = t.pass[kFlushRightOnceCode] = Pass::kStep;
+    t.pass[kAlignmentCode] = Pass::kStep;
+    t.pass[kFirstLineLeftCode] = t.pass[kIndentCode] = t.pass[kIndentBothCode] = Pass::kStep;
     if (stopAtBreaks) t.pass[0x0A] = t.pass[0x8C] = t.pass[0xB0] = Pass::kStep;
     return t;
 }
@@ -618,19 +686,26 @@ std::optional<SubdocFacts> CodeWalk::SubdocAt(uint32_t textStart) {
 
 CodeWalk::Met CodeWalk::StepInStep() {
     const Met met = Step(step_);
+    KeepInForce(met, step_, &inForce_, &alignChar_);
+    if (met == Met::kEnd || met == Met::kAbandon) stepDone_ = true;
+    return met;
+}
+
+// What the main text's code that `c` has just passed sets for the text after it: the left and
+// right margins (0xC0) and the alignment character of aligned stops (0xD8). Every walk that may
+// become the walk in step keeps both, so that none falls behind the codes it passed.
+void CodeWalk::KeepInForce(Met met, const Cursor &c, std::pair<int32_t, int32_t> *margins,
+                           uint8_t *alignChar) {
     if (met == Met::kMargins) {
         uint8_t code = 0;
-        Byte(step_.pos - 1, &code);
+        Byte(c.pos - 1, &code);
         if (code == kMarginsCode) {
-            SetMargin(inForce_.first, Be16(step_.pos - 5));
-            SetMargin(inForce_.second, Be16(step_.pos - 3));
+            SetMargin(margins->first, Be16(c.pos - 5));
+            SetMargin(margins->second, Be16(c.pos - 3));
         }
     } else if (met == Met::kAlignChar) {
-        Byte(step_.pos - 2, &alignChar_);
-    } else if (met == Met::kEnd || met == Met::kAbandon) {
-        stepDone_ = true;
+        Byte(c.pos - 2, alignChar);
     }
-    return met;
 }
 
 std::pair<int32_t, int32_t> CodeWalk::MarginsAfterNext(Anchor anchor) {
@@ -653,6 +728,115 @@ std::vector<PictureFacts> CodeWalk::TakePictures() {
     std::vector<PictureFacts> passed;
     passed.swap(pictures_);
     return passed;
+}
+
+CodeWalk::Trial CodeWalk::BeginTrial() const {
+    return Trial{step_,         inForce_,         alignChar_,     silent_,
+                 abandon_,      last_,            lastComplete_,  textless_.size(),
+                 nested_.size(), pictures_.size()};
+}
+
+void CodeWalk::Keep(const Trial &t) {
+    step_ = t.cursor;
+    inForce_ = t.inForce;
+    alignChar_ = t.alignChar;
+}
+
+void CodeWalk::Forget(const Trial &t) {
+    silent_ = t.silent;
+    abandon_ = t.abandon;
+    last_ = t.last;
+    lastComplete_ = t.lastComplete;
+    textless_.resize(t.textless);
+    nested_.resize(t.nested, NestedNote{});
+    pictures_.resize(t.pictures);  // a trial's pictures are met again when the walk gets there
+}
+
+std::optional<uint64_t> CodeWalk::WalkToReport(bool font) {
+    // The code the filter has just reported stands before the next paragraph break, which it
+    // has not reported yet: the search goes no further, on a copy of the walk in step, so that a
+    // report it finds no code for leaves the walk where it was, not past codes (alignment
+    // characters, margins, breaks) that the filter has still to read.
+    Trial t = BeginTrial();
+    while (!stepDone_) {
+        SkipRun(t.cursor, UINT64_MAX, true);
+        const Met met = Step(t.cursor);
+        KeepInForce(met, t.cursor, &t.inForce, &t.alignChar);
+        if (met == Met::kReport && (reportedCode_ == kFontCode) == font) {
+            Keep(t);
+            return reportedAt_;
+        }
+        if (met == Met::kBreak || met == Met::kEnd || met == Met::kAbandon) break;
+    }
+    Forget(t);
+    return std::nullopt;
+}
+
+std::optional<uint16_t> CodeWalk::NextFontNumber() {
+    const std::optional<uint64_t> at = WalkToReport(true);
+    if (!at) return std::nullopt;
+    return Be16(*at + 3);
+}
+
+std::optional<uint8_t> CodeWalk::NextAlignmentCode() {
+    if (!WalkToReport(false)) return std::nullopt;
+    return reportedCode_;
+}
+
+std::optional<uint8_t> CodeWalk::NextIndentCode(bool marginsReport) {
+    // On a copy of the walk in step, so that a search that finds nothing leaves no trace.
+    Trial t = BeginTrial();
+    Cursor &c = t.cursor;
+    for (;;) {
+        SkipRun(c, UINT64_MAX, true);  // to the next break or code that takes a step
+        const uint64_t at = c.pos;
+        uint8_t code = 0;
+        if (!Byte(at, &code)) break;
+        const bool wasInSubdoc = c.inSubdoc;
+        const Met met = Step(c);
+        // A code that ends a sub-document leaves the cursor past its closing bytes too.
+        const bool leftSubdoc = wasInSubdoc && !c.inSubdoc;
+        KeepInForce(met, c, &t.inForce, &t.alignChar);
+        const bool indent = code == kFirstLineLeftCode || code == kIndentCode ||
+                            code == kIndentBothCode || (marginsReport && code == kMarginsCode);
+        const uint64_t frameEnd = at + ShapeOf(code).length;
+        if (indent && c.pos == frameEnd + (leftSubdoc ? kSubdocClosingBytes : 0)) {
+            Keep(t);
+            return code;
+        }
+        if (leftSubdoc || met == Met::kBreak || met == Met::kTabSet || met == Met::kSubdoc ||
+            met == Met::kEnd || met == Met::kAbandon) {
+            break;
+        }
+    }
+    Forget(t);
+    return std::nullopt;
+}
+
+std::vector<CodeWalk::NestedNote> CodeWalk::NotesInSubdoc() {
+    while (!stepDone_ && step_.inSubdoc) StepInStep();
+    std::vector<NestedNote> notes;
+    notes.swap(nested_);
+    return notes;
+}
+
+// Where the byte or code at `at` of a nested note's text ends, never past `end`.
+uint64_t CodeWalk::NextInNestedText(uint64_t at, uint64_t end) {
+    uint8_t b = 0;
+    if (!Byte(at, &b)) return end;
+    const CodeShape shape = ShapeOf(b);
+    uint64_t next = at + 1;
+    switch (shape.frame) {
+    case CodeFrame::kNone: break;
+    case CodeFrame::kFixedChecked:
+    case CodeFrame::kFixedUnchecked: next = at + shape.length; break;
+    case CodeFrame::kScanned:
+        for (uint8_t c = 0; next < end && Byte(next, &c) && c != b;) ++next;
+        ++next;
+        break;
+    default: next = at + 10 + uint64_t{Be32(at + 1)}; break;  // framed by its 32-bit length
+    }
+    return std::min(next, end);
 }
 
 std::optional<Damage> CodeWalk::Finish(bool filterAbandoned) {

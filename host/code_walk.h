@@ -88,6 +88,41 @@ public:
     // The pictures (code 0xF5) that the walk in step has passed since the last call, in order.
     // A picture whose data passes its code's length is damage, not a picture.
     std::vector<PictureFacts> TakePictures();
+    // Walks on to the next font code (0xCB), which the filter has just reported, and tells the
+    // document's whole 16-bit number (offsets 3 and 4): the filter passes on its low byte alone.
+    // Nothing, and the walk not moved, when it meets none before the next paragraph break.
+    std::optional<uint16_t> NextFontNumber();
+
+    // Walks on to the next code that reports an alignment (0xC3 whose first byte is 0, 0xC4
+    // whose first byte is 0x0A, 0xFB), which the filter has just reported, and tells its code
+    // byte. Nothing, and the walk not moved, when it meets none before the next paragraph break.
+    std::optional<uint8_t> NextAlignmentCode();
+
+    // Walks on to the code that made the indent report the filter has just sent, and tells its
+    // code byte: 0xC2, 0xCC or 0xE0, which always report, or with `marginsReport` also 0xC0 (a
+    // margin code reports the indents it clears only when they were not all 0). Looks no further
+    // than the next paragraph break, tab set or sub-document, and moves the walk only when it
+    // finds one.
+    std::optional<uint8_t> NextIndentCode(bool marginsReport);
+
+    // The type bytes of the new list of the tab set the walk passed last (up to 40, as the filter
+    // keeps them), in order: the filter's translation of byte 5 loses what the host reads here.
+    const std::vector<uint8_t> &LastTabTypes() const { return tabTypes_; }
+
+    // A footnote or endnote inside a header or footer, which the filter passes over by its length.
+    struct NestedNote {
+        SubdocFacts facts;     // its code, flags byte and number
+        uint64_t textEnd = 0;  // where its text ends (its closing bytes begin)
+    };
+    // Walks on to the end of the sub-document the filter has just left, and tells the notes it
+    // held, in order (the first 256).
+    std::vector<NestedNote> NotesInSubdoc();
+    // The text of such a note as the host reads it for itself, piece by piece in order: a byte
+    // of text (Mac Roman; the character code's too), a tab, a hard space or a paragraph break.
+    // Every other code is passed over by its frame.
+    enum class Piece { kChar, kTab, kHardSpace, kBreak };
+    template <typename OnPiece>
+    void ReadNestedText(const NestedNote &note, OnPiece &&onPiece);
 
 private:
     struct Cursor {
@@ -97,8 +132,12 @@ private:
         uint32_t subdocConsumed = 0;
         uint32_t subdocCode = 0;    // offset of the code that opened it
         bool subdocPassed = false;  // its count passed its length: the filter reads on inside
+        bool records = false;  // the walk in step: keeps the textless headers, nested notes, pictures
     };
-    enum class Met { kText, kCode, kBreak, kTabSet, kMargins, kAlignChar, kSubdoc, kEnd, kAbandon };
+    // kReport: a font or alignment code that the filter reports (reportedCode_).
+    enum class Met {
+        kText, kCode, kBreak, kTabSet, kMargins, kAlignChar, kSubdoc, kEnd, kAbandon, kReport
+    };
 
     Met Step(Cursor &c);
     // Moves `c` over the run of one-byte bytes and whole fixed-length and length codes of the
@@ -107,11 +146,31 @@ private:
     // sub-document, a scanned code and, with `stopAtBreaks`, a paragraph break end the run).
     void SkipRun(Cursor &c, uint64_t limit, bool stopAtBreaks = false);
     Met StepInStep();  // one step of the walk in step, keeping the margins and character in force
+    void KeepInForce(Met met, const Cursor &c, std::pair<int32_t, int32_t> *margins,
+                     uint8_t *alignChar);
+    // A search on a copy of the walk in step: what it moves, kept when it finds what it looks
+    // for, and what the walk in step had found, given back when it does not.
+    struct Trial {
+        Cursor cursor;
+        std::pair<int32_t, int32_t> inForce;
+        uint8_t alignChar;
+        std::optional<Damage> silent, abandon;
+        SubdocFacts last;
+        bool lastComplete;
+        size_t textless, nested, pictures;
+    };
+    Trial BeginTrial() const;
+    void Keep(const Trial &t);
+    void Forget(const Trial &t);
     Met StepFunctionCode(Cursor &c, uint8_t code, uint32_t *steps);
     Met EnterHeaderOrFooter(Cursor &c, uint64_t at);
     Met EnterFootnote(Cursor &c, uint64_t at);
     Met PassOverNested(Cursor &c, uint64_t at, uint32_t *steps);
     void ReadPicture(uint64_t at, uint32_t length);
+    bool IsReported(uint8_t code, uint64_t at);
+    uint64_t NextInNestedText(uint64_t at, uint64_t end);
+    void RecordNested(uint64_t at, uint32_t length);
+    std::optional<uint64_t> WalkToReport(bool font);
     void Account(Cursor &c, uint32_t steps);
     void LeaveSubdoc(Cursor &c);
 
@@ -138,10 +197,38 @@ private:
     std::vector<PictureFacts> pictures_;               // passed, not yet taken
     SubdocFacts last_;                                 // the sub-document Step entered last
     bool lastComplete_ = true;                         // its code's head lies inside the data
+    std::vector<uint8_t> tabTypes_;                    // of the last tab set passed
+    std::vector<NestedNote> nested_;                   // notes passed inside a sub-document
+    uint8_t reportedCode_ = 0;                         // the font or alignment code Step met last
+    uint64_t reportedAt_ = 0;                          // and where
 
     std::vector<uint8_t> window_;
     uint64_t windowStart_ = 0;
     size_t windowLength_ = 0;
 };
+
+template <typename OnPiece>
+void CodeWalk::ReadNestedText(const NestedNote &note, OnPiece &&onPiece) {
+    for (uint64_t p = note.facts.textStart; p < note.textEnd;) {
+        uint8_t b = 0;
+        if (!Byte(p, &b)) return;
+        const uint64_t next = NextInNestedText(p, note.textEnd);
+        if (b >= 0x20 && b <= 0x7F) {
+            onPiece(Piece::kChar, b);
+        } else if (b == 0x09) {
+            onPiece(Piece::kTab, b);
+        } else if (b == 0x0A) {
+            onPiece(Piece::kBreak, b);
+        } else if (b == 0x0D) {
+            onPiece(Piece::kChar, ' ');  // a soft return: a space where a line ended
+        } else if (b == 0xA0) {
+            onPiece(Piece::kHardSpace, b);
+        } else if (b == 0xE1 && next == p + 3) {
+            uint8_t c = 0;
+            if (Byte(p + 1, &c) && c != 0) onPiece(Piece::kChar, c);
+        }
+        p = next;
+    }
+}
 
 }  // namespace mwp1::host

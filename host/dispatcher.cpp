@@ -25,6 +25,12 @@ namespace {
 // not set is noticed rather than followed.
 constexpr VwUser kUserWord2 = 0x6D777031;  // "mwp1"
 
+// The code that sets the alignment of the paragraphs from its own on (0xC3 and 0xC4 align one).
+constexpr uint8_t kParagraphAlignmentCode = 0xFB;
+// The indent codes: after text on the line each moves the text to the next tab stop.
+constexpr uint8_t kIndentCode = 0xCC;
+constexpr uint8_t kIndentBothCode = 0xE0;
+
 // The formatting the sink has been told, so that repeats are dropped and a sub-document's
 // changes can be undone at its end.
 struct Reported {
@@ -111,13 +117,19 @@ private:
     static void DescribeHeaderOrFooter(uint8_t type, SubdocInfo &info);
     void ReportTextless();
     void ReportPictures();
+    void ShowNestedNotes();
+    void ReadTypeByte(size_t index, TabStop &stop) const;
+    SubdocInfo DescribeNote(const SubdocFacts &facts, SubdocInfo info);
     void FollowMargins(CodeWalk::Anchor anchor);
     void AfterParagraph();
     std::vector<TabStop> LaidFromMargin(std::vector<TabStop> tabs) const;
-    bool IsIndentAfterText(int32_t l, int32_t r, int32_t f) const;
+    bool IsIndentAfterText(int32_t l, int32_t r, int32_t f);
+    uint32_t DocumentFontNumber(uint32_t reported);
+    bool IsOneParagraphAlignmentAfterText();
     void TextOnLine() {
         replaying_ = false;
         lineHasText_ = true;
+        breakPending_ = false;
     }
 
     // ---- The conversation ----
@@ -140,7 +152,8 @@ private:
     Reported reported_;
     std::optional<Reported> beforeSubdoc_;
     int subdocCount_ = 0;
-    int footnoteCount_ = 0;  // the last footnote number given, and the last endnote number
+    std::string subdocLabel_;  // the sub-document being read, as SubdocLabel names it
+    int footnoteCount_ = 0;    // the last footnote number given, and the last endnote number
     int endnoteCount_ = 0;
     int pictureCount_ = 0;
     std::vector<uint8_t> pictureData_;  // one picture's data at a time (at most 64 KB)
@@ -160,6 +173,21 @@ private:
     // the replay's indent report is not a code of the document.
     bool replaying_ = false;
     bool lineHasText_ = false;
+    // The indents as the filter last reported them (before folding), the main text's while a
+    // sub-document is read (which starts with the left and right ones at 0), and whether a
+    // paragraph break came with no call since: for telling which code an indent report stands for.
+    std::tuple<int32_t, int32_t, int32_t> filterIndents_{0, 0, 0};
+    std::tuple<int32_t, int32_t, int32_t> mainIndents_{0, 0, 0};
+    bool breakPending_ = false;
+    bool indentCodeLost_ = false;  // the walk found no code for an indent report in this paragraph
+    // A reported 0xC3 or 0xC4 aligns the paragraph it stands in: the filter returns to the
+    // paragraphs' alignment after the next break, with an alignment report that is no code. A
+    // sub-document starts with the main text's state and gives it back at its end, this too.
+    bool oneParagraphAligned_ = false;
+    bool mainOneParagraphAligned_ = false;
+    bool alignmentResetDue_ = false;  // the next alignment report is that return
+    // The type bytes of the tab set in force, the main text's while a sub-document is read.
+    std::vector<uint8_t> tabTypes_, mainTabTypes_;
     bool mainLineHasText_ = false;  // the main text's, while a sub-document is read
     // Characters not yet handed to the sink (OnChars): runs go at once, not one virtual call
     // per character.
@@ -193,6 +221,7 @@ void MWP1_CDECL Conversation::Special(uint32_t code, VwUser u1, VwUser u2) {
     if (!self) return;
     self->Observe(VW_SO_SPECIAL, {code});
     self->replaying_ = false;
+    self->breakPending_ = false;
     if (code == kSpecialHardPage) {
         self->lineHasText_ = false;  // a new page starts a new line
     } else if (code == kSpecialHardSpace || code == kSpecialHyphen) {
@@ -222,6 +251,7 @@ void MWP1_CDECL Conversation::TabStopRoutine(const TabStopInfo *s, VwUser u1, Vw
     TabStop stop{s->type, s->alignChar, s->leaderChar, s->position - self->inForce_.first,
                  s->position};
     if (self->collectingTabs_) {
+        self->ReadTypeByte(self->pendingTabs_.size(), stop);
         self->pendingTabs_.push_back(stop);
     } else {
         // A stop outside the brackets: taken as a one-stop addition to the list in force.
@@ -251,6 +281,10 @@ int16_t MWP1_CDECL Conversation::Break(uint32_t type, uint32_t zero, VwUser u1, 
         if (answer == VW_BREAK_STATUS_STOP) self->stopped_ = true;
         self->replaying_ = false;
         self->lineHasText_ = false;
+        self->breakPending_ = true;
+        self->indentCodeLost_ = false;
+        self->alignmentResetDue_ = self->oneParagraphAligned_;
+        self->oneParagraphAligned_ = false;
         self->FollowMargins(CodeWalk::Anchor::kParagraphBreak);
         self->Sink().OnParagraphBreak();
         self->AfterParagraph();
@@ -276,8 +310,13 @@ void MWP1_CDECL Conversation::Abort(uint32_t code, VwUser u1, VwUser u2) {
 void MWP1_CDECL Conversation::Font(uint32_t n, VwUser u1, VwUser u2) {
     Conversation *self = Self(u1, u2);
     if (!self) return;
-    self->Observe(VW_SO_FONT, {n});
-    self->SetFont(n);
+    const uint32_t number = self->DocumentFontNumber(n);
+    if (self->Observing()) {
+        RawCall call = Call(VW_SO_FONT, {n});
+        call.documentFont = number;
+        self->Observe(call);
+    }
+    self->SetFont(number);
 }
 
 void MWP1_CDECL Conversation::LineSpacing(uint32_t mode, uint32_t pitch, uint32_t a, uint32_t b,
@@ -327,7 +366,15 @@ void MWP1_CDECL Conversation::SubdocBegin(uint32_t tag, uint32_t position, uint3
     self->replaying_ = false;
     self->mainLineHasText_ = self->lineHasText_;
     self->lineHasText_ = false;
+    self->mainIndents_ = self->filterIndents_;
+    self->mainTabTypes_ = self->tabTypes_;
+    self->mainOneParagraphAligned_ = self->oneParagraphAligned_;
+    std::get<0>(self->filterIndents_) = std::get<1>(self->filterIndents_) = 0;
+    self->breakPending_ = false;
+    self->subdocLabel_ = SubdocLabel(info);
     self->Sink().OnSubdocBegin(info);
+    // A sub-document's text starts with the indents reset, not those of the text around it.
+    self->SetIndents(0, 0, 0);
 }
 
 void MWP1_CDECL Conversation::SubdocEnd(uint32_t tag, int32_t minusOne, VwUser u1, VwUser u2) {
@@ -335,12 +382,17 @@ void MWP1_CDECL Conversation::SubdocEnd(uint32_t tag, int32_t minusOne, VwUser u
     if (!self) return;
     self->Observe(VW_SO_SUBDOCEND, {tag, static_cast<uint32_t>(minusOne)});
     self->lineHasText_ = self->mainLineHasText_;
+    self->filterIndents_ = self->mainIndents_;
+    self->tabTypes_ = self->mainTabTypes_;
+    self->oneParagraphAligned_ = self->mainOneParagraphAligned_;
+    self->breakPending_ = false;
     self->Sink().OnSubdocEnd();
     if (self->beforeSubdoc_) {
         const Reported saved = *self->beforeSubdoc_;
         self->beforeSubdoc_.reset();
         self->RestoreTo(saved);
     }
+    self->ShowNestedNotes();
 }
 
 void MWP1_CDECL Conversation::Format(uint32_t sub, int32_t a, int32_t b, int32_t c, VwUser u1,
@@ -349,9 +401,13 @@ void MWP1_CDECL Conversation::Format(uint32_t sub, int32_t a, int32_t b, int32_t
     if (!self) return;
     self->Observe(VW_SO_FORMAT, {sub, static_cast<uint32_t>(a), static_cast<uint32_t>(b),
                                  static_cast<uint32_t>(c)});
+    if (sub != VW_FORMAT_INDENTS) self->breakPending_ = false;
     switch (sub) {
     case VW_FORMAT_ATTRIBUTE: self->SetAttribute(static_cast<uint32_t>(a), b != 0); break;
-    case VW_FORMAT_ALIGNMENT: self->SetAlignment(static_cast<uint32_t>(a)); break;
+    case VW_FORMAT_ALIGNMENT:
+        if (self->IsOneParagraphAlignmentAfterText()) self->Sink().OnAlignedAfterText();
+        self->SetAlignment(static_cast<uint32_t>(a));
+        break;
     case VW_FORMAT_INDENTS:
         if (self->IsIndentAfterText(a, b, c)) {
             // It moves the text to the next stop; the line already began where it began.
@@ -362,10 +418,13 @@ void MWP1_CDECL Conversation::Format(uint32_t sub, int32_t a, int32_t b, int32_t
         } else {
             self->SetIndents(a, b, c);
         }
-        break;
+        return;
     case VW_FORMAT_TABS_BEGIN:
         // Outside the replay a tab set code was read: its stops stand from the margin in force.
-        if (!self->replaying_) self->FollowMargins(CodeWalk::Anchor::kTabSet);
+        if (!self->replaying_) {
+            self->FollowMargins(CodeWalk::Anchor::kTabSet);
+            self->tabTypes_ = self->walk_.LastTabTypes();
+        }
         self->collectingTabs_ = true;
         self->pendingTabs_.clear();
         break;
@@ -379,11 +438,58 @@ void MWP1_CDECL Conversation::Format(uint32_t sub, int32_t a, int32_t b, int32_t
 
 // ---- What the host reads for itself ----
 
-// The indent codes 0xCC and 0xE0 set the left and first-line indents alike and are reported at
-// once; the other reports of indents either clear all three (a margin code, the end of a
-// paragraph) or move the first line alone (0xC2). Only a code can come after text on the line.
-bool Conversation::IsIndentAfterText(int32_t l, int32_t r, int32_t f) const {
-    return !replaying_ && lineHasText_ && l == f && !(l == 0 && r == 0);
+// An indent code (0xCC, 0xE0) after text on the line is a tab, whatever its value; a margin code
+// (0xC0) and a first line moved left (0xC2) never are. The filter reports all four as the indents
+// they leave, so the walk tells which code it was; the reports that are no code of the document
+// (the replay that opens a read, the clearing at the end of a paragraph) are known by when they
+// come. A margin code reports only indents that were not all 0, and the end of a paragraph's
+// clearing is the first report after the break when they were not.
+bool Conversation::IsIndentAfterText(int32_t l, int32_t r, int32_t f) {
+    const auto before = filterIndents_;
+    filterIndents_ = std::make_tuple(l, r, f);
+    const bool wereZero = before == std::make_tuple(0, 0, 0);
+    const bool cleared = l == 0 && r == 0 && f == 0;
+    const bool endOfParagraph = breakPending_ && cleared && !wereZero;
+    breakPending_ = false;
+    if (replaying_ || endOfParagraph) return false;
+    // A search that finds no code is not tried again before the next paragraph break, so that a
+    // paragraph costs at most one fruitless walk to its end.
+    std::optional<uint8_t> code;
+    if (!indentCodeLost_) code = walk_.NextIndentCode(cleared && !wereZero);
+    indentCodeLost_ = !code;
+    if (!lineHasText_) return false;
+    if (!code) return l == f && !cleared;  // the walk lost the code: as the report reads
+    return *code == kIndentCode || *code == kIndentBothCode;
+}
+
+// The filter passes on a font code's low byte; the document's number is 16-bit (the real
+// document's faces are 0x07D1 and 0x07D5), and a number outside the font table is no face of it,
+// whatever its low byte. The walk reads the whole number of the code just reported; the replay
+// that opens a read re-sends the low byte of the font in force.
+uint32_t Conversation::DocumentFontNumber(uint32_t reported) {
+    if (replaying_) {
+        const bool same = reported_.font && (*reported_.font & 0xFFu) == reported;
+        return same ? *reported_.font : reported;
+    }
+    const std::optional<uint16_t> number = walk_.NextFontNumber();
+    return number && (*number & 0xFFu) == reported ? *number : reported;
+}
+
+// 0xC3 and 0xC4 align the paragraph they stand in, also after text on its line: the words before
+// the code and after it stay apart (DocumentSink::OnAlignedAfterText). 0xFB, which reports an
+// alignment too, only sets the paragraph's. Every report that stands for a code moves the walk to
+// that code, with text before it or not, so that a later report is never read as an earlier code;
+// the replay that opens a read and the return after a break stand for none.
+bool Conversation::IsOneParagraphAlignmentAfterText() {
+    if (replaying_) return false;
+    if (alignmentResetDue_) {
+        alignmentResetDue_ = false;
+        return false;
+    }
+    const std::optional<uint8_t> code = walk_.NextAlignmentCode();
+    const bool oneParagraph = code && *code != kParagraphAlignmentCode;
+    if (oneParagraph) oneParagraphAligned_ = true;
+    return oneParagraph && lineHasText_;
 }
 
 SubdocInfo Conversation::DescribeSubdoc(uint32_t position) {
@@ -399,13 +505,50 @@ SubdocInfo Conversation::DescribeSubdoc(uint32_t position) {
         DescribeHeaderOrFooter(facts->typeByte, info);
         return info;
     }
-    const bool endnote = (facts->typeByte & kNoteEndnoteBit) != 0;
+    return DescribeNote(*facts, info);
+}
+
+SubdocInfo Conversation::DescribeNote(const SubdocFacts &facts, SubdocInfo info) {
+    const bool endnote = (facts.typeByte & kNoteEndnoteBit) != 0;
     info.kind = endnote ? SubdocKind::kEndnote : SubdocKind::kFootnote;
     int &series = endnote ? endnoteCount_ : footnoteCount_;
     // The document's own number where it gives one; the series goes on from it.
-    series = facts->number != 0 ? facts->number : series + 1;
+    series = facts.number != 0 ? facts.number : series + 1;
     info.noteNumber = series;
     return info;
+}
+
+// The notes inside the sub-document that has just ended, which the filter passes over: each is
+// given after it, as a note of its own that says where it stood, its text read by the host.
+void Conversation::ShowNestedNotes() {
+    for (const CodeWalk::NestedNote &note : walk_.NotesInSubdoc()) {
+        SubdocInfo info;
+        info.number = ++subdocCount_;
+        info.position = note.facts.textStart;
+        info.codeOffset = note.facts.codeOffset;
+        info.within = subdocLabel_;
+        info = DescribeNote(note.facts, info);
+        Sink().OnSubdocBegin(info);
+        uint8_t run[256];
+        size_t count = 0;
+        const auto flush = [&] {
+            if (count != 0) sink_.OnChars(run, count);
+            count = 0;
+        };
+        walk_.ReadNestedText(note, [&](CodeWalk::Piece piece, uint8_t byte) {
+            if (piece == CodeWalk::Piece::kChar) {
+                run[count++] = byte;
+                if (count == sizeof run) flush();
+                return;
+            }
+            flush();
+            if (piece == CodeWalk::Piece::kBreak) sink_.OnParagraphBreak();
+            if (piece == CodeWalk::Piece::kTab) sink_.OnSpecial(kSpecialTab);
+            if (piece == CodeWalk::Piece::kHardSpace) sink_.OnSpecial(kSpecialHardSpace);
+        });
+        flush();
+        sink_.OnSubdocEnd();
+    }
 }
 
 void Conversation::DescribeHeaderOrFooter(uint8_t type, SubdocInfo &info) {
@@ -489,6 +632,17 @@ void Conversation::AfterParagraph() {
         if (stale(t)) t.alignChar = alignChar;
     }
     SetTabs(tabs);
+}
+
+// A tab set's type byte holds the stop's kind in its low two bits (0 left, 1 centre, 2 right,
+// 3 decimal) and a dot leader in 0x04; the filter sends byte 5 as a plain left stop. The host
+// reads the byte from the code and gives it as what it says: centred, with dots.
+void Conversation::ReadTypeByte(size_t index, TabStop &stop) const {
+    constexpr uint8_t kCentredWithDots = 5;
+    if (index >= tabTypes_.size() || tabTypes_[index] != kCentredWithDots) return;
+    stop.type = kTabCentre;
+    stop.leaderChar = kLeaderDot;
+    stop.alignChar = 0;
 }
 
 // ---- Folding ----

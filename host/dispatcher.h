@@ -27,6 +27,8 @@ struct RawCall {
     int argCount = 0;
     const TabStopInfo *tabStop = nullptr;  // OutTabStop
     const char *fontName = nullptr;        // OutFontListEntry
+    uint32_t documentFont = 0;             // OutFont: the font code's whole 16-bit number, as
+                                           // the host reads it (the filter passes its low byte)
     int16_t result = 0;                    // OutBreak: what the host answered
     int32_t leftMarginTwips = 0;           // OutTabStop: the page's left margin, which the
                                            // stop's position (from the paper's edge) is past

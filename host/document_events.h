@@ -76,6 +76,10 @@ struct SubdocInfo {
                               // gives one (not 0), else counted in the note's own series
                               // (footnotes and endnotes are numbered apart)
     uint32_t codeOffset = 0;  // file offset of the code byte (0xD1 or 0xE2); 0 when unknown
+    // A note that stands inside a header, footer or another note, which the filter passes over:
+    // the host reads its text itself and gives it right after the sub-document it stood in,
+    // whose label this is ("Header A, every page"); empty for every other sub-document.
+    std::string within;
 };
 
 // The page's margins: those the document sets before its first text, else one inch each. Code
@@ -141,6 +145,10 @@ public:
     // line already began).
     virtual void OnSpecial(uint32_t /*code*/) {}
     virtual void OnParagraphBreak() {}
+    // A one-paragraph centre or flush-right code (0xC3, 0xC4) after text on its line: the whole
+    // paragraph takes the alignment (OnAlignment follows), and a renderer that keeps no alignment
+    // keeps the words before the code apart from those after it, as a tab does.
+    virtual void OnAlignedAfterText() {}
 
     // Character formatting.
     virtual void OnCharHeight(uint32_t /*halfPoints*/) {}

@@ -148,6 +148,8 @@ public:
     void OnPageMargins(const PageMargins &margins) override {
         page_.left = margins.leftTwips;
         page_.right = margins.rightTwips;
+        page_.top = margins.topTwips;
+        page_.bottom = margins.bottomTwips;
         shiftLeft_ = shiftRight_ = 0;
     }
     void OnMargins(int32_t left, int32_t right) override {

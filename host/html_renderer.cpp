@@ -26,6 +26,7 @@ constexpr uint32_t kDefaultHalfPoints = 24;    // the filter's height before any
 constexpr uint32_t kSingleSpacingPitch = 240;  // twips: automatic single spacing
 constexpr double kDefaultTabInterval = 720;    // twips: stops every half inch past the list
 constexpr int32_t kDefaultAlignChar = '.';
+constexpr int32_t kPaperWidthTwips = 12240;  // US Letter, 8.5 in
 
 // "12", "12.5", "-36": a number of points without trailing zeros.
 std::string Pt(double points) {
@@ -300,12 +301,17 @@ struct Placed {
     double start = 0;    // the box's left edge, twips from the margin
     double end = 0;      // its right edge
     double textEnd = 0;  // estimated end of its text
+    bool wraps = false;  // its text passes the end of the line: written unboxed, to wrap
 };
 
 // The stop a tab moves to: the first one to the right of where the text stands; past the list,
-// the default stops every half inch.
-ChosenStop NextStop(const std::vector<TabStop> &tabs, double x) {
+// the default stops every half inch. A first line that starts left of the paragraph's left
+// indent (a hanging indent, as an indent code after text makes) stops at that indent first, as
+// word processors lay it out.
+ChosenStop NextStop(const std::vector<TabStop> &tabs, double x, double left) {
+    const bool indentFirst = left > x + 1;
     for (const TabStop &t : tabs) {
+        if (indentFirst && t.position > left) break;
         if (t.position > x + 1) {
             // A type the host does not know is taken for a left stop.
             const bool known = t.type == kTabCentre || t.type == kTabRight || t.type == kTabAligned;
@@ -315,6 +321,7 @@ ChosenStop NextStop(const std::vector<TabStop> &tabs, double x) {
     }
     ChosenStop stop;
     stop.position = (std::floor(x / kDefaultTabInterval) + 1) * kDefaultTabInterval;
+    if (indentFirst && left < stop.position) stop.position = left;
     return stop;
 }
 
@@ -325,18 +332,30 @@ std::string_view LeadClass(int32_t leader) { return leader == kLeaderDot ? "lead
 // up whatever the real width of the text; the text is aligned in its box as its stop says.
 // The estimates only choose the stops and the edges between a left-aligned text and a right-
 // or centre-aligned one. `placed` is storage for the layout, reused from line to line.
+//
+// A text before a tab that is estimated to pass the end of the line (`lineEnd`, twips from the
+// margin) gets no box: a box does not wrap, and its end would stand off the sheet. It is written
+// as the paragraph's own text, which wraps to the left indent, and the tabs after it are placed
+// from where it is estimated to end on its last line.
 void WriteTabbedLine(HtmlBuffer &out, const std::vector<Segment> &segments,
                      const SegmentWidths &widths, const ParaState &p, std::vector<Placed> &placed,
-                     const std::function<void()> &writeSpilled) {
+                     double lineEnd, const std::function<void()> &writeSpilled) {
     const size_t n = segments.size();
     placed.assign(n, Placed{});
     const double x0 = double(p.firstLine);  // the first line's indent is measured from the margin
+    const double left = double(p.left);
+    const auto wrapIfPastTheLine = [&](Placed &here) {
+        if (here.textEnd <= lineEnd || lineEnd <= left) return;
+        here.wraps = true;
+        here.textEnd = std::round(left + std::fmod(here.textEnd - left, lineEnd - left));
+    };
     placed[0].start = x0;
     placed[0].textEnd = x0 + widths.Width(segments[0]);
+    if (n > 1) wrapIfPastTheLine(placed[0]);
     for (size_t k = 1; k < n; ++k) {
         Placed &here = placed[k];
         Placed &before = placed[k - 1];
-        here.stop = NextStop(p.tabs, before.textEnd);
+        here.stop = NextStop(p.tabs, before.textEnd, left);
         const double a = here.stop.position;
         // Where the text ends matters only to the stop of the next tab: the last segment's
         // width is never needed.
@@ -344,18 +363,24 @@ void WriteTabbedLine(HtmlBuffer &out, const std::vector<Segment> &segments,
         // A left-aligned box before this one ends where this one starts.
         const bool beforeIsOpen =
             k == 1 || before.stop.type == kTabLeft || before.stop.type == kTabAligned;
-        const double floor = beforeIsOpen ? before.start : before.end;
+        const double floor = before.wraps ? left : beforeIsOpen ? before.start : before.end;
         switch (here.stop.type) {
         case kTabRight:
-        case kTabCentre:
             here.start = std::clamp(before.textEnd, floor, a);
-            here.end = here.stop.type == kTabRight ? a : 2 * a - here.start;
-            if (here.stop.type == kTabRight) {
-                here.textEnd = a;
-            } else if (endMatters) {
-                here.textEnd = a + widths.Width(segments[k]) / 2;
-            }
+            here.end = a;
+            here.textEnd = a;
             break;
+        case kTabCentre: {
+            // The box is the text's own width about the stop, so that what follows may start
+            // where the centred text ends.
+            const double half = widths.Width(segments[k]) / 2;
+            // Whole twips: an estimate has no finer edge, and the page's numbers stay short.
+            here.start =
+                std::round(std::min(std::max(a - half, std::max(floor, before.textEnd)), a));
+            here.end = 2 * a - here.start;
+            here.textEnd = a + half;
+            break;
+        }
         case kTabAligned:
             here.start = std::max(floor, a - widths.WidthBefore(segments[k], here.stop.alignChar));
             if (endMatters) here.textEnd = here.start + widths.Width(segments[k]);
@@ -366,6 +391,9 @@ void WriteTabbedLine(HtmlBuffer &out, const std::vector<Segment> &segments,
             break;
         }
         if (beforeIsOpen) before.end = here.start;
+        if (endMatters && (here.stop.type == kTabLeft || here.stop.type == kTabAligned)) {
+            wrapIfPastTheLine(here);
+        }
     }
 
     double cursor = x0;
@@ -373,6 +401,7 @@ void WriteTabbedLine(HtmlBuffer &out, const std::vector<Segment> &segments,
         const Placed &here = placed[k];
         const bool open = k == 0 || here.stop.type == kTabLeft || here.stop.type == kTabAligned;
         const int32_t leader = k > 0 ? here.stop.leader : kLeaderNone;
+        if (k > 0 && placed[k - 1].wraps) cursor = std::min(cursor, here.start);
         if (here.start > cursor + 0.5) {
             out += "<span class=\"tab-gap";
             if (leader == kLeaderDot) out += " dots";
@@ -381,6 +410,14 @@ void WriteTabbedLine(HtmlBuffer &out, const std::vector<Segment> &segments,
             out += "\"></span>";
         }
         const bool last = k + 1 == n;
+        if (here.wraps) {
+            out += "<span class=\"tab-text\">";
+            if (segments[k].spilled) writeSpilled();
+            out += segments[k].html;
+            out += "</span>";
+            cursor = here.textEnd;
+            continue;
+        }
         if (last && open) {
             out += "<span class=\"tab-text\">";
             if (segments[k].spilled) writeSpilled();
@@ -500,7 +537,8 @@ public:
 
     // Writes the paragraph as one <p> in the formatting `p`, moved by a margin code's shift from
     // the page's margins (twips), and starts a new one.
-    void WriteTo(HtmlBuffer &out, const ParaState &p, int32_t shiftLeft = 0,
+    // `textWidth`: twips between the page's margins.
+    void WriteTo(HtmlBuffer &out, const ParaState &p, int32_t textWidth, int32_t shiftLeft = 0,
                  int32_t shiftRight = 0) {
         Close();
         out += "<p";
@@ -527,7 +565,8 @@ public:
         } else {
             WriteTabbedLine(out, Segments(),
                             SegmentWidths(reinterpret_cast<const uint8_t *>(bytes_.data()), runs_),
-                            p, placed_, [&] { writer_(out, spool_); });
+                            p, placed_, double(textWidth - shiftLeft - shiftRight - p.right),
+                            [&] { writer_(out, spool_); });
         }
         out += "</p>\n";
         html_.clear();
@@ -932,13 +971,18 @@ private:
     }
 
     Paragraph &Current() { return inNote_ ? note_ : body_; }
+    int32_t TextWidth() const {
+        return kPaperWidthTwips - margins_.leftTwips - margins_.rightTwips;
+    }
     Note &note() { return current_; }
 
     // The body's paragraphs take the difference of a later margin code from the page's margins
     // as margins of their own.
-    void WriteBodyParagraph() { body_.WriteTo(pending_, para_, bodyShiftLeft_, bodyShiftRight_); }
+    void WriteBodyParagraph() {
+        body_.WriteTo(pending_, para_, TextWidth(), bodyShiftLeft_, bodyShiftRight_);
+    }
     void WriteNoteParagraph() {
-        note_.WriteTo(scratch_, para_);
+        note_.WriteTo(scratch_, para_, TextWidth());
         note().html.append(scratch_.data(), scratch_.size());
         scratch_.clear();
     }

@@ -33,6 +33,9 @@ constexpr double kUnrepeatedLength = -6;  // a length frame that closes without 
 constexpr double kClosedScan = 6;         // a scanned code finds its closing byte
 constexpr double kAttributePair = 1;      // capped, see below
 constexpr size_t kAttributePairCap = 8;
+// Every attribute switched on is switched off again, in text that is otherwise 7-bit: a text file
+// in an 8-bit character set seldom holds exactly such pairs and nothing else of its own.
+constexpr double kBalancedAttributes = 12;
 constexpr double kLooseFrame = -6;   // fixed frame whose last byte is not the code byte
 constexpr double kBrokenFrame = -8;  // the filter abandons there, or a length misses
 constexpr double kQuotePair = -4;
@@ -219,6 +222,7 @@ struct Counts {
     size_t textScans = 0;  // scanned codes around plain text: no evidence either way
     size_t broken = 0;
     size_t attributePairs = 0;
+    size_t unpairedAttributes = 0;  // switched off when not on, on when on, or still on at the end
     size_t quotePairs = 0;
     size_t apostrophes = 0;
     size_t utf8Sequences = 0;  // valid UTF-8 multi-byte sequences that open no closed code
@@ -254,6 +258,7 @@ struct Counts {
         textScans += o.textScans;
         broken += o.broken;
         attributePairs += o.attributePairs;
+        unpairedAttributes += o.unpairedAttributes;
         quotePairs += o.quotePairs;
         apostrophes += o.apostrophes;
         utf8Sequences += o.utf8Sequences;
@@ -352,7 +357,7 @@ public:
             if (f.outcome == Outcome::kBroken) {
                 ++c.broken;
                 c.Damage(f.why);
-                ++i;
+                i = f.end > i ? f.end : i + 1;  // past a damaged code whose frame still closes
                 continue;
             }
             if (inner) c.Add(*inner);
@@ -370,6 +375,9 @@ public:
             }
             i = f.end;
         }
+        for (uint8_t on = attributes; on != 0; on &= static_cast<uint8_t>(on - 1)) {
+            ++c.unpairedAttributes;
+        }
         return i == to;
     }
 
@@ -379,7 +387,8 @@ private:
     enum class LengthRepeat { kNotFramed, kRepeated, kNotRepeated };
     struct Frame {
         Outcome outcome;
-        size_t end;         // offset after the frame (closed and loose frames)
+        size_t end;         // offset after the frame (closed and loose frames, and a broken
+                            // one whose frame closes all the same); 0 otherwise
         std::string why;    // for broken frames
         size_t walked = 0;  // bytes of sub-document text inside the frame, walked as codes
         LengthRepeat length = LengthRepeat::kNotFramed;
@@ -458,12 +467,14 @@ private:
         for (size_t k = 0; k < sizeof kAttributeCodes / sizeof kAttributeCodes[0]; ++k) {
             const uint8_t bit = static_cast<uint8_t>(1u << k);
             if (b == kAttributeCodes[k].on) {
+                if (attributes & bit) ++c.unpairedAttributes;
                 attributes |= bit;
                 ++c.singleCodes;
                 return;
             }
             if (b == kAttributeCodes[k].off) {
                 if (attributes & bit) ++c.attributePairs;
+                else ++c.unpairedAttributes;
                 attributes &= static_cast<uint8_t>(~bit);
                 ++c.singleCodes;
                 return;
@@ -627,9 +638,8 @@ private:
                               what, at, length));
         }
         if (code == 0xD1 && length <= kHeaderFooterHeadBytes) return {closing, end, {}, 0, repeat};
-        if (inSubdoc) {
-            return Broken(Why("%s at offset %zu inside another one (they do not nest)", what, at));
-        }
+        // Inside another one it is not entered: the filter passes over it by its length.
+        if (inSubdoc) return {closing, end, {}, 0, repeat};
         size_t textStart = at + 5 + kHeaderFooterHeadBytes;
         if (code == 0xE2) {
             // 23 fixed bytes, then N two-byte items and M four-byte items, each with its count.
@@ -642,9 +652,15 @@ private:
             size_t p = at + 26 + 2 * shortItems;
             const size_t longItems = p + 2 <= textEnd ? Be16(d_ + p) : 0;
             p += 2 + 4 * longItems;
-            if (p > textEnd || 2 * shortItems >= 0x8000 || 4 * longItems >= 0x8000) {
-                return Broken(Why("footnote at offset %zu: its header does not fit its length %u",
-                                  at, length));
+            // The counts are exact (the filter skips 2N and 4M bytes in 32 bits). Lists that
+            // pass the note's length are damage inside a frame that still closes, so the walk
+            // goes on after it rather than through the note's bytes.
+            if (p > textEnd) {
+                Frame broken = Broken(Why("footnote at offset %zu: its header does not fit its "
+                                          "length %u",
+                                          at, length));
+                if (closing == Outcome::kClosed) broken.end = end;
+                return broken;
             }
             textStart = p;
         }
@@ -866,6 +882,13 @@ StreamWalk WalkStream(const uint8_t *data, size_t size, uint64_t fileSize, size_
     return w;
 }
 
+// Attributes switched on and off again in pairs, none left over, in a stream that holds nothing
+// but 7-bit text, the format's single-byte codes and function codes that close.
+bool BalancedAttributes(const Counts &c) {
+    return c.attributePairs > 0 && c.unpairedAttributes == 0 && c.strayHigh == 0 &&
+           c.controlBytes == 0 && c.utf8Sequences == 0 && c.loose == 0 && c.broken == 0;
+}
+
 // The counts weighed: each kind of evidence for or against the format adds its bits, in one
 // fixed order.
 void WeighEvidence(const Counts &c, size_t streamBytes, bool allUtf8, double &bits) {
@@ -876,11 +899,14 @@ void WeighEvidence(const Counts &c, size_t streamBytes, bool allUtf8, double &bi
     bits += kRepeatedLength * double(c.repeatedLengths);
     bits += kUnrepeatedLength * double(c.unrepeatedLengths);
     bits += kAttributePair * double(std::min(c.attributePairs, kAttributePairCap));
+    const bool balanced = BalancedAttributes(c);
+    if (balanced) bits += kBalancedAttributes;
     // Evidence against it.
     bits += kLooseFrame * double(c.loose);
     bits += kBrokenFrame * double(c.broken);
     bits += kQuotePair * double(c.quotePairs);
-    bits += kApostrophe * double(c.apostrophes);
+    // Between balanced pairs a 0x92 is a strike-out switched on and off again, not an apostrophe.
+    if (!balanced) bits += kApostrophe * double(c.apostrophes);
     bits += kCrLf * double(std::min(c.crLf, kCrLfCap));
     bits += kUtf8Sequence * double(std::min(c.utf8Sequences, kUtf8SequenceCap));
     if (allUtf8) bits += kAllValidUtf8;
@@ -959,13 +985,15 @@ void ListFindings(const Counts &c, size_t streamBytes, bool macPresent, const Ut
     }
     if (c.attributePairs > 0) {
         reasons.push_back("character attributes: " + Count(c.attributePairs, "is", "are") +
-                          " switched on and off again");
+                          " switched on and off again" +
+                          (BalancedAttributes(c) ? ", every one in a pair, in otherwise 7-bit text"
+                                                 : ""));
     }
     if (c.quotePairs > 0) {
         reasons.push_back("hint of a text file: " + Count(c.quotePairs, "pair", "pairs") +
                           " 0x93 ... 0x94 like Windows-1252 quotation marks");
     }
-    if (c.apostrophes > 0) {
+    if (c.apostrophes > 0 && !BalancedAttributes(c)) {
         reasons.push_back("hint of a text file: " + Count(c.apostrophes, "byte", "bytes") +
                           " 0x92 between letters, like a Windows-1252 apostrophe");
     }

@@ -1040,8 +1040,15 @@ private:
                Attr("style:print-orientation", "portrait") + Attr("fo:margin-top", Pt(page_.top)) +
                Attr("fo:margin-bottom", Pt(page_.bottom)) + Attr("fo:margin-left", Pt(page_.left)) +
                Attr("fo:margin-right", Pt(page_.right)) +
-               "/><style:header-style><style:header-footer-properties fo:min-height=\"0pt\" "
-               "fo:margin-bottom=\"12pt\"/></style:header-style><style:footer-style>"
+               ">"
+               // Footnotes stand below a rule a quarter of the text's width, as printed.
+               "<style:footnote-sep style:width=\"0.5pt\" style:rel-width=\"25%\" "
+               "style:color=\"#000000\" style:line-style=\"solid\" style:adjustment=\"left\" "
+               "style:distance-before-sep=\"3pt\" style:distance-after-sep=\"3pt\"/>"
+               "</style:page-layout-properties>"
+               // The header ends where the text begins, as the word processor prints it.
+               "<style:header-style><style:header-footer-properties fo:min-height=\"0pt\" "
+               "fo:margin-bottom=\"0pt\"/></style:header-style><style:footer-style>"
                "<style:header-footer-properties fo:min-height=\"0pt\" fo:margin-top=\"12pt\"/>"
                "</style:footer-style></style:page-layout>";
     }

@@ -496,10 +496,15 @@ private:
     }
 
     // Headers and footers stand at the margins, the body inside them, as the document's word
-    // processor printed them (RTF's default puts them half an inch from the paper's edge).
+    // processor printed them (RTF's default puts them half an inch from the paper's edge). Every
+    // section states the paper and the margins again: a reader takes a section without them for
+    // its own default page.
     std::string SectionProps() const {
-        return "\\sbkpage\\headery" + std::to_string(page_.top) + "\\footery" +
-               std::to_string(page_.bottom);
+        return "\\sbkpage\\pgwsxn" + std::to_string(kPaperWidthTwips) + "\\pghsxn" +
+               std::to_string(kPaperHeightTwips) + "\\marglsxn" + std::to_string(page_.left) +
+               "\\margrsxn" + std::to_string(page_.right) + "\\margtsxn" +
+               std::to_string(page_.top) + "\\margbsxn" + std::to_string(page_.bottom) +
+               "\\headery" + std::to_string(page_.top) + "\\footery" + std::to_string(page_.bottom);
     }
 
     std::string SectionParts(const PageSections::Slots &slots) const {
@@ -531,6 +536,9 @@ private:
         return out;
     }
 
+    // The rule between the text of a page and its footnotes, as the word processor prints it.
+    static constexpr const char *kFootnoteSeparator = "{\\*\\ftnsep\\chftnsep\\par}\n";
+
     void WriteDocument() {
         facing_ = sections_.FacingPages();
         std::string head = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
@@ -541,8 +549,8 @@ private:
                 std::to_string(kPaperHeightTwips) + "\\margl" + std::to_string(page_.left) +
                 "\\margr" + std::to_string(page_.right) + "\\margt" + std::to_string(page_.top) +
                 "\\margb" + std::to_string(page_.bottom) + (facing_ ? "\\facingp" : "") +
-                "\\ftnbj\\aenddoc\\aftnnar\\deftab720\n\\sectd" + SectionProps() +
-                SectionParts(sections_.Sections().front()) + "\n";
+                "\\ftnbj\\aenddoc\\aftnnar\\deftab720\n" + kFootnoteSeparator + "\\sectd" +
+                SectionProps() + SectionParts(sections_.Sections().front()) + "\n";
         out_ << head;
         if (!spool_.CopyTo(out_) || spoolFailed_) out_.setstate(std::ios::failbit);
         out_ << "}\n";

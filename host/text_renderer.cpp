@@ -1,6 +1,7 @@
 #include "host/text_renderer.h"
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -28,8 +29,11 @@ std::string Marker(const SubdocInfo &info) {
 // The note's block after the body begins so: "[1] Footnote: ", "Header A, every page: ".
 std::string BlockStart(const SubdocInfo &info, const std::string &marker) {
     switch (info.kind) {
-    case SubdocKind::kFootnote: return marker + " Footnote: ";
-    case SubdocKind::kEndnote: return marker + " Endnote: ";
+    case SubdocKind::kFootnote:
+    case SubdocKind::kEndnote: {
+        const char *kind = info.kind == SubdocKind::kFootnote ? " Footnote" : " Endnote";
+        return marker + kind + (info.within.empty() ? "" : " in " + info.within) + ": ";
+    }
     case SubdocKind::kHeader:
     case SubdocKind::kFooter: return SubdocLabel(info) + ": ";
     case SubdocKind::kUnknown: break;
@@ -50,9 +54,23 @@ public:
         encoding_ = it == encodings_.end() ? FaceEncoding::kMacRoman : it->second;
     }
 
-    void OnChar(uint8_t c) override { AppendInFace(Target(), c, encoding_); }
+    void OnChar(uint8_t c) override { OnChars(&c, 1); }
+    // Control bytes (possible through the character code) would end lines or move the cursor
+    // where the document has none of that: they are shown as their Control Pictures, as in HTML.
     void OnChars(const uint8_t *c, size_t n) override {
-        AppendRunInFace(Target(), c, n, encoding_);
+        std::string &out = Target();
+        if (!HasControl(c, n)) {
+            AppendRunInFace(out, c, n, encoding_);
+            return;
+        }
+        size_t start = 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (!IsControl(c[i])) continue;
+            AppendRunInFace(out, c + start, i - start, encoding_);
+            AppendUtf8(out, c[i] == 0x7F ? 0x2421 : 0x2400 + c[i]);
+            start = i + 1;
+        }
+        AppendRunInFace(out, c + start, n - start, encoding_);
     }
 
     void OnSpecial(uint32_t code) override {
@@ -69,6 +87,9 @@ public:
     void OnPicture(const PictureInfo &picture, const uint8_t *, size_t) override {
         Target() += PictureLine(picture);
     }
+    // Text keeps no alignment: the code that centres or right-aligns the line it stands in stays
+    // a tab between the words around it.
+    void OnAlignedAfterText() override { Target().push_back('\t'); }
 
     // Plain text shows no sizes, attributes, alignment, indents, spacing, tab stops or margins.
     bool LaysOutFormatting() const override { return false; }
@@ -81,7 +102,7 @@ public:
         EndNote();
         const std::string marker = Marker(info);
         blockStart_ = BlockStart(info, marker);
-        Target() += marker;
+        if (info.within.empty()) Target() += marker;  // a note in a header stands in no body text
         inNote_ = true;
     }
 
@@ -111,6 +132,26 @@ public:
     }
 
 private:
+    // Whether a run holds a byte below 0x20 or a 0x7F: a pass without branches, eight bytes at a
+    // time (a byte below 0x20 borrows in x - 0x20..., a 0x7F is a zero byte of x ^ 0x7F...).
+    static bool HasControl(const uint8_t *c, size_t n) {
+        constexpr uint64_t kOnes = 0x0101010101010101u, kTop = 0x8080808080808080u;
+        uint64_t found = 0;
+        size_t i = 0;
+        for (; n - i >= 8; i += 8) {
+            uint64_t x;
+            std::memcpy(&x, c + i, sizeof x);
+            const uint64_t del = x ^ (kOnes * 0x7F);
+            found |= ((x - kOnes * 0x20) & ~x) | ((del - kOnes) & ~del);
+        }
+        uint32_t tail = 0;
+        for (; i < n; ++i) tail |= (c[i] - 0x20u) | ((c[i] ^ 0x7Fu) - 1u);
+        return (found & kTop) != 0 || (tail & 0x80000000u) != 0;
+    }
+    bool IsControl(uint8_t c) const {
+        return c < 0x20 || (c == 0x7F && FaceToUnicode(c, encoding_) == 0x7F);
+    }
+
     std::string &Target() {
         if (inNote_) return note_;
         if (body_.size() >= kChunk) Flush();

@@ -5,6 +5,7 @@
 #include "host/json_string.h"
 #include "host/mac_roman.h"
 #include "host/meanings.h"
+#include "host/printf.h"
 
 namespace mwp1::host {
 namespace {
@@ -133,11 +134,13 @@ std::string TraceLine(const RawCall &call, const FontNames *fonts) {
                                                         : "";
         break;
     case VW_SO_FONT:
+        // The face of the document's whole number: the argument is its low byte.
         if (fonts) {
-            const auto it = fonts->find(call.args[0]);
-            meaning = it != fonts->end()  ? it->second
-                      : call.args[0] == 0 ? "default face"
-                                          : "not in the font table";
+            const auto it = fonts->find(call.documentFont);
+            meaning = it != fonts->end()       ? it->second
+                      : call.documentFont == 0 ? "default face"
+                                               : "not in the font table";
+            if (call.documentFont > 0xFF) meaning += Printf(" (font 0x%04X)", call.documentFont);
         }
         break;
     case VW_SO_LINESPACING: {

@@ -68,7 +68,7 @@ Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
 // ---- What each side says -------------------------------------------------------------------
 
-enum class Mwp1Output { kHtml, kTrace };
+enum class Mwp1Output { kHtml, kTrace, kText };
 enum class LibwpdTool { kHtml, kRaw };
 
 // What libwpd writes about the marker text. wpd2html: `scope` "span" or "p" is the style rule of
@@ -115,10 +115,11 @@ struct Meaning {
     std::string mwp1Has;
     LibwpdClaim libwpd;
     const char *difference;  // nullptr: both say the same thing; else why they differ
+    int status = 0;          // mwp1's exit status: 1 for a document it finds damaged
 };
 
-// Every document opens with a font code (Geneva): libwpd takes a file without MacBinary header
-// for this format only when it holds a function code.
+// Every document opens with a font code (Geneva): libwpd refuses a file of plain text without a
+// MacBinary header, and takes it for this format once it holds a code of it.
 DocumentBuilder Doc() {
     DocumentBuilder b;
     b.Font(3);
@@ -133,11 +134,53 @@ Bytes Endnote(const char *text) {
     return Doc().Text("Body").Endnote(B(text)).Text(" more").Paragraph().Build();
 }
 
+// A footnote of the usual head whose first count has its top bit flipped, in a document with
+// codes enough around it to be judged this format, damaged.
+Bytes NoteWithFlippedCount() {
+    DocumentBuilder b = Doc();
+    b.CharSize(12).Alignment(0).LineSpacing(2).Text("before");
+    const size_t note = b.size();
+    b.Footnote(B("note"), 3).Text(" after").Paragraph();
+    Bytes doc = b.Build();
+    doc[note + 24] |= 0x80;
+    return doc;
+}
+
+Bytes NoteInHeader() {
+    const Bytes header =
+        DocumentBuilder().Text("Head").Footnote(B("in header"), 3).Text("er").Build();
+    return Doc().Header(header).Text("Body").Paragraph().Build();
+}
+
+// No function code at all: text and attribute codes only.
+Bytes BoldOnly() {
+    DocumentBuilder b;
+    for (int i = 0; i < 16; ++i) {
+        b.Text("Some words in ").Byte(0x9D).Text("bold").Byte(0x9C).Text(" here.").Paragraph();
+    }
+    return b.Build();
+}
+
+Bytes StrikeOnly() {
+    return DocumentBuilder()
+        .Text("ab")
+        .Byte(0x92)
+        .Text("cd")
+        .Byte(0x93)
+        .Text(" ef")
+        .Byte(0x92)
+        .Text("gh")
+        .Byte(0x93)
+        .Paragraph()
+        .Build();
+}
+
 std::vector<Meaning> Meanings() {
     constexpr auto H = LibwpdTool::kHtml;
     constexpr auto R = LibwpdTool::kRaw;
     constexpr auto html = Mwp1Output::kHtml;
     constexpr auto trace = Mwp1Output::kTrace;
+    constexpr auto text = Mwp1Output::kText;
     const char *noUnderlineStyle =
         "libwpd reads no underline style (0xDA): double and word underline are a single "
         "underline to it";
@@ -211,10 +254,10 @@ std::vector<Meaning> Meanings() {
          {R, "openParagraph", "style:leader-text: ., style:position: 2.0000in, style:type: right"},
          noTabStops},
         {"tab type byte 5: centre, dot leader",
-         Doc().TabSet({{5, 216}}).Text("a").Tab().Text("Item").Paragraph().Build(), "a", trace,
-         "\"tab\":{\"type\":1,\"alignChar\":0,\"leaderChar\":32",
+         Doc().TabSet({{5, 216}}).Text("a").Tab().Text("Item").Paragraph().Build(), "a", html,
+         "<span class=\"tab-box centre\"",
          {R, "openParagraph", "style:leader-text: ., style:position: 2.0000in, style:type: center"},
-         "the filter sends type byte 5 as a plain left stop (type 1, no leader)"},
+         nullptr},
         {"hard space", Doc().Text("Hard").HardSpace().Text("space").Paragraph().Build(), "Hard",
          html, "Hard&nbsp;space", {H, "", ">Hardspace<"}, "libwpd drops the hard space 0xA0"},
         {"hyphen 0x2D", Doc().Text("well-known").Paragraph().Build(), "well", html, "well-known",
@@ -299,6 +342,40 @@ std::vector<Meaning> Meanings() {
         {"field markers 0xEB",
          Doc().Text("Before").Raw({0xEB, 0xE0, 0xE1, 0xEB}).Text("After").Paragraph().Build(),
          "Before", html, ">BeforeAfter<", {H, "", ">BeforeAfter<"}, nullptr},
+        {"16-bit font number 0x080D: not Zapf Dingbats (13)",
+         Doc().Font(0x080D).Text("Hello world").Paragraph().Build(), "Hello", html,
+         "<p>Hello world</p>", {H, "", ">Hello world<"}, nullptr},
+        {"16-bit font number 0x0717: not Symbol (23)",
+         Doc().Font(0x0717).Text("abg").Paragraph().Build(), "abg", text, "abg\n",
+         {H, "", ">abg<"}, nullptr},
+        {"a note count with its top bit set", NoteWithFlippedCount(), "before", text,
+         "before[1]\n[The document is damaged here: the footnote at offset 24: its lists",
+         {H, "", "after"}, "libwpd takes a note's text 29 bytes in, whatever its counts; mwp1 "
+         "counts the lists exactly, and lists that pass the note's length are damage (exit 1), "
+         "the text before the note kept", 1},
+        {"a footnote inside a header", NoteInHeader(), "in header", text,
+         "[1] Footnote in Header A, every page: in header", {R, "openFootnote", "openFootnote"},
+         "libwpd opens the footnote inside the header; the filter passes it over, and mwp1 "
+         "gives its text after the header, saying where it stood"},
+        {"0xC3 after text on the line: a tab in text",
+         Doc().Text("Invoice").CentreParagraphOnce().Text("12 May 1989").Paragraph().Build(),
+         "Invoice", text, "Invoice\t12 May 1989\n", {H, "", ">Invoice\t12 May 1989<"},
+         "the same in text; mwp1's other outputs centre the paragraph, where libwpd writes a tab"},
+        {"0xC4 after text on the line: a tab in text",
+         Doc().Text("To").FlushRightParagraphOnce().Text("From").Paragraph().Build(), "To", text,
+         "To\tFrom\n", {H, "", ">To\tFrom<"}, nullptr},
+        {"indent codes after text are tabs whatever their value; 0xC2 is none",
+         Doc().Text("ab").IndentBoth(36).FirstLineLeft(0).Text("cd").FirstLineLeft(0).Text("ef")
+             .Indent(0).Text("gh").Paragraph().Build(),
+         "ab", text, "ab\tcdef\tgh\n", {H, "", ">ab\tcdef\tgh<"}, nullptr},
+        {"a control byte through the character code",
+         Doc().Text("a").Char(0x0D).Text("b").Paragraph().Build(), "a", text, "a\u240Db\n",
+         {H, "", ">a b<"}, "libwpd writes a space for character 0x0D; mwp1 shows its Control "
+         "Picture, as its HTML does"},
+        {"only text and bold on and off: this format", BoldOnly(), "bold", text,
+         "Some words in bold here.\n", {H, "span", "font-weight: bold"}, nullptr},
+        {"16 bytes with strike-out: this format", StrikeOnly(), "cd", html, "<s>cd</s>",
+         {H, "span", "line-through"}, nullptr},
         {"MacBinary", WithMacBinaryHeader(Doc().Text("Wrapped").Paragraph().Build(), "Memo"),
          "Wrapped", html, "<p><span class=\"f3\">Wrapped</span></p>", {H, "", "WPD1"},
          "libwpd does not read MacBinary: it takes the 128-byte header for text (here its file "
@@ -315,9 +392,11 @@ TEST(Libwpd, EachMeaningSaysTheSameAsLibwpd) {
         SCOPED_TRACE(m.name);
         const std::string file = scratch / "doc.wp";
         WriteFile(file, m.doc);
-        const Result ours =
-            RunProgram(MWP1_EXE, {m.mwp1 == Mwp1Output::kHtml ? "html" : "trace", file});
-        ASSERT_EQ(ours.status, 0) << ours.err;
+        const char *output = m.mwp1 == Mwp1Output::kHtml    ? "html"
+                             : m.mwp1 == Mwp1Output::kTrace ? "trace"
+                                                            : "text";
+        const Result ours = RunProgram(MWP1_EXE, {output, file});
+        ASSERT_EQ(ours.status, m.status) << ours.err;
         EXPECT_NE(ours.out.find(m.mwp1Has), std::string::npos) << "mwp1 wrote:\n" << ours.out;
 
         const char *tool = m.libwpd.tool == LibwpdTool::kHtml ? "wpd2html" : "wpd2raw";
@@ -402,7 +481,11 @@ void Words(DocumentBuilder &b, Random &r, uint32_t count, bool inNote) {
             b.Byte(a.off);
             continue;
         }
-        case 1: b.Font(kFonts[r.Below(std::size(kFonts))]); break;
+        case 1:
+            // A 16-bit font number outside the table, whatever its low byte, is no face of it.
+            b.Font(r.OneIn(3) ? static_cast<uint16_t>(0x100 * (1 + r.Below(0x7F)) + r.Below(0x100))
+                              : kFonts[r.Below(std::size(kFonts))]);
+            break;
         case 2: b.CharSize(static_cast<uint8_t>(8 + r.Below(20))); break;
         case 3: b.Char(static_cast<uint8_t>(0x80 + r.Below(0x80))); break;
         case 4: b.UnderlineStyle(static_cast<uint8_t>(r.Below(4))); break;
@@ -433,14 +516,13 @@ void Words(DocumentBuilder &b, Random &r, uint32_t count, bool inNote) {
         case 14:
             b.Byte(r.OneIn(2) ? 0x87 : 0x88);
             break;  // columns on, off
-        // An indent after text on the line moves to the next stop: a tab to both. Not by 0:
-        // the filter reports that as it reports a margin code, and the host cannot tell
-        // the two apart.
+        // An indent after text on the line moves to the next stop, whatever its value: a tab
+        // to both.
         case 6:
-            if (!inNote) b.Indent(static_cast<uint16_t>(18 * (1 + r.Below(3))));
+            if (!inNote) b.Indent(static_cast<uint16_t>(18 * r.Below(4)));
             break;
         case 7:
-            if (!inNote) b.IndentBoth(static_cast<uint16_t>(18 * (1 + r.Below(3))));
+            if (!inNote) b.IndentBoth(static_cast<uint16_t>(18 * r.Below(4)));
             break;
         default: break;
         }
@@ -462,6 +544,8 @@ struct CorpusDocument {
     size_t headers = 0;  // headers and footers, all before the text
     size_t notes = 0;    // footnotes and endnotes
     size_t endnotes = 0;
+    size_t inHeaders = 0;  // footnotes inside headers
+    size_t longLists = 0;  // footnotes whose lists pass 16 bits
 };
 
 // The codes that set up a paragraph, before its text.
@@ -496,9 +580,20 @@ CorpusDocument Generate(uint32_t seed) {
     Random r{seed * 2654435761u + 1};
     CorpusDocument d;
     DocumentBuilder b;
+    bool noHardPages = false;
     b.Font(kFonts[r.Below(std::size(kFonts))]);
     if (r.OneIn(3)) {
-        b.Header(NoteText(r), 0 | 4);  // header A, every page
+        // Header A, every page; now and then with a footnote inside, which both show.
+        if (r.OneIn(3)) {
+            noHardPages = true;  // libwpd would give the note again under every page's header
+            DocumentBuilder header;
+            header.Raw(NoteText(r)).Text(" ").Footnote(NoteText(r), 3).Text(" end");
+            b.Header(header.Build(), 0 | 4);
+            ++d.notes;
+            ++d.inHeaders;
+        } else {
+            b.Header(NoteText(r), 0 | 4);
+        }
         ++d.headers;
     }
     if (r.OneIn(3)) {
@@ -507,7 +602,7 @@ CorpusDocument Generate(uint32_t seed) {
     }
     const uint32_t paragraphs = 1 + r.Below(8);
     for (uint32_t p = 0; p < paragraphs; ++p) {
-        if (p > 0 && r.OneIn(8)) b.HardPage();  // never the last thing in the document
+        if (p > 0 && !noHardPages && r.OneIn(8)) b.HardPage();  // never the last thing
         if (r.OneIn(6) && p + 1 < paragraphs) {
             b.Paragraph();  // an empty one, never the last
             continue;
@@ -528,7 +623,13 @@ CorpusDocument Generate(uint32_t seed) {
                     b.Endnote(NoteText(r));
                     ++d.endnotes;
                 } else {
-                    b.Footnote(NoteText(r), 3);
+                    // Now and then lists of tens of thousands of items before the text: counted
+                    // exactly, past 16 bits (libwpd reads the text 29 bytes in, and passes the
+                    // items' bytes over as control bytes).
+                    const bool longLists = r.OneIn(12);
+                    b.Footnote(NoteText(r),
+                               longLists ? static_cast<uint16_t>(20000 + r.Below(30000)) : 3);
+                    d.longLists += longLists;
                 }
                 ++d.notes;
             }
@@ -619,7 +720,19 @@ Split LibwpdText(const std::string &out, size_t headers) {
     const std::vector<std::string> lines = Lines(out);
     Split s;
     size_t i = 0;
-    for (; i < headers && i < lines.size(); ++i) s.notes.push_back(lines[i]);
+    // The headers and footers first; the footnotes of one, between empty lines, after it.
+    std::vector<std::string> heads;
+    while (heads.size() < headers && i < lines.size()) {
+        if (!lines[i].empty()) {
+            heads.push_back(lines[i++]);
+            continue;
+        }
+        for (++i; i < lines.size() && IsNoteLine(lines[i]); ++i) {
+            s.notes.push_back(lines[i].substr(lines[i].find(' ') + 1));
+        }
+        if (i < lines.size() && lines[i].empty()) ++i;
+    }
+    s.notes.insert(s.notes.end(), heads.begin(), heads.end());
     // After the last paragraph (never an empty one here): its footnotes and the endnotes, in
     // blocks between empty lines.
     size_t end = lines.size();
@@ -633,8 +746,7 @@ Split LibwpdText(const std::string &out, size_t headers) {
     while (i < end) {
         // The headers and footers again, at the top of the next page.
         if (headers > 0 && i + headers <= lines.size() &&
-            std::equal(s.notes.begin(), s.notes.begin() + static_cast<long>(headers),
-                       lines.begin() + static_cast<long>(i))) {
+            std::equal(heads.begin(), heads.end(), lines.begin() + static_cast<long>(i))) {
             i += headers;
             continue;
         }
@@ -659,6 +771,8 @@ std::vector<std::string> SortedNoteTexts(std::vector<std::string> notes, bool la
     if (labelled) {
         for (std::string &line : notes) line.erase(0, line.find(": ") + 2);
     }
+    // A header's text holds the marker of a footnote inside it in libwpd's.
+    for (std::string &line : notes) line = WithoutMarkers(line);
     std::sort(notes.begin(), notes.end());
     return notes;
 }
@@ -684,7 +798,7 @@ TEST(Libwpd, GeneratedDocumentsGiveTheSameTextAsWpd2text) {
     const Result ours = RunProgram(MWP1_EXE, args);
     ASSERT_EQ(ours.status, 0) << ours.err;
 
-    size_t notesCompared = 0, headers = 0, endnotes = 0;
+    size_t notesCompared = 0, headers = 0, endnotes = 0, inHeaders = 0, longLists = 0;
     for (uint32_t seed = 0; seed < kDocuments; ++seed) {
         SCOPED_TRACE(testing::Message() << "generated document " << seed);
         const CorpusDocument &doc = docs[seed];
@@ -699,12 +813,16 @@ TEST(Libwpd, GeneratedDocumentsGiveTheSameTextAsWpd2text) {
         notesCompared += a.notes.size();
         headers += doc.headers;
         endnotes += doc.endnotes;
+        inHeaders += doc.inHeaders;
+        longLists += doc.longLists;
         if (HasFailure()) break;
     }
     // The corpus is what it should be: notes of every kind, all compared.
     EXPECT_GT(notesCompared, kDocuments / 2);
     EXPECT_GT(headers, kDocuments / 10);
     EXPECT_GT(endnotes, kDocuments / 10);
+    EXPECT_GT(inHeaders, kDocuments / 20);
+    EXPECT_GT(longLists, kDocuments / 20);
 }
 
 // wpd2text reads the samples: the letter gives the same text (the same normalisation as the

@@ -327,6 +327,20 @@ TEST(StopAtBreaks, WhatTheFilterKeepsSilentReachesTheSinkByTheNextBreak) {
              .Build(),
          {"tabs 4@1440 on .", "chars a", "special 1", "chars 1,5", "break", "tabs 4@1440 on ,",
           "special 1", "chars 2,5"}},
+        // The same character passed on the way to an indent code after text, which the walk
+        // finds for the filter's report of the indents: the walk must keep it too.
+        {"an alignment character before an indent after text",
+         DocumentBuilder()
+             .TabSet({{3, 144}})
+             .Text("a")
+             .AlignChar(',')
+             .Indent(36)
+             .Text("1,5")
+             .Paragraph()
+             .Tab()
+             .Text("2,5")
+             .Build(),
+         {"chars 1,5", "break", "indents 0 0 0", "tabs 4@1440 on ,", "special 1", "chars 2,5"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

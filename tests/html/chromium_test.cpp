@@ -313,33 +313,47 @@ TEST(HtmlInChromium, MarginsHeadersFootersNotesAndStopsFromThePapersEdge) {
     EXPECT_NEAR(Px(m, "laterStop"), 432 * kPxPerPt, 1.0);
 }
 
-// Printed, each sheet is a page: the letter prints on two, each with its running header at the
-// top and its footer at the foot, and the first page's footnotes just above its footer.
-TEST(HtmlInChromium, PrintedPagesCarryTheirHeadersFootnotesAndFooters) {
+// The page printed to PDF by headless Chromium, read back by pdftotext (-layout); empty when
+// either cannot run, with `why` saying so.
+std::string PrintedText(const std::string &html, std::string *why) {
     const std::string chromium = FindProgram({"chromium", "chromium-browser"});
     const std::string pdftotext = FindProgram({"pdftotext"});
     if (chromium.empty() || pdftotext.empty()) {
-        GTEST_SKIP() << "chromium or pdftotext is not installed: scripts/install-deps.sh installs "
-                        "them (listed in scripts/packages-test.txt)";
+        *why = "chromium or pdftotext is not installed: scripts/install-deps.sh installs them "
+               "(listed in scripts/packages-test.txt)";
+        return "";
     }
     char dirTemplate[] = "/tmp/mwp1-print-XXXXXX";
-    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    if (!mkdtemp(dirTemplate)) {
+        *why = "no temporary folder";
+        return "";
+    }
     const fs::path dir = dirTemplate;
-    std::ofstream(dir / "letter.html") << Html(Sample("letter.wp"), "letter.wp");
+    std::ofstream(dir / "page.html") << html;
     int status = 0;
     RunCommand("timeout 30 '" + chromium +
                    "' --headless --disable-gpu --no-first-run "
                    "--disable-background-networking --disable-component-update --disable-sync "
                    "--user-data-dir='" +
                    (dir / "profile").string() + "' " + (geteuid() == 0 ? "--no-sandbox " : "") +
-                   "--no-pdf-header-footer --print-to-pdf='" + (dir / "letter.pdf").string() +
-                   "' 'file://" + (dir / "letter.html").string() + "' 2>/dev/null",
+                   "--no-pdf-header-footer --print-to-pdf='" + (dir / "page.pdf").string() +
+                   "' 'file://" + (dir / "page.html").string() + "' 2>/dev/null",
                &status);
     const std::string text = RunCommand("'" + pdftotext + "' -layout '" +
-                                            (dir / "letter.pdf").string() + "' - 2>/dev/null",
+                                            (dir / "page.pdf").string() + "' - 2>/dev/null",
                                         &status);
     fs::remove_all(dir);
-    if (text.empty()) GTEST_SKIP() << "chromium could not print the page (status " << status << ")";
+    if (text.empty())
+        *why = "chromium could not print the page (status " + std::to_string(status) + ")";
+    return text;
+}
+
+// Printed, each sheet is a page: the letter prints on two, each with its running header at the
+// top and its footer at the foot, and the first page's footnotes just above its footer.
+TEST(HtmlInChromium, PrintedPagesCarryTheirHeadersFootnotesAndFooters) {
+    std::string why;
+    const std::string text = PrintedText(Html(Sample("letter.wp"), "letter.wp"), &why);
+    if (text.empty()) GTEST_SKIP() << why;
 
     // The pages (pdftotext ends each with a form feed), each as its lines with text.
     std::vector<std::vector<std::string>> pages;
@@ -364,6 +378,26 @@ TEST(HtmlInChromium, PrintedPagesCarryTheirHeadersFootnotesAndFooters) {
     EXPECT_NE(first[first.size() - 3].find("The 1987 price list, page 4."), std::string::npos);
     EXPECT_NE(first[first.size() - 2].find("Quoted from the Harbour Gazette"), std::string::npos);
     EXPECT_NE(pages[1][1].find("Ann Lee"), std::string::npos);  // the second page's text
+}
+
+// A text before a tab longer than the line wraps on the sheet, and the text after the tab
+// follows it: printed, every word of the paragraph is on the page, in order.
+TEST(HtmlInChromium, ALongTextBeforeATabWrapsOnTheSheet) {
+    std::string sentence;
+    for (int i = 1; i <= 30; ++i) sentence += "word" + std::to_string(i) + " ";
+    const Bytes doc =
+        DocumentBuilder().Text(sentence).Tab().Text("TheEnd").Paragraph().Text("x").Build();
+    std::string why;
+    const std::string text = PrintedText(Html(doc), &why);
+    if (text.empty()) GTEST_SKIP() << why;
+    std::istringstream words(text);
+    std::vector<std::string> seen;
+    for (std::string w; words >> w;) seen.push_back(w);
+    std::vector<std::string> expected;
+    for (int i = 1; i <= 30; ++i) expected.push_back("word" + std::to_string(i));
+    expected.push_back("TheEnd");
+    expected.push_back("x");
+    EXPECT_EQ(seen, expected) << text;
 }
 
 }  // namespace

@@ -347,9 +347,11 @@ TEST(HtmlRenderer, TabStopsPlaceTheTextBetweenTabs) {
             edges.push_back(x);
         }
         if (std::string(c.name) == "centre") {
-            // "ab" fills up to the centred box, which is symmetric about the stop.
-            ASSERT_EQ(edges.size(), 2u);
+            // "ab" fills up to the centred box, which is symmetric about the stop and as wide as
+            // its text; "ef" stands at the next default stop after where that text ends.
+            ASSERT_EQ(edges.size(), 3u);
             EXPECT_NEAR((edges[0] + edges[1]) / 2, 200, 0.01);
+            EXPECT_NEAR(edges[2], 216, 0.01);
             continue;
         }
         for (double want : c.edges) {

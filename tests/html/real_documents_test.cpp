@@ -58,12 +58,14 @@ TEST(RealDocuments, Wp1ReadsInEveryOutput) {
     const std::string trace = Trace(doc);
     // clang-format off
     for (const char *line : {
-             "{\"call\":\"OutFont\",\"args\":[209],\"meaning\":\"not in the font table\"}\n"
+             "{\"call\":\"OutFont\",\"args\":[209],\"meaning\":\"not in the font table (font "
+             "0x07D1)\"}\n"
              "{\"call\":\"OutCharHeight\",\"args\":[18]}\n"
              "{\"call\":\"OutChar\",\"args\":[70],\"char\":\"F\"}\n",
              "{\"call\":\"OutChar\",\"args\":[32],\"char\":\" \"}\n"
              "{\"call\":\"OutCharHeight\",\"args\":[48]}\n"
-             "{\"call\":\"OutFont\",\"args\":[213],\"meaning\":\"not in the font table\"}\n"
+             "{\"call\":\"OutFont\",\"args\":[213],\"meaning\":\"not in the font table (font "
+             "0x07D5)\"}\n"
              "{\"call\":\"OutChar\",\"args\":[134],\"char\":\"\xC3\x9C\"}\n",
              "{\"call\":\"OutFont\",\"args\":[3],\"meaning\":\"Geneva\"}\n",
              "{\"call\":\"OutBreak\",\"args\":[2,0],\"result\":0,\"meaning\":\"end of document\"}\n",

@@ -44,12 +44,14 @@ public:
     std::map<std::string, std::u32string> running;  // "header", "footer" -> paragraphs by \n
     std::map<uint32_t, std::string> fontNames;
 
-    int32_t marginLeft = 1440, marginRight = 1440;
+    int32_t marginLeft = 1440, marginRight = 1440, marginTop = 1440, marginBottom = 1440;
 
     void OnFontTable(const std::vector<host::FontEntry> &fonts) override;
     void OnPageMargins(const host::PageMargins &m) override {
         marginLeft = m.leftTwips;
         marginRight = m.rightTwips;
+        marginTop = m.topTwips;
+        marginBottom = m.bottomTwips;
     }
     // A later margin code: body paragraphs from here on stand that much further in, measured
     // from the page's margins, and so do their tab stops.

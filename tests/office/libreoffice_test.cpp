@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -96,13 +97,13 @@ std::vector<SampleDocument> Samples() {
     edge.Text("A note").Footnote(note.Build()).Text(" and after it.").Paragraph();
     edge.HardPage();
     samples.push_back({"edge-cases", edge.Build()});
-    // Pages: the document's own margins (tab stops then stand elsewhere from the paper's edge)
-    // and a later margin code,
+    // Pages: the document's own margins (tab stops then stand elsewhere from the paper's edge;
+    // the top and bottom ones 1.5 and 1.25 inches) and a later margin code,
     // headers for odd and for even pages, a footer on every page, a footnote and an endnote.
     constexpr uint8_t kHeaderA = 0, kHeaderB = 1, kFooterA = 2, kOdd = 2 << 2, kEven = 4 << 2,
                       kEvery = 1 << 2;
     DocumentBuilder pages;
-    pages.Margins(90, 54);
+    pages.Margins(90, 54).Code(0xCE, {0, 0, 0, 108}).Code(0xD0, {0, 0, 0, 90});
     pages.Header(DocumentBuilder().Text("Odd pages").Build(), kHeaderA | kOdd);
     pages.Header(DocumentBuilder().Text("Even pages").Build(), kHeaderB | kEven);
     pages.Header(DocumentBuilder().Text("Every foot").Build(), kFooterA | kEvery);
@@ -222,6 +223,18 @@ void CompareDocument(const ExpectedDocument &want, const OfficeDocument &got) {
     EXPECT_NEAR(got.pageHeight, 15840, 2);
     EXPECT_NEAR(got.marginLeft, want.marginLeft, 2);
     EXPECT_NEAR(got.marginRight, want.marginRight, 2);
+    EXPECT_NEAR(got.marginTop, want.marginTop, 2);
+    EXPECT_NEAR(got.marginBottom, want.marginBottom, 2);
+    // A header ends where the text begins: nothing between the two.
+    if (want.running.count("header")) {
+        EXPECT_NEAR(got.headerSpacing, 0, 2);
+    }
+    // Footnotes stand below a rule, as the word processor prints them.
+    const bool footnotes = std::any_of(want.notes.begin(), want.notes.end(),
+                                       [](const ExpectedNote &n) { return !n.endnote; });
+    if (footnotes) {
+        EXPECT_FALSE(got.footnoteRule.empty() || got.footnoteRule == "0%") << got.footnoteRule;
+    }
     ASSERT_EQ(got.paragraphs.size(), want.paragraphs.size());
     for (size_t i = 0; i < want.paragraphs.size(); ++i) {
         SCOPED_TRACE(testing::Message()

@@ -399,6 +399,13 @@ OfficeDocument ReadOdt(const std::string &path) {
         result.marginRight = Twips(Get(p, kFo, "margin-right"));
         result.marginTop = Twips(Get(p, kFo, "margin-top"));
         result.marginBottom = Twips(Get(p, kFo, "margin-bottom"));
+        if (const xmlNode *rule = Child(p, kStyle, "footnote-sep")) {
+            result.footnoteRule = Get(rule, kStyle, "rel-width");
+        }
+        if (const xmlNode *header = Child(l, kStyle, "header-style")) {
+            const xmlNode *hp = Child(header, kStyle, "header-footer-properties");
+            if (hp) result.headerSpacing = Twips(Get(hp, kFo, "margin-bottom"));
+        }
     }
     return result;
 }

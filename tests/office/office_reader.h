@@ -51,6 +51,8 @@ struct OfficeDocument {
     std::map<std::string, std::u32string> running;
     double pageWidth = 0, pageHeight = 0, marginLeft = 0, marginRight = 0, marginTop = 0,
            marginBottom = 0;
+    std::string footnoteRule;   // the footnote separator's width, relative to the text ("25%")
+    double headerSpacing = -1;  // between the header and the text; -1 without a header style
 };
 
 OfficeDocument ReadOdt(const std::string &path);

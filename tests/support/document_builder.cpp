@@ -66,7 +66,7 @@ DocumentBuilder &DocumentBuilder::CentreParagraphOnce() { return Code(0xC3, {0, 
 DocumentBuilder &DocumentBuilder::FlushRightParagraphOnce() {
     return Code(0xC4, {0x0A, 0, 0, 0, 0});
 }
-DocumentBuilder &DocumentBuilder::Font(uint8_t n) { return Code(0xCB, {0, 0, 0, n}); }
+DocumentBuilder &DocumentBuilder::Font(uint16_t n) { return Code(0xCB, {0, 0, Hi(n), Lo(n)}); }
 DocumentBuilder &DocumentBuilder::Indent(uint16_t p) { return Code(0xCC, {0, 0, Hi(p), Lo(p)}); }
 DocumentBuilder &DocumentBuilder::LineHeight(uint8_t p) { return Code(0xD5, {0, p}); }
 DocumentBuilder &DocumentBuilder::AlignChar(uint8_t c) { return Code(0xD8, {0, c}); }

@@ -39,15 +39,15 @@ public:
     DocumentBuilder &FirstLineLeft(uint16_t points);                      // 0xC2
     DocumentBuilder &CentreParagraphOnce();                               // 0xC3
     DocumentBuilder &FlushRightParagraphOnce();                           // 0xC4
-    DocumentBuilder &Font(uint8_t number);                                // 0xCB
-    DocumentBuilder &Indent(uint16_t points);                             // 0xCC
-    DocumentBuilder &LineHeight(uint8_t points);                          // 0xD5
-    DocumentBuilder &AlignChar(uint8_t c);                                // 0xD8
-    DocumentBuilder &UnderlineStyle(uint8_t style);                       // 0xDA
-    DocumentBuilder &IndentBoth(uint16_t points);                         // 0xE0
-    DocumentBuilder &Char(uint8_t c);                                     // 0xE1
-    DocumentBuilder &CharSize(uint8_t points);                            // 0xF4
-    DocumentBuilder &Alignment(uint8_t documentValue);                    // 0xFB
+    DocumentBuilder &Font(uint16_t number);          // 0xCB: the 16-bit number at offsets 3 and 4
+    DocumentBuilder &Indent(uint16_t points);        // 0xCC
+    DocumentBuilder &LineHeight(uint8_t points);     // 0xD5
+    DocumentBuilder &AlignChar(uint8_t c);           // 0xD8
+    DocumentBuilder &UnderlineStyle(uint8_t style);  // 0xDA
+    DocumentBuilder &IndentBoth(uint16_t points);    // 0xE0
+    DocumentBuilder &Char(uint8_t c);                // 0xE1
+    DocumentBuilder &CharSize(uint8_t points);       // 0xF4
+    DocumentBuilder &Alignment(uint8_t documentValue);  // 0xFB
 
     // Codes framed by a 32-bit length L: code byte, L, L bytes, L again, code byte.
     DocumentBuilder &LengthCode(uint8_t code, const Bytes &contents);  // 0xDF 0xF5 0xFA 0xFE
