@@ -65,10 +65,10 @@ mapfile -t objects < <(
 [ "${#objects[@]}" -gt 0 ] || { echo "build-web: nothing compiled" >&2; exit 1; }
 
 exports=_malloc,_free,_mwp1_web_identify,_mwp1_web_convert,_mwp1_web_output
-exports+=,_mwp1_web_output_size,_mwp1_web_message,_mwp1_web_damage_offset
+exports+=,_mwp1_web_output_size,_mwp1_web_message,_mwp1_web_damage_offset,_mwp1_web_recover
 em++ -O2 "${objects[@]}" -o "$out/mwp1.js" \
   -sMODULARIZE=1 -sEXPORT_NAME=createMwp1 -sSINGLE_FILE=1 -sENVIRONMENT=web,worker,node \
-  -sALLOW_MEMORY_GROWTH=1 -sDYNAMIC_EXECUTION=0 -sFILESYSTEM=0 \
+  -sALLOW_MEMORY_GROWTH=1 -sDYNAMIC_EXECUTION=0 \
   -sEXPORTED_FUNCTIONS="$exports" \
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8
 

@@ -112,6 +112,23 @@
       if (!doc.item.querySelector('.password').hidden) input.focus();
       else doc.item.querySelector('.show').focus();
     });
+    // The lost password, solved from the locked bytes alone (as `mwp1 unlock` does); the most
+    // likely one is filled in, to be opened with Open.
+    form.querySelector('.recover').addEventListener('click', async () => {
+      message.textContent = 'Recovering the password…';
+      const found = await ask({ op: 'recover', bytes: doc.bytes, name: doc.name });
+      const [best, ...others] = found.candidates || [];
+      if (!best) {
+        message.textContent = 'No password could be recovered from this document.';
+        return;
+      }
+      input.value = best.password;
+      const sure = found.decided ? 'for certain' : `${(best.share * 100).toFixed(0)}% likely`;
+      message.textContent = `Recovered ${sure}: ${best.password}` +
+        (others.length ? ` (others: ${others.map((c) => c.password).join(', ')})` : '') +
+        (found.checkValueDamaged ? '; the stored check value is damaged' : '') + '. Press Open.';
+      input.focus();
+    });
     if (stillLocked && doc.password === null) input.focus();
   }
 

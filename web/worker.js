@@ -1,6 +1,6 @@
 // The conversions, in a worker so that the page never waits on one. Follows the module's text
 // (createMwp1) in one blob. Messages in: {id, op: 'identify' | 'convert', name, bytes, kind,
-// password}; out: {id, progress: [read, size]} while converting, then {id, result}.
+// password}, or op: 'recover' (a lost password); out: {id, progress: [read, size]} while converting, then {id, result}.
 'use strict';
 let module;
 let current = 0;  // the id of the conversion now running, for its progress messages
@@ -36,6 +36,11 @@ function identify({ bytes, name, password }) {
     JSON.parse(module.UTF8ToString(module._mwp1_web_identify(data, bytes.length, cName, cPassword))));
 }
 
+function recover({ bytes, name }) {
+  return withInput(bytes, name, null, (data, cName) =>
+    JSON.parse(module.UTF8ToString(module._mwp1_web_recover(data, bytes.length, cName))));
+}
+
 const kinds = { text: 0, html: 1, rtf: 2 };
 const statuses = ['converted', 'damaged', 'refused', 'failed'];
 
@@ -60,7 +65,7 @@ onmessage = async (event) => {
   current = job.id;
   let result;
   try {
-    result = job.op === 'identify' ? identify(job) : convert(job);
+    result = job.op === 'identify' ? identify(job) : job.op === 'recover' ? recover(job) : convert(job);
   } catch (e) {
     result = { status: 'failed', message: String(e && e.message || e), error: String(e) };
   }

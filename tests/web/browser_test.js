@@ -128,6 +128,10 @@ async function main() {
     };
     await typePassword('wrong');
     await waitFor(() => page.$eval(`${lockedCard} .password-message`, (m) => m.textContent), 'refusal');
+    // The recovery of the lost password fills it in.
+    await page.click(`${lockedCard} button.recover`);
+    await waitFor(() => page.$eval(`${lockedCard} .password-input`, (i) => i.value === 'SESAME'),
+      'the recovered password');
     await typePassword('sesame');  // compared in upper case, as the word processor does
     await waitFor(() => page.$eval(lockedCard, (li) => li.dataset.verdict === 'document'), 'unlocked');
 
