@@ -22,7 +22,9 @@ fi
 
 mkdir -p "$out/obj" "$out/dist"
 warnings=(-Wall -Wextra -Wpedantic -Wshadow -Werror)
-common=(-O2 -I"$root" -I"$root/include" "${warnings[@]}")
+# libc++ declares its string and stream templates extern, instantiated in its own library
+# where nothing inlines them: instantiating them here lets the renderers' appends inline.
+common=(-O3 -D_LIBCPP_DISABLE_EXTERN_TEMPLATE -I"$root" -I"$root/include" "${warnings[@]}")
 cd "$root"
 
 # The filter as its own build makes it (no exceptions, no RTTI), the host utility stand-in, the
@@ -53,6 +55,11 @@ if [ -e "$out/mwp1.js" ] && [ -n "$(find include host instance input reader plat
   export WEB_REBUILD=1
 fi
 common_flags=$(printf '%q ' "${common[@]}")
+# Flags changed since the objects were made: every object is made again.
+if [ "$(cat "$out/obj/flags" 2>/dev/null)" != "$common_flags" ]; then
+  export WEB_REBUILD=1
+  echo "$common_flags" >"$out/obj/flags"
+fi
 export common_flags
 mapfile -t objects < <(
   {
@@ -66,7 +73,7 @@ mapfile -t objects < <(
 
 exports=_malloc,_free,_mwp1_web_identify,_mwp1_web_convert,_mwp1_web_output
 exports+=,_mwp1_web_output_size,_mwp1_web_message,_mwp1_web_damage_offset,_mwp1_web_recover
-em++ -O2 "${objects[@]}" -o "$out/mwp1.js" \
+em++ -O3 "${objects[@]}" -o "$out/mwp1.js" \
   -sMODULARIZE=1 -sEXPORT_NAME=createMwp1 -sSINGLE_FILE=1 -sENVIRONMENT=web,worker,node \
   -sALLOW_MEMORY_GROWTH=1 -sDYNAMIC_EXECUTION=0 \
   -sEXPORTED_FUNCTIONS="$exports" \

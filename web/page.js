@@ -145,10 +145,10 @@
     bar.value = 1;
     show(work, false);
     item.removeAttribute('aria-busy');
-    const damaged = result.status === 'damaged';
-    message.textContent = damaged
-      ? `Damaged: ${result.message}. What came before the damage is kept.`
-      : (result.status === 'converted' ? '' : result.message);
+    // A damaged document's message says where the damage is and that what came before it was
+    // converted; the download holds that much.
+    const said = result.status === 'converted' ? '' : result.message;
+    message.textContent = said.charAt(0).toUpperCase() + said.slice(1);
     return result;
   }
 

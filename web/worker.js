@@ -4,8 +4,15 @@
 'use strict';
 let module;
 let current = 0;  // the id of the conversion now running, for its progress messages
+let reported = -1;  // the bytes read when the last progress message went, for this id
 const ready = createMwp1({
-  onConvertProgress(read, size) { postMessage({ id: current, progress: [read, size] }); },
+  // Called before every read of the file: a message for each hundredth of the document is
+  // enough for the bar.
+  onConvertProgress(read, size) {
+    if (reported >= 0 && read - reported < size / 100 && read < size) return;
+    reported = read;
+    postMessage({ id: current, progress: [read, size] });
+  },
 }).then((m) => { module = m; });
 
 // A UTF-8 string in the module's memory, freed by the caller; null stays null.
@@ -63,6 +70,7 @@ onmessage = async (event) => {
   await ready;
   const job = event.data;
   current = job.id;
+  reported = -1;
   let result;
   try {
     result = job.op === 'identify' ? identify(job) : job.op === 'recover' ? recover(job) : convert(job);

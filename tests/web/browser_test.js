@@ -8,7 +8,7 @@
 const assert = require('assert');
 const fs = require('fs');
 const path = require('path');
-const { execFileSync, spawnSync } = require('child_process');
+const { spawnSync } = require('child_process');
 const puppeteer = require('puppeteer-core');
 
 const args = {};
@@ -35,9 +35,12 @@ function locked(bytes, password) {
   return out;
 }
 
+// The command's output; status 1 (a damaged document) still writes what came before the damage.
 function mwp1(kind, file, password) {
   const extra = password ? ['--password', password] : [];
-  return execFileSync(args.mwp1, [kind, ...extra, file], { maxBuffer: 1 << 26 });
+  const run = spawnSync(args.mwp1, [kind, ...extra, file], { maxBuffer: 1 << 26 });
+  assert(run.status === 0 || run.status === 1, `mwp1 ${kind} ${file}: ${run.stderr}`);
+  return run.stdout;
 }
 
 const words = (text) => text.replace(/\s+/g, ' ').trim();
@@ -64,6 +67,7 @@ async function main() {
     'letter.wp': letter,
     'macbinary.wp': fs.readFileSync(path.join(args.samples, 'macbinary.wp')),
     'locked.wp': locked(letter, PASSWORD),
+    'damaged.wp': letter.subarray(0, 300),  // ends inside a footnote
     'notes.txt': Buffer.from('Shopping list:\n- bread\n- “good” coffee\n'),
   };
   for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(inputs, name), bytes);
@@ -97,10 +101,10 @@ async function main() {
     const input = await page.$('#files');
     await input.uploadFile(...Object.keys(files).map(at));
     const card = (name) => `li.document[data-name="${name}"]`;
-    await waitFor(() => page.$$eval('li.document[data-verdict]', (l) => l.length === 4), 'four verdicts');
+    await waitFor(() => page.$$eval('li.document[data-verdict]', (l) => l.length === 5), 'five verdicts');
 
     // The verdicts, as identify gives them.
-    for (const name of ['letter.wp', 'macbinary.wp', 'notes.txt']) {
+    for (const name of ['letter.wp', 'macbinary.wp', 'damaged.wp', 'notes.txt']) {
       // identify's status is 1 for a file that is no document; its verdict is still written.
       const run = spawnSync(args.mwp1, ['identify', '--json', at(name)]);
       const expected = JSON.parse(run.stdout.toString().trim());
@@ -136,7 +140,8 @@ async function main() {
     await waitFor(() => page.$eval(lockedCard, (li) => li.dataset.verdict === 'document'), 'unlocked');
 
     // Downloads, byte for byte the command's; the preview's text, the command's text.
-    const documents = [['letter.wp', null], ['macbinary.wp', null], ['locked.wp', PASSWORD]];
+    const documents = [['letter.wp', null], ['macbinary.wp', null], ['locked.wp', PASSWORD],
+      ['damaged.wp', null]];
     for (const [name, password] of documents) {
       const stem = name.replace(/\.wp$/, '');
       for (const [kind, ext] of [['text', 'txt'], ['html', 'html'], ['rtf', 'rtf']]) {
@@ -147,6 +152,15 @@ async function main() {
         const expected = mwp1(kind, at(name), password);
         // The command's own title is the input's name, the same file name here.
         assert(fs.readFileSync(file).equals(expected), `${name}: the ${kind} download differs`);
+      }
+      // Damage is shown where the command finds it.
+      const said = spawnSync(args.mwp1, ['text', at(name)]).stderr.toString();
+      const damageAt = said.match(/damaged: .* at offset (\d+)/);
+      const shownMessage = await page.$eval(`${card(name)} .message`, (m) => m.textContent);
+      if (damageAt) {
+        assert(shownMessage.includes(`at offset ${damageAt[1]}`), `${name}: "${shownMessage}"`);
+      } else {
+        assert.strictEqual(shownMessage, '', name);
       }
       await page.click(`${card(name)} button.show`);
       const frame = await waitFor(async () => {
@@ -164,7 +178,9 @@ async function main() {
       const lines = text.split('\n');
       const subdocument = /^(?:(?:Header|Footer) [AB], [^:]*|\[\d+\] (?:Footnote|Endnote)): (.*)$/;
       const notes = lines.map((l) => l.match(subdocument)).filter((m) => m).map((m) => words(m[1]));
-      const body = lines.filter((l) => !subdocument.test(l)).join('\n').replace(/\[\d+\]/g, '');
+      // The text marks where damage stops the document in brackets; the page, in a box.
+      const body = lines.filter((l) => !subdocument.test(l)).join('\n').replace(/\[\d+\]/g, '')
+        .replace(/\[(The document is damaged here: [^\]]*)\]/, '$1');
       const whole = words(await frame.evaluate(() => document.body.innerText));
       for (const note of notes) assert(whole.includes(note), `${name}: the preview lacks "${note}"`);
       const previewBody = await frame.evaluate(() => {
@@ -192,7 +208,7 @@ async function main() {
   const left = requests.filter((u) => u !== pageUrl && !/^(data|blob|about):/.test(u));
   assert.deepStrictEqual(left, [], 'requests left the page');
   assert.deepStrictEqual(problems, [], 'the page reported errors');
-  console.log(`browser test: 4 files, 9 downloads equal to the command's, ${requests.length} ` +
+  console.log(`browser test: 5 files, 12 downloads equal to the command's, ${requests.length} ` +
     'requests all inside the page');
 }
 
