@@ -49,7 +49,8 @@ function recover({ bytes, name }) {
 }
 
 const kinds = { text: 0, html: 1, rtf: 2 };
-const statuses = ['converted', 'damaged', 'refused', 'failed'];
+// The library's status values (mwp1_status), as the page tells them apart.
+const statuses = { 0: 'converted', 8: 'damaged', 4: 'refused', 5: 'refused', 6: 'locked' };
 
 function convert({ bytes, name, kind, password }) {
   return withInput(bytes, name, password, (data, cName, cPassword) => {
