@@ -85,7 +85,10 @@ async function main() {
     const pageUrl = 'file://' + path.resolve(args.page);
     page.on('request', (r) => requests.push(r.url()));
     page.on('pageerror', (e) => problems.push('page error: ' + e.message));
-    page.on('console', (m) => { if (m.type() === 'error') problems.push('console: ' + m.text()); });
+    let probing = false;  // the policy's own refusals are expected while it is probed
+    page.on('console', (m) => {
+      if (m.type() === 'error' && !probing) problems.push('console: ' + m.text());
+    });
     // Requests of every target, the worker's too, at the DevTools protocol's level.
     browser.on('targetcreated', async (target) => {
       const session = await target.createCDPSession().catch(() => null);
@@ -201,12 +204,25 @@ async function main() {
     // Keyboard: the drop zone is reachable and labelled; each input has a label.
     assert(await page.$eval('#drop', (d) => d.tabIndex === 0 && d.getAttribute('role') === 'button'));
     assert(await page.$$eval('input', (all) => all.every((i) => i.labels && i.labels.length > 0)));
+    const left = requests.filter((u) => u !== pageUrl && !/^(data|blob|about):/.test(u));
+    assert.deepStrictEqual(left, [], 'requests left the page');
+
+    // The page's policy refuses a connection and an image from anywhere, should any code try.
+    probing = true;
+    const probe = await page.evaluate(async () => {
+      const refused = [];
+      document.addEventListener('securitypolicyviolation', (e) => refused.push(e.effectiveDirective));
+      const fetched = await fetch('http://127.0.0.1:9/probe').then(() => 'fetched', () => 'refused');
+      const image = new Image();
+      await new Promise((done) => { image.onload = done; image.onerror = done; image.src = 'http://127.0.0.1:9/p.png'; });
+      await new Promise((done) => setTimeout(done, 200));
+      return { fetched, refused };
+    });
+    assert.strictEqual(probe.fetched, 'refused');
+    assert.deepStrictEqual(probe.refused.sort(), ['connect-src', 'img-src'], 'the policy');
   } finally {
     await browser.close();
   }
-  const pageUrl = 'file://' + path.resolve(args.page);
-  const left = requests.filter((u) => u !== pageUrl && !/^(data|blob|about):/.test(u));
-  assert.deepStrictEqual(left, [], 'requests left the page');
   assert.deepStrictEqual(problems, [], 'the page reported errors');
   console.log(`browser test: 5 files, 12 downloads equal to the command's, ${requests.length} ` +
     'requests all inside the page');
