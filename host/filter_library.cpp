@@ -126,8 +126,16 @@ std::unique_ptr<FilterLibrary> FilterLibrary::Load(const std::string &path, std:
         *error = "the filter " + path + " has no VwGetRtns";
         return nullptr;
     }
+    std::unique_ptr<FilterLibrary> lib = FromEntry(getRtns, path, error);
+    if (lib) lib->module_ = module;
+    else CloseModule(module);
+    return lib;
+}
+
+std::unique_ptr<FilterLibrary> FilterLibrary::FromEntry(VwGetRtnsFn getRtns,
+                                                        const std::string &path,
+                                                        std::string *error) {
     std::unique_ptr<FilterLibrary> lib(new FilterLibrary());
-    lib->module_ = module;
     lib->path_ = path;
     getRtns(lib->table_, VW_RTNS_VERSION_FULL);  // every position: VW_RTN_COUNT
     for (int position = VW_RTN_STREAMOPEN; position <= VW_RTN_SETSORTN; ++position) {

@@ -21,6 +21,10 @@ public:
     // Loads the module at `path` and fills the routine table. On failure returns null and sets
     // *error to one line naming the path and the reason.
     static std::unique_ptr<FilterLibrary> Load(const std::string &path, std::string *error);
+    // The same for a filter linked into the program (where nothing can be loaded at run time,
+    // as in WebAssembly): its VwGetRtns is given, and `name` stands for the path in messages.
+    static std::unique_ptr<FilterLibrary> FromEntry(VwGetRtnsFn getRtns, const std::string &name,
+                                                    std::string *error);
 
     // Where the filter is looked for, in order: the explicit path (--filter), the environment
     // value (MWP1_FILTER), then next to the executable, its parent folder (the build tree), and

@@ -142,6 +142,9 @@ expected=(usr/bin/mwp1 usr/bin/mwp1-batch-parallel
   usr/share/man/man1/mwp1.1.gz usr/share/man/man1/mwp1-batch-parallel.1.gz
   usr/share/bash-completion/completions/mwp1
   usr/share/doc/mwp1/README.md usr/share/doc/mwp1/copyright usr/share/doc/mwp1/changelog.gz)
+# The browser page, where scripts/build-web.sh has built it for this build to install.
+web_page=$(sed -n 's/^MWP1_WEB_PAGE:FILEPATH=//p' "$BUILD/CMakeCache.txt")
+[ -n "$web_page" ] && [ -f "$web_page" ] && expected+=(usr/share/mwp1/web/index.html)
 listed=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||')
 while read -r path; do
   match=false
