@@ -282,6 +282,7 @@ int16_t MWP1_CDECL Conversation::Break(uint32_t type, uint32_t zero, VwUser u1, 
         if (answer == VW_BREAK_STATUS_STOP) self->stopped_ = true;
         self->replaying_ = false;
         self->lineHasText_ = false;
+        self->SettleIndentsAfterBreak();  // the calls of the break before are over
         self->breakPending_ = true;
         self->indentsZeroAfterBreak_ = true;
         self->indentCodeLost_ = false;
