@@ -124,6 +124,7 @@ private:
     void AfterParagraph();
     std::vector<TabStop> LaidFromMargin(std::vector<TabStop> tabs) const;
     bool IsIndentAfterText(int32_t l, int32_t r, int32_t f);
+    void SettleIndentsAfterBreak();
     uint32_t DocumentFontNumber(uint32_t reported);
     bool IsOneParagraphAlignmentAfterText();
     void TextOnLine() {
@@ -179,6 +180,9 @@ private:
     std::tuple<int32_t, int32_t, int32_t> filterIndents_{0, 0, 0};
     std::tuple<int32_t, int32_t, int32_t> mainIndents_{0, 0, 0};
     bool breakPending_ = false;
+    // A paragraph break leaves the filter's indents all 0 once its own calls are over (a column
+    // code may have cleared them without a word): filterIndents_ is set so by the next call.
+    bool indentsZeroAfterBreak_ = false;
     bool indentCodeLost_ = false;  // the walk found no code for an indent report in this paragraph
     // A reported 0xC3 or 0xC4 aligns the paragraph it stands in: the filter returns to the
     // paragraphs' alignment after the next break, with an alignment report that is no code. A
@@ -281,7 +285,9 @@ int16_t MWP1_CDECL Conversation::Break(uint32_t type, uint32_t zero, VwUser u1, 
         if (answer == VW_BREAK_STATUS_STOP) self->stopped_ = true;
         self->replaying_ = false;
         self->lineHasText_ = false;
+        self->SettleIndentsAfterBreak();  // the calls of the break before are over
         self->breakPending_ = true;
+        self->indentsZeroAfterBreak_ = true;
         self->indentCodeLost_ = false;
         self->alignmentResetDue_ = self->oneParagraphAligned_;
         self->oneParagraphAligned_ = false;
@@ -366,6 +372,7 @@ void MWP1_CDECL Conversation::SubdocBegin(uint32_t tag, uint32_t position, uint3
     self->replaying_ = false;
     self->mainLineHasText_ = self->lineHasText_;
     self->lineHasText_ = false;
+    self->SettleIndentsAfterBreak();
     self->mainIndents_ = self->filterIndents_;
     self->mainTabTypes_ = self->tabTypes_;
     self->mainOneParagraphAligned_ = self->oneParagraphAligned_;
@@ -383,6 +390,7 @@ void MWP1_CDECL Conversation::SubdocEnd(uint32_t tag, int32_t minusOne, VwUser u
     self->Observe(VW_SO_SUBDOCEND, {tag, static_cast<uint32_t>(minusOne)});
     self->lineHasText_ = self->mainLineHasText_;
     self->filterIndents_ = self->mainIndents_;
+    self->indentsZeroAfterBreak_ = false;  // the main text's come back as they were
     self->tabTypes_ = self->mainTabTypes_;
     self->oneParagraphAligned_ = self->mainOneParagraphAligned_;
     self->breakPending_ = false;
@@ -445,11 +453,16 @@ void MWP1_CDECL Conversation::Format(uint32_t sub, int32_t a, int32_t b, int32_t
 // come. A margin code reports only indents that were not all 0, and the end of a paragraph's
 // clearing is the first report after the break when they were not.
 bool Conversation::IsIndentAfterText(int32_t l, int32_t r, int32_t f) {
+    const bool cleared = l == 0 && r == 0 && f == 0;
+    // The first report after a break that clears indents the host holds as not all 0 is the
+    // break's clearing; any other report comes after the break's calls.
+    const bool endOfParagraph =
+        breakPending_ && cleared && filterIndents_ != std::make_tuple(0, 0, 0);
+    if (!endOfParagraph) SettleIndentsAfterBreak();
+    indentsZeroAfterBreak_ = false;
     const auto before = filterIndents_;
     filterIndents_ = std::make_tuple(l, r, f);
     const bool wereZero = before == std::make_tuple(0, 0, 0);
-    const bool cleared = l == 0 && r == 0 && f == 0;
-    const bool endOfParagraph = breakPending_ && cleared && !wereZero;
     breakPending_ = false;
     if (replaying_ || endOfParagraph) return false;
     // A search that finds no code is not tried again before the next paragraph break, so that a
@@ -460,6 +473,12 @@ bool Conversation::IsIndentAfterText(int32_t l, int32_t r, int32_t f) {
     if (!lineHasText_) return false;
     if (!code) return l == f && !cleared;  // the walk lost the code: as the report reads
     return *code == kIndentCode || *code == kIndentBothCode;
+}
+
+void Conversation::SettleIndentsAfterBreak() {
+    if (!indentsZeroAfterBreak_) return;
+    indentsZeroAfterBreak_ = false;
+    filterIndents_ = std::make_tuple(0, 0, 0);
 }
 
 // The filter passes on a font code's low byte; the document's number is 16-bit (the real

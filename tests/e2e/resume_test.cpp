@@ -299,6 +299,44 @@ TEST(StopAtBreaks, WhatTheFilterKeepsSilentReachesTheSinkByTheNextBreak) {
              .Text("c")
              .Build(),
          {"indents 720 0 0", "chars a b", "break", "indents 0 0 0", "chars c"}},
+        // The host's count of the filter's indents is 0 after that break too: the margin code
+        // then reports nothing, and the indent code after text is the one the filter reported.
+        {"an indent after text once a column advance has cleared the indents",
+         DocumentBuilder()
+             .Byte(0x87)
+             .Indent(36)
+             .FirstLineLeft(36)
+             .Text("a")
+             .Byte(0x0B)
+             .Text("b")
+             .Paragraph()
+             .Margins(72, 72)
+             .Text("c")
+             .Indent(0)
+             .Text("d")
+             .Paragraph()
+             .Build(),
+         {"break", "indents 0 0 0", "chars c", "special 1", "chars d"}},
+        // And a paragraph later: an indent code of 0 that starts a paragraph is a code, not the
+        // break's clearing, so the first line moved left after text is no tab.
+        {"an indent code of 0 a paragraph after a column advance cleared the indents",
+         DocumentBuilder()
+             .Byte(0x87)
+             .Indent(36)
+             .FirstLineLeft(36)
+             .Text("a")
+             .Byte(0x0B)
+             .Text("b")
+             .Paragraph()
+             .Text("c")
+             .Paragraph()
+             .IndentBoth(0)
+             .Text("d")
+             .FirstLineLeft(18)
+             .Text("e")
+             .Paragraph()
+             .Build(),
+         {"break", "chars d", "indents 0 0 -360", "chars e", "break"}},
         // Both indents stand with the first line at the margin; the end of the columns clears
         // them without a word.
         {"indents cleared by the end of the columns",
