@@ -245,7 +245,9 @@ public:
             it->second = "P" + std::to_string(++paragraphCount_);
             Write(it->second, ParagraphStyle(it->second, p, masterPage));
         } else if (forPage_) {
-            ForPage(it->second, [&] { return ParagraphStyle(it->second, p, masterPage); });
+            // A lambda may not capture a structured binding (C++17): the name by reference.
+            const std::string &name = it->second;
+            ForPage(name, [&] { return ParagraphStyle(name, p, masterPage); });
         }
         return it->second;
     }
@@ -256,7 +258,8 @@ public:
             it->second = "T" + std::to_string(++textCount_);
             Write(it->second, TextStyle(it->second, f, face));
         } else if (forPage_) {
-            ForPage(it->second, [&] { return TextStyle(it->second, f, face); });
+            const std::string &name = it->second;
+            ForPage(name, [&] { return TextStyle(name, f, face); });
         }
         return it->second;
     }
