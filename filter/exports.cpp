@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "instance/filter_proc.h"
-#include "instance/out_char_slot.h"
 #include "filter/noop_routine.h"
 #include "instance/selectors.h"
 #include "input/buffered_input.h"
@@ -102,9 +101,6 @@ MWP1_FILTER_API void MWP1_CDECL VwSetSoRtn(int16_t selector, VwProc routine, Fil
     }
     const VwProc stored = routine != nullptr ? routine : NoOp();
     instance->outputRoutines[position - 1] = stored;
-    if (selector == VW_SO_CHAR && routine != nullptr) {
-        mwp1::ClaimOutCharSlot(reinterpret_cast<VwOutCharFn>(routine));
-    }
     if (selector == VW_SO_TABSTOP_ALIAS) {
         // The alias is how hosts register their tab-stop routine: OutTabStop calls selector 4.
         instance->outputRoutines[mwp1::SlotOf(VW_SO_TABSTOP)] = stored;

@@ -1,6 +1,5 @@
 // VwStreamRead: the state replay, the byte loop, the end-of-code accounting and the three exits
 // (stopped at a break, abandoned, end of data). Code handlers live in the family files.
-#include "instance/out_char_slot.h"
 #include "mwp1/filter_abi.h"
 #include "reader/decoder.h"
 #include "reader/reports.h"
@@ -60,16 +59,10 @@ inline bool SendRunCode(Decoder &d, const RunCode code) {
 // without registers). The build starts this file's loops and jump targets on 64-byte boundaries
 // (CMakeLists.txt), so that the character loop of about 40 bytes never straddles one and costs a
 // second instruction fetch per character.
-//
-// Two copies of the loop: one calls the routine from the instance's table, the other calls this
-// library's stub, which jumps to the same routine when it holds the slot (instance/
-// out_char_slot.h); the choice is made once per run, not per character.
-template <bool kThroughSlot>
-__attribute__((noinline)) const uint8_t *SendRunWith(const uint8_t *next, const uint8_t *const end,
-                                                     Decoder &d) {
+__attribute__((noinline)) const uint8_t *SendRun(const uint8_t *next, const uint8_t *const end,
+                                                 Decoder &d) {
     const FilterProc *const proc = d.proc;
-    const VwOutCharFn outChar =
-        kThroughSlot ? &Mwp1DirectOutChar : Routine<VwOutCharFn>(proc, VW_SO_CHAR);
+    const VwOutCharFn outChar = Routine<VwOutCharFn>(proc, VW_SO_CHAR);
     for (; next != end; ++next) {
         const uint32_t character = kRunCharacters.character[*next];
         if (__builtin_expect(character != 0, 1)) {
@@ -81,13 +74,6 @@ __attribute__((noinline)) const uint8_t *SendRunWith(const uint8_t *next, const 
         }
     }
     return next;
-}
-
-const uint8_t *SendRun(const uint8_t *next, const uint8_t *const end, Decoder &d) {
-    if (OutCharSlotHolds(Routine<VwOutCharFn>(d.proc, VW_SO_CHAR))) {
-        return SendRunWith<true>(next, end, d);
-    }
-    return SendRunWith<false>(next, end, d);
 }
 
 // The text fast path: decodes the run of buffered bytes that stands next, as long as each byte
