@@ -171,8 +171,8 @@ std::string TextProperties(const CharFormat &f, const std::string &face) {
 
 // An attribute whose value needs no escaping (a number, a fixed word), appended in place: the
 // paragraph styles are most of a formatted document's markup.
-// The names and values are literals: as string_views their lengths are known where the call is
-// inlined, with no strlen at each of a formatted document's tens of thousands of styles.
+// Names and values as string_views: a literal's length is known where the call is inlined, so
+// a formatted document's tens of thousands of styles measure none of them at run time.
 void AppendAttr(std::string &out, std::string_view name, std::string_view value) {
     out += ' ';
     out += name;
