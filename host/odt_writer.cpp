@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -60,18 +61,31 @@ std::u32string Utf32Of(const std::string &utf8) {
 
 // Twips as points with at most two decimals and no trailing zeros ("12pt", "10.5pt", "-0.35pt"):
 // a twip is five hundredths of a point, so the figure is exact in whole hundredths.
-std::string Pt(int64_t twips) {
+void AppendPoints(std::string &out, int64_t twips) {
     static_assert(kTwipsPerPoint == 20, "a twip is five hundredths of a point");
     const int64_t hundredths = twips * 5;
     const uint64_t magnitude = static_cast<uint64_t>(hundredths < 0 ? -hundredths : hundredths);
-    std::string s = hundredths < 0 ? "-" : "";
-    s += std::to_string(magnitude / 100);
+    char digits[24];
+    char *const end = digits + sizeof digits;
+    char *first = end;
+    uint64_t whole = magnitude / 100;
+    do {
+        *--first = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    if (hundredths < 0) out += '-';
+    out.append(first, static_cast<size_t>(end - first));
     if (const uint64_t rest = magnitude % 100) {
-        s += '.';
-        s += static_cast<char>('0' + rest / 10);
-        if (rest % 10) s += static_cast<char>('0' + rest % 10);
+        out += '.';
+        out += static_cast<char>('0' + rest / 10);
+        if (rest % 10) out += static_cast<char>('0' + rest % 10);
     }
-    return s + "pt";
+    out += "pt";
+}
+std::string Pt(int64_t twips) {
+    std::string s;
+    AppendPoints(s, twips);
+    return s;
 }
 
 std::string Attr(const char *name, const std::string &value) {
@@ -159,15 +173,21 @@ std::string TextProperties(const CharFormat &f, const std::string &face) {
 
 // An attribute whose value needs no escaping (a number, a fixed word), appended in place: the
 // paragraph styles are most of a formatted document's markup.
-void AppendAttr(std::string &out, const char *name, const char *value) {
+// Names and values as string_views: a literal's length is known where the call is inlined, so
+// a formatted document's tens of thousands of styles measure none of them at run time.
+void AppendAttr(std::string &out, std::string_view name, std::string_view value) {
     out += ' ';
     out += name;
     out += "=\"";
     out += value;
     out += '"';
 }
-void AppendPt(std::string &out, const char *name, int64_t twips) {
-    AppendAttr(out, name, Pt(twips).c_str());
+void AppendPt(std::string &out, std::string_view name, int64_t twips) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    AppendPoints(out, twips);
+    out += '"';
 }
 
 void AppendTabStops(std::string &s, const ParaFormat &p) {
@@ -231,25 +251,36 @@ void AppendParagraphProperties(std::string &s, const ParaFormat &p) {
 // the list is forgotten and a formatting seen again gets a new name, so that a document with
 // ever new formatting costs no more memory than one with a few (the same document still gets
 // the same names).
+//
+// A formatting-heavy document makes a paragraph style for nearly every paragraph, so a
+// paragraph's lookup costs no allocation but its style's when it is new: the key is the
+// formatting's fields packed into a reused string, hashed; the style's markup is built in
+// another reused string. A paragraph of the same formatting as the one before (prose, a note's
+// paragraphs) is answered from the last key alone.
 class AutomaticStyles {
 public:
     explicit AutomaticStyles(Spool &content) : content_(content) {}
 
     const std::string &Paragraph(const ParaFormat &p, const std::string &masterPage) {
+        PackKey(p, masterPage);
+        if (!forPage_ && !lastName_.empty() && key_ == lastKey_) return lastName_;
         if (paragraphs_.size() >= kRemembered) paragraphs_.clear();
-        auto key = std::make_pair(p, masterPage);
-        if (const auto known = paragraphs_.find(key); known != paragraphs_.end() && !forPage_)
-            return known->second;
-        auto [it, fresh] = paragraphs_.emplace(std::move(key), "");
+        auto [it, fresh] = paragraphs_.try_emplace(key_);
         if (fresh) {
             it->second = "P" + std::to_string(++paragraphCount_);
-            Write(it->second, ParagraphStyle(it->second, p, masterPage));
+            ParagraphStyle(it->second, p, masterPage);
+            Write(it->second, xml_);
         } else if (forPage_) {
             // A lambda may not capture a structured binding (C++17): the name by reference.
             const std::string &name = it->second;
-            ForPage(name, [&] { return ParagraphStyle(name, p, masterPage); });
+            ForPage(name, [&]() -> const std::string & {
+                ParagraphStyle(name, p, masterPage);
+                return xml_;
+            });
         }
-        return it->second;
+        lastKey_.swap(key_);
+        lastName_ = it->second;
+        return lastName_;
     }
     const std::string &Text(const CharFormat &f, const std::string &face) {
         if (texts_.size() >= kRemembered) texts_.clear();
@@ -272,15 +303,43 @@ public:
 private:
     static constexpr size_t kRemembered = 4096;
 
-    static std::string ParagraphStyle(const std::string &name, const ParaFormat &p,
-                                      const std::string &masterPage) {
-        std::string s = "<style:style";
-        AppendAttr(s, "style:name", name.c_str());
+    template <typename T>
+    void PackField(T value) {
+        key_.append(reinterpret_cast<const char *>(&value), sizeof value);
+    }
+    // Every field that the paragraph's style shows, fixed widths, the master page last (the
+    // only part of varying length), so that two keys are equal exactly when the formats are.
+    void PackKey(const ParaFormat &p, const std::string &masterPage) {
+        key_.clear();
+        PackField(p.alignment);
+        PackField(p.left);
+        PackField(p.right);
+        PackField(p.firstLine);
+        PackField(p.spacingMode);
+        PackField(p.pitch);
+        PackField(static_cast<uint8_t>(p.pageBreakBefore));
+        PackField(static_cast<uint32_t>(p.tabs.size()));
+        for (const TabStop &t : p.tabs) {
+            PackField(t.position);
+            PackField(t.type);
+            PackField(t.alignChar);
+            PackField(t.leaderChar);
+        }
+        key_ += masterPage;
+    }
+
+    // The style's markup, into xml_.
+    void ParagraphStyle(const std::string &name, const ParaFormat &p,
+                        const std::string &masterPage) {
+        std::string &s = xml_;
+        s.clear();
+        s += "<style:style";
+        AppendAttr(s, "style:name", name);
         s += " style:family=\"paragraph\" style:parent-style-name=\"Standard\"";
         if (!masterPage.empty()) s += Attr("style:master-page-name", masterPage);
         s += ">";
         AppendParagraphProperties(s, p);
-        return s + "</style:style>";
+        s += "</style:style>";
     }
     static std::string TextStyle(const std::string &name, const CharFormat &f,
                                  const std::string &face) {
@@ -298,7 +357,9 @@ private:
     }
 
     Spool &content_;
-    std::map<std::pair<ParaFormat, std::string>, std::string> paragraphs_;
+    std::unordered_map<std::string, std::string> paragraphs_;  // packed key -> name
+    std::string key_, lastKey_, lastName_;  // the key being looked up; the last one and its name
+    std::string xml_;                       // a new paragraph style's markup
     std::unordered_map<CharFormat, std::string, CharFormatHash> texts_;
     uint64_t paragraphCount_ = 0, textCount_ = 0;
     bool forPage_ = false;
@@ -488,12 +549,15 @@ constexpr size_t kDeflateWindow = 32 * 1024;
 
 struct DeflateBlock {
     std::string in, dictionary, out;
+    uLong crc = 0;  // of `in`, made beside its deflate
     bool last = false;
     bool ok = false;
 };
 
 void Deflate(DeflateBlock &b, int level) {
     b.ok = false;
+    b.crc =
+        crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef *>(b.in.data()), b.in.size());
     z_stream z{};
     if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
     bool ok = b.dictionary.empty() ||
@@ -530,7 +594,8 @@ void DeflateAll(DeflateBlock *blocks, size_t count, int level) {
 }
 
 // One part of content.xml, deflated as it is appended: a batch of full blocks goes to a worker
-// thread while the next batch fills.
+// thread while the next batch fills. The part's CRC is made of its blocks' on the same threads
+// (combined in order as they are collected), not on the converting one.
 class DeflateStream {
 public:
     explicit DeflateStream(int level) : level_(level) {}
@@ -546,7 +611,6 @@ public:
 
     void Append(std::string_view text) {
         size_ += text.size();
-        crc_ = crc32_z(crc_, reinterpret_cast<const Bytef *>(text.data()), text.size());
         while (!text.empty()) {
             DeflateBlock &b = filling_[filled_];
             const size_t n = std::min(text.size(), kDeflateBlock - b.in.size());
@@ -625,6 +689,7 @@ private:
     void Collect(DeflateBlock *blocks, size_t count) {
         for (size_t i = 0; i < count; ++i) {
             if (!blocks[i].ok) failed_ = true;
+            crc_ = crc32_combine(crc_, blocks[i].crc, static_cast<z_off_t>(blocks[i].in.size()));
             out_.Append(blocks[i].out);
             blocks[i].out.clear();
         }

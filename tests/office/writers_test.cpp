@@ -281,8 +281,21 @@ void ExpectStylesDefinedInPart(const std::string &xml, const char *part) {
 }
 
 // The automatic styles are written once: the body's in content.xml alone, the headers' and
-// footers' in styles.xml (where their markup is) as well.
+// footers' in styles.xml (where their markup is) as well, also a style the body has just used.
 TEST(OdtWriter, StylesOnceAndTheHeadersInStylesXml) {
+    {
+        const OdtFile odt(DocumentBuilder()
+                              .Text("before")
+                              .Paragraph()
+                              .Header(DocumentBuilder().Text("Head").Build())
+                              .Text("after")
+                              .Paragraph()
+                              .Build());
+        const std::string styles = odt.Entry("styles.xml");
+        ExpectStylesDefinedInPart(odt.Entry("content.xml"), "content.xml");
+        ExpectStylesDefinedInPart(styles, "styles.xml");
+        EXPECT_NE(styles.find("Head"), std::string::npos) << styles;
+    }
     const OdtFile odt(DocumentBuilder()
                           .Header(DocumentBuilder().Byte(0x9D).Text("Head").Byte(0x9C).Build())
                           .Byte(0xB2)
@@ -327,6 +340,56 @@ TEST(OdtWriter, FormattingsPastTheRememberedOnesKeepTheirLook) {
     }
     EXPECT_NE(doc.paragraphs[1].left, doc.paragraphs[2].left);
     EXPECT_NE(doc.paragraphs[0].right, doc.paragraphs[kDistinct - 1].right);
+}
+
+// The paragraph style of each paragraph of content.xml's body, in order.
+std::vector<std::string> ParagraphStyleNames(const std::string &content) {
+    std::vector<std::string> names;
+    const std::string attribute = "<text:p text:style-name=\"";
+    for (size_t at = content.find("<office:body>");
+         (at = content.find(attribute, at)) != std::string::npos;) {
+        at += attribute.size();
+        names.push_back(content.substr(at, content.find('"', at) - at));
+    }
+    return names;
+}
+
+// Paragraphs of one formatting share one style, whether they follow each other or others
+// stand between them; a formatting that differs in one property, a tab stop's type or leader
+// included, has a style of its own.
+TEST(OdtWriter, OneStylePerFormattingAndEveryDifferenceItsOwn) {
+    const std::vector<TabStop> tabs = {{0, 72}, {2, 144}};
+    const std::vector<TabStop> otherType = {{0, 72}, {1, 144}};
+    const std::vector<TabStop> otherLeader = {{0, 72}, {2 + 4, 144}};
+    DocumentBuilder b;
+    b.TabSet(tabs).Text("a").Paragraph().Text("a again").Paragraph();           // 0, 1
+    b.CentreParagraphOnce().Text("centred").Paragraph().Text("a").Paragraph();  // 2, 3
+    b.TabSet(otherType, tabs).Text("type").Paragraph();                         // 4
+    b.TabSet(otherLeader, otherType).Text("leader").Paragraph();                // 5
+    b.TabSet(tabs, otherLeader).Text("a").Paragraph();                          // 6
+    b.Margins(90, 72).Text("margin").Paragraph().Text("margin").Paragraph();    // 7, 8
+    const OdtFile odt(b.Build());
+    const std::string content = odt.Entry("content.xml");
+    ExpectStylesDefinedInPart(content, "content.xml");
+    const std::vector<std::string> names = ParagraphStyleNames(content);
+    ASSERT_EQ(names.size(), 9u) << content;
+    for (size_t same : {1u, 3u, 6u}) EXPECT_EQ(names[same], names[0]) << "paragraph " << same;
+    EXPECT_EQ(names[8], names[7]);
+    const std::set<std::string> distinct = {names[0], names[2], names[4], names[5], names[7]};
+    EXPECT_EQ(distinct.size(), 5u) << content;
+    // Each name defined once.
+    for (const std::string &name : distinct) {
+        const std::string definition = "<style:style style:name=\"" + name + "\"";
+        const size_t first = content.find(definition);
+        ASSERT_NE(first, std::string::npos) << name;
+        EXPECT_EQ(content.find(definition, first + 1), std::string::npos) << name;
+    }
+    const OfficeDocument doc = ReadOdt(odt.path);
+    ASSERT_TRUE(doc.error.empty()) << doc.error;
+    ASSERT_EQ(doc.paragraphs.size(), 9u);
+    EXPECT_EQ(doc.paragraphs[2].align, "center");
+    EXPECT_EQ(doc.paragraphs[3].align, "left");
+    EXPECT_NE(doc.paragraphs[7].left, doc.paragraphs[6].left);
 }
 
 // A paragraph longer than the writer holds in memory comes out whole, in order, with its
