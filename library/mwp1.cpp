@@ -27,10 +27,9 @@
 #include "host/password_lock.h"
 #include "host/paths.h"
 #include "host/pipeline.h"
+#include "library/status.h"
 
 namespace {
-
-using mwp1::host::PipelineFault;
 
 // ---- The filter, loaded once -----------------------------------------------------------------
 
@@ -78,30 +77,8 @@ void Clear(mwp1_result *result) {
     result->damage_offset = -1;
 }
 
-int StatusOf(PipelineFault fault) {
-    switch (fault) {
-    case PipelineFault::kNone: return MWP1_OK;
-    case PipelineFault::kOpen:
-    case PipelineFault::kWrapperUnreadable: return MWP1_ERROR_OPEN;
-    case PipelineFault::kNothingInside:
-    case PipelineFault::kEmpty: return MWP1_ERROR_REFUSED;
-    case PipelineFault::kWrapperDamaged:
-    case PipelineFault::kDamage: return MWP1_DAMAGED;
-    case PipelineFault::kLocked: return MWP1_ERROR_LOCKED;
-    case PipelineFault::kWrongPassword:
-    case PipelineFault::kPasswordNotDocument: return MWP1_ERROR_PASSWORD;
-    case PipelineFault::kNotDocument: return MWP1_ERROR_NOT_DOCUMENT;
-    case PipelineFault::kUnsupported: return MWP1_ERROR_UNSUPPORTED;
-    case PipelineFault::kOutput: return MWP1_ERROR_OUTPUT;
-    case PipelineFault::kMemory: return MWP1_ERROR_MEMORY;
-    case PipelineFault::kConversion: return MWP1_ERROR_FAILED;
-    case PipelineFault::kInterrupted: return MWP1_CANCELLED;
-    }
-    return MWP1_ERROR_FAILED;
-}
-
 int Report(const mwp1::host::PipelineOutcome &o, mwp1_result *result) {
-    const int status = StatusOf(o.fault);
+    const int status = mwp1::library::StatusOf(o.fault);
     if (result) {
         result->status = status;
         Copy(result->message, o.why);

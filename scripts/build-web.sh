@@ -28,8 +28,8 @@ common=(-O3 -D_LIBCPP_DISABLE_EXTERN_TEMPLATE -I"$root" -I"$root/include" "${war
 cd "$root"
 
 # The filter as its own build makes it (no exceptions, no RTTI), the host utility stand-in, the
-# host without what the page has no use for (SHA-256 for the batch report, the zip writer), and
-# the entry the page calls.
+# host without what the page has no use for (SHA-256 for the batch report, from libcrypto, and
+# the zip writer), and the entry the page calls.
 filter_sources=(filter/*.cpp filter/*.c instance/*.cpp input/*.cpp reader/*.cpp platform/heap.cpp)
 host_sources=()
 for f in host/*.cpp host/pict/*.cpp; do
@@ -51,7 +51,7 @@ export out
 objects=()
 # Headers change too: a header newer than the module rebuilds every object.
 if [ -e "$out/mwp1.js" ] && [ -n "$(find include host instance input reader platform filter web \
-    -name '*.h' -newer "$out/mwp1.js" | head -1)" ]; then
+    library -name '*.h' -newer "$out/mwp1.js" | head -1)" ]; then
   export WEB_REBUILD=1
 fi
 common_flags=$(printf '%q ' "${common[@]}")
@@ -67,7 +67,9 @@ mapfile -t objects < <(
       echo "$f -DMWP1_BUILDING_FILTER -fno-exceptions -fno-rtti"
     done
     echo "platform/hostutil.cpp -DMWP1_BUILDING_HOSTUTIL"
-    for f in "${host_sources[@]}" web/mwp1_web.cpp; do echo "$f -DMWP1_HAVE_ODT=0"; done
+    for f in "${host_sources[@]}" web/mwp1_web.cpp; do
+      echo "$f -DMWP1_HAVE_ODT=0 -DMWP1_HAVE_SHA256=0"
+    done
   } | xargs -P 8 -L 1 bash -c 'eval "common=($common_flags)"; compile "$@"' _)
 [ "${#objects[@]}" -gt 0 ] || { echo "build-web: nothing compiled" >&2; exit 1; }
 

@@ -9,6 +9,7 @@ const assert = require('assert');
 const fs = require('fs');
 const path = require('path');
 const { spawnSync } = require('child_process');
+const { locked } = require('./locked');
 const puppeteer = require('puppeteer-core');
 
 const args = {};
@@ -16,24 +17,6 @@ for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].slice(2)] 
 for (const need of ['page', 'mwp1', 'samples', 'work']) assert(args[need], `--${need} is missing`);
 
 const PASSWORD = 'SESAME';
-
-// The word processor's lock on `bytes` with an upper-case ASCII password: FE FF 61 61, the
-// 16-bit check value, then each byte XORed with the password's key stream.
-function locked(bytes, password) {
-  const n = password.length;
-  let check = 0;
-  for (let j = 0; j < n; ++j) {
-    const v = (password.charCodeAt(j) << 8) & 0xffff;
-    const r = (n - 1 - j) % 16;
-    check ^= r === 0 ? v : ((v >> r) | (v << (16 - r))) & 0xffff;
-  }
-  const out = Buffer.alloc(6 + bytes.length);
-  out.set([0xfe, 0xff, 0x61, 0x61, check >> 8, check & 0xff]);
-  for (let i = 0; i < bytes.length; ++i) {
-    out[6 + i] = bytes[i] ^ password.charCodeAt(i % n) ^ ((n + 1 + i) % 256);
-  }
-  return out;
-}
 
 // The command's output; status 1 (a damaged document) still writes what came before the damage.
 function mwp1(kind, file, password) {

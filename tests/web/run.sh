@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The page's test in Chromium: builds the page into the build tree, fetches puppeteer-core from
-# npm once (no browser: Debian's Chromium drives it), and runs browser_test.js.
+# The page's tests: builds the page into the build tree, runs module_test.js (its module in node,
+# against the command), then fetches puppeteer-core from npm once (no browser: Debian's Chromium
+# drives it) and runs browser_test.js.
 #   run.sh MWP1 BUILD_FOLDER [SCREENSHOT]
 # Status 77 (skipped) when emscripten or Chromium is missing, with the reason.
 set -euo pipefail
@@ -11,6 +12,9 @@ chromium=${CHROMIUM:-/usr/bin/chromium}
 if ! command -v emcc >/dev/null; then
   echo "skipped: emscripten is not installed (bash scripts/install-deps.sh web)"; exit 77
 fi
+OUT=$bin/page MWP1_SKIP_DEPS=1 bash "$root/scripts/build-web.sh"
+node "$here/module_test.js" --module "$bin/page/mwp1.js" --mwp1 "$mwp1" --samples "$root/samples" \
+  --work "$bin/module-work"
 if [ ! -x "$chromium" ]; then
   echo "skipped: Chromium is not installed at $chromium (bash scripts/install-deps.sh web)"; exit 77
 fi
@@ -24,7 +28,6 @@ if [ ! -f "$modules/node_modules/puppeteer-core/package.json" ]; then
     exit 1
   fi
 fi
-OUT=$bin/page MWP1_SKIP_DEPS=1 bash "$root/scripts/build-web.sh"
 NODE_PATH=$modules/node_modules CHROMIUM=$chromium node "$here/browser_test.js" \
   --page "$bin/page/dist/index.html" --mwp1 "$mwp1" --samples "$root/samples" \
   --work "$bin/work" --screenshot "$screenshot"
