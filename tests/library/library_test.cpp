@@ -77,7 +77,8 @@ TEST(Library, EachFaultHasItsStatusAndMessage) {
          "password"},
         {"locked, its password", locked, MWP1_FORMAT_TEXT, &lowerCase, MWP1_OK, ""},
         {"an unknown format", letter, 9, nullptr, MWP1_ERROR_ARGUMENT, "unknown output format"},
-        {"a compression level past zlib's", letter, MWP1_FORMAT_ODT, &level, MWP1_ERROR_ARGUMENT,
+        // Checked with the options, whatever the format and whether this build writes ODT.
+        {"a compression level past zlib's", letter, MWP1_FORMAT_TEXT, &level, MWP1_ERROR_ARGUMENT,
          "compression level"},
     };
     for (const Case &c : cases) {

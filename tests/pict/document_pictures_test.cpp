@@ -225,6 +225,7 @@ TEST_F(DocumentPictures, EveryOutputShowsEachPictureWhereItStands) {
 }
 
 TEST_F(DocumentPictures, OpenDocumentKeepsEachPictureAndItsDrawingInAFrame) {
+    if (!MWP1_ODT_BUILT) GTEST_SKIP() << "this build of mwp1 writes no OpenDocument (no libzip)";
     const std::string doc = Write("two.wp", TwoPictures().Build());
     const std::string odt = dir_ + "/two.odt";
     ASSERT_EQ(Mwp1({"odt", doc, "-o", odt}).status, 0);

@@ -155,6 +155,7 @@ TEST_F(IndependentReaders, ImageMagickReadsTheProjectsBitmapsAsTheReaderDoes) {
 // OpenDocument's from the project's drawing (its SVG): the two pages match within a tolerance,
 // and both differ from the page without the picture by far more.
 TEST_F(IndependentReaders, LibreOfficeDrawsThePictureAsTheProjectDoes) {
+    if (!MWP1_ODT_BUILT) GTEST_SKIP() << "this build of mwp1 writes no OpenDocument (no libzip)";
     auto page = [&](bool withPicture) {
         mwp1::test::PictWriter w(1, {0, 0, 100, 200});
         w.PenSize(2, 2).Shape(0x30, 0, {0, 0, 100, 200}).PenSize(1, 1);
@@ -181,6 +182,7 @@ TEST_F(IndependentReaders, LibreOfficeDrawsThePictureAsTheProjectDoes) {
 // as PNG too (\\shppict, the picture itself in \\nonshppict), and LibreOffice shows the RTF's
 // and the OpenDocument's alike.
 TEST_F(IndependentReaders, LibreOfficeShowsBitmapPicturesFromTheRtfAsFromTheOdt) {
+    if (!MWP1_ODT_BUILT) GTEST_SKIP() << "this build of mwp1 writes no OpenDocument (no libzip)";
     // Blocks of 30 x 30 pixels in four colours: a shift of a pixel in either rendering changes
     // only their edges.
     std::string pixels;
