@@ -23,7 +23,8 @@ build_type=${FUZZ_BUILD_TYPE:-RelWithDebInfo}
 stack_kb=${FUZZ_STACK_KB:-2048}
 cc=${FUZZ_CC:-clang-14}
 cxx=${FUZZ_CXX:-clang++-14}
-host_targets=(macbinary binhex apple identify code_walk locked recovery render)
+# pict: the QuickDraw picture reader, a program of its own (mwp1_pict_fuzzer, fuzz/pict-corpus).
+host_targets=(macbinary binhex apple identify code_walk locked recovery render pict)
 
 targets=()
 for t in "${@:-filter}"; do
@@ -47,7 +48,11 @@ cmake -S . -B "$build" -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
   -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
 programs=()
 for t in "${targets[@]}"; do
-  if [ "$t" = filter ]; then programs+=(mwp1_filter_fuzzer); else programs+=("mwp1_host_fuzzer_$t"); fi
+  case "$t" in
+    filter) programs+=(mwp1_filter_fuzzer) ;;
+    pict) programs+=(mwp1_pict_fuzzer) ;;
+    *) programs+=("mwp1_host_fuzzer_$t") ;;
+  esac
 done
 cmake --build "$build" -j "${FUZZ_BUILD_JOBS:-8}" --target "${programs[@]}"
 
@@ -63,6 +68,9 @@ for t in "${targets[@]}"; do
   if [ "$t" = filter ]; then
     program="$build/fuzz/mwp1_filter_fuzzer"
     sources=(fuzz/corpus fuzz/regressions)
+  elif [ "$t" = pict ]; then
+    program="$build/fuzz/mwp1_pict_fuzzer"
+    sources=(fuzz/pict-corpus fuzz/pict-regressions)
   else
     program="$build/fuzz/mwp1_host_fuzzer_$t"
     sources=("fuzz/host-corpus/$t" "fuzz/host-regressions/$t")
