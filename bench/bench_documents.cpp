@@ -4,32 +4,15 @@
 #include <string>
 
 #include "tests/support/document_builder.h"
+#include "tests/support/seeded_random.h"
 
 namespace mwp1::bench {
 namespace {
 
 using test::Bytes;
 using test::DocumentBuilder;
+using test::SeededRandom;
 using test::TabStop;
-
-// splitmix64: tiny, and the same sequence on every platform and standard library (the
-// standard distributions are not).
-class Random {
-public:
-    explicit Random(uint64_t seed) : state_(seed) {}
-    uint64_t Next() {
-        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    uint32_t Below(uint32_t n) { return static_cast<uint32_t>(Next() % n); }
-    uint32_t Between(uint32_t low, uint32_t high) { return low + Below(high - low + 1); }
-    bool OneIn(uint32_t n) { return Below(n) == 0; }
-
-private:
-    uint64_t state_;
-};
 
 constexpr const char *kWords[] = {
     "the",      "of",       "and",     "a",         "to",        "in",      "is",      "that",
@@ -48,7 +31,7 @@ constexpr uint32_t kWordCount = sizeof kWords / sizeof kWords[0];
 // code (0x2D) joining two words.
 class ProseWriter {
 public:
-    ProseWriter(DocumentBuilder &b, Random &r) : b_(b), r_(r) {}
+    ProseWriter(DocumentBuilder &b, SeededRandom &r) : b_(b), r_(r) {}
 
     void Word(bool capital = false) {
         std::string word = kWords[r_.Below(kWordCount)];
@@ -90,12 +73,12 @@ public:
 
 private:
     DocumentBuilder &b_;
-    Random &r_;
+    SeededRandom &r_;
     size_t column_ = 0;
     size_t lineLength_ = 66;
 };
 
-void TextParagraph(DocumentBuilder &b, Random &r) {
+void TextParagraph(DocumentBuilder &b, SeededRandom &r) {
     ProseWriter prose(b, r);
     const uint32_t sentences = r.Between(2, 8);
     for (uint32_t s = 0; s < sentences; ++s) {
@@ -105,7 +88,7 @@ void TextParagraph(DocumentBuilder &b, Random &r) {
     prose.EndParagraph();
 }
 
-std::vector<TabStop> SomeTabStops(Random &r) {
+std::vector<TabStop> SomeTabStops(SeededRandom &r) {
     std::vector<TabStop> stops;
     uint16_t points = 0;
     const uint32_t count = r.Between(3, 8);
@@ -117,7 +100,7 @@ std::vector<TabStop> SomeTabStops(Random &r) {
 }
 
 // One formatting change, of the kinds a styled letter or report carries between its words.
-void FormattingChange(DocumentBuilder &b, ProseWriter &prose, Random &r) {
+void FormattingChange(DocumentBuilder &b, ProseWriter &prose, SeededRandom &r) {
     static constexpr uint8_t kAttributePairs[][2] = {
         {0x9D, 0x9C}, {0x94, 0x95}, {0xB2, 0xB3}, {0xB4, 0xB5}, {0xB6, 0xB7}, {0x92, 0x93},
     };
@@ -164,7 +147,7 @@ void FormattingChange(DocumentBuilder &b, ProseWriter &prose, Random &r) {
     }
 }
 
-void FormattingParagraph(DocumentBuilder &b, Random &r, uint32_t index) {
+void FormattingParagraph(DocumentBuilder &b, SeededRandom &r, uint32_t index) {
     if (index % 4 == 0) b.TabSet(SomeTabStops(r));
     if (r.OneIn(3)) b.Alignment(static_cast<uint8_t>(r.Below(4)));
     if (r.OneIn(5)) b.LineSpacing(static_cast<uint8_t>(r.Between(2, 4)));
@@ -185,7 +168,7 @@ void FormattingParagraph(DocumentBuilder &b, Random &r, uint32_t index) {
     prose.EndParagraph();
 }
 
-Bytes NoteText(Random &r, uint32_t sentences) {
+Bytes NoteText(SeededRandom &r, uint32_t sentences) {
     DocumentBuilder note;
     ProseWriter prose(note, r);
     for (uint32_t s = 0; s < sentences; ++s) {
@@ -196,7 +179,7 @@ Bytes NoteText(Random &r, uint32_t sentences) {
     return note.Build();
 }
 
-void SubdocParagraph(DocumentBuilder &b, Random &r, uint32_t index) {
+void SubdocParagraph(DocumentBuilder &b, SeededRandom &r, uint32_t index) {
     if (index % 6 == 0) b.Header(NoteText(r, r.Between(1, 2)), static_cast<uint8_t>(r.Below(4)));
     ProseWriter prose(b, r);
     const uint32_t sentences = r.Between(2, 6);
@@ -211,7 +194,7 @@ void SubdocParagraph(DocumentBuilder &b, Random &r, uint32_t index) {
     prose.EndParagraph();
 }
 
-Bytes Filler(Random &r, size_t size) {
+Bytes Filler(SeededRandom &r, size_t size) {
     Bytes bytes(size);
     for (uint8_t &byte : bytes) byte = static_cast<uint8_t>(r.Next());
     return bytes;
@@ -220,7 +203,7 @@ Bytes Filler(Random &r, size_t size) {
 // A code the reader does not interpret and passes over whole, mostly by repositioning: length
 // codes up to 16 KB (most inside the buffer, the large ones past it), the long fixed codes, the
 // column definition, and a scanned comment that is read to its closing byte.
-void PassedOverCode(DocumentBuilder &b, Random &r) {
+void PassedOverCode(DocumentBuilder &b, SeededRandom &r) {
     static constexpr uint8_t kLengthCodes[] = {0xDF, 0xF5, 0xFA, 0xFE};
     static constexpr uint32_t kContentSizes[] = {64, 256, 1024, 4096, 16384};
     switch (r.Below(6)) {
@@ -238,7 +221,7 @@ void PassedOverCode(DocumentBuilder &b, Random &r) {
     }
 }
 
-void PassedOverParagraph(DocumentBuilder &b, Random &r) {
+void PassedOverParagraph(DocumentBuilder &b, SeededRandom &r) {
     ProseWriter prose(b, r);
     prose.Sentence(r.Between(6, 30));
     const uint32_t codes = r.Between(1, 3);
@@ -269,7 +252,7 @@ bool KindFromName(const char *name, DocumentKind *kind) {
 }
 
 std::vector<uint8_t> MakeDocument(DocumentKind kind, size_t bytes, uint64_t seed) {
-    Random r(seed ^ static_cast<uint64_t>(kind));
+    SeededRandom r(seed ^ static_cast<uint64_t>(kind));
     std::vector<uint8_t> document;
     document.reserve(bytes + (64u << 10));  // more than the largest paragraph
     for (uint32_t index = 0; document.size() < bytes; ++index) {

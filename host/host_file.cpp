@@ -4,19 +4,6 @@
 
 namespace mwp1::host {
 
-HostFileObject::HostFileObject() {
-    shim_.file.reserved1 = &Unused;
-    shim_.file.read = &Read;
-    shim_.file.reserved3 = &Unused;
-    shim_.file.seek = &Seek;
-    shim_.file.tell = &Tell;
-    shim_.file.query = &Query;
-    shim_.file.reserved7 = &Unused;
-    shim_.file.seek64 = &Seek64;
-    shim_.file.tell64 = &Tell64;
-    shim_.owner = this;
-}
-
 int32_t HostFileObject::SeekTo(uint32_t origin, int64_t offset) {
     int64_t base = 0;
     if (origin == 1) base = static_cast<int64_t>(position_);
@@ -29,50 +16,40 @@ int32_t HostFileObject::SeekTo(uint32_t origin, int64_t offset) {
     return 0;
 }
 
-int32_t MWP1_CDECL HostFileObject::Read(HostFile *self, void *buffer, uint32_t count,
-                                        uint32_t *delivered) {
-    HostFileObject &f = Of(self);
-    ++f.counters.reads;
+int32_t HostFileObject::FileRead(void *buffer, uint32_t count, uint32_t *delivered) {
+    ++counters.reads;
     *delivered = 0;
-    return f.ReadAt(buffer, count, delivered) ? 0 : 1;
+    return ReadAt(buffer, count, delivered) ? 0 : 1;
 }
 
-int32_t MWP1_CDECL HostFileObject::Seek(HostFile *self, uint32_t origin, uint32_t position) {
-    HostFileObject &f = Of(self);
-    ++f.counters.seeks32;
-    return f.SeekTo(origin, static_cast<int64_t>(position));
+int32_t HostFileObject::FileSeek(uint32_t origin, uint32_t position) {
+    ++counters.seeks32;
+    return SeekTo(origin, static_cast<int64_t>(position));
 }
 
-int32_t MWP1_CDECL HostFileObject::Tell(HostFile *self, uint32_t *position) {
-    HostFileObject &f = Of(self);
-    ++f.counters.tells32;
-    *position = static_cast<uint32_t>(f.position_);
+int32_t HostFileObject::FileTell(uint32_t *position) {
+    ++counters.tells32;
+    *position = static_cast<uint32_t>(position_);
     return 0;
 }
 
-int32_t MWP1_CDECL HostFileObject::Query(HostFile *self, uint32_t code, uint32_t) {
-    HostFileObject &f = Of(self);
-    ++f.counters.queries;
+int32_t HostFileObject::FileQuery(uint32_t code, uint32_t) {
+    ++counters.queries;
     if (code != VW_HOSTFILE_QUERY_USE64) return 1;
-    return f.use64 ? 0 : 1;
+    return use64 ? 0 : 1;
 }
 
-int32_t MWP1_CDECL HostFileObject::Seek64(HostFile *self, uint32_t origin, uint32_t low,
-                                          uint32_t high) {
-    HostFileObject &f = Of(self);
-    ++f.counters.seeks64;
+int32_t HostFileObject::FileSeek64(uint32_t origin, uint32_t low, uint32_t high) {
+    ++counters.seeks64;
     const uint64_t position = (static_cast<uint64_t>(high) << 32) | low;
-    return f.SeekTo(origin, static_cast<int64_t>(position));
+    return SeekTo(origin, static_cast<int64_t>(position));
 }
 
-int32_t MWP1_CDECL HostFileObject::Tell64(HostFile *self, uint64_t *position) {
-    HostFileObject &f = Of(self);
-    ++f.counters.tells64;
-    *position = f.position_;
+int32_t HostFileObject::FileTell64(uint64_t *position) {
+    ++counters.tells64;
+    *position = position_;
     return 0;
 }
-
-int32_t MWP1_CDECL HostFileObject::Unused(HostFile *) { return 1; }
 
 std::string TooLargeName(uint64_t size) {
     return "too large for this format: " + std::to_string(size) + " bytes";

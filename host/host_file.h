@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_file_table.h"
 #include "mwp1/filter_abi.h"
 
 namespace mwp1::host {
@@ -19,18 +20,11 @@ namespace mwp1::host {
 // Largest file the host hands to the filter: positions must fit a signed 32-bit offset.
 constexpr uint64_t kMaxDocumentBytes = 0x7FFFFFFFu;
 
-class HostFileObject {
+class HostFileObject : public HostFileTable {
 public:
     struct Counters {
         uint32_t reads = 0, seeks32 = 0, tells32 = 0, seeks64 = 0, tells64 = 0, queries = 0;
     };
-
-    virtual ~HostFileObject() = default;
-    HostFileObject(const HostFileObject &) = delete;
-    HostFileObject &operator=(const HostFileObject &) = delete;
-
-    // The table to give VwLocalUp. Valid as long as this object.
-    HostFile *hostFile() { return &shim_.file; }
 
     virtual uint64_t size() const = 0;
     // The byte at `offset`, without moving the filter's position; false outside the file.
@@ -52,26 +46,19 @@ public:
     Counters counters;
 
 protected:
-    HostFileObject();
+    HostFileObject() = default;
     // Deliver up to `count` bytes at the current position and advance; false on a read error.
     virtual bool ReadAt(void *buffer, uint32_t count, uint32_t *delivered) = 0;
     uint64_t position_ = 0;
 
 private:
-    struct Shim {
-        HostFile file;  // first, so the filter's HostFile* is the Shim's address
-        HostFileObject *owner;
-    };
-    static HostFileObject &Of(HostFile *self) { return *reinterpret_cast<Shim *>(self)->owner; }
-    static int32_t MWP1_CDECL Read(HostFile *, void *, uint32_t, uint32_t *);
-    static int32_t MWP1_CDECL Seek(HostFile *, uint32_t, uint32_t);
-    static int32_t MWP1_CDECL Tell(HostFile *, uint32_t *);
-    static int32_t MWP1_CDECL Query(HostFile *, uint32_t, uint32_t);
-    static int32_t MWP1_CDECL Seek64(HostFile *, uint32_t, uint32_t, uint32_t);
-    static int32_t MWP1_CDECL Tell64(HostFile *, uint64_t *);
-    static int32_t MWP1_CDECL Unused(HostFile *);
+    int32_t FileRead(void *buffer, uint32_t count, uint32_t *delivered) final;
+    int32_t FileSeek(uint32_t origin, uint32_t position) final;
+    int32_t FileTell(uint32_t *position) final;
+    int32_t FileQuery(uint32_t code, uint32_t argument) final;
+    int32_t FileSeek64(uint32_t origin, uint32_t low, uint32_t high) final;
+    int32_t FileTell64(uint64_t *position) final;
     int32_t SeekTo(uint32_t origin, int64_t offset);
-    Shim shim_;
 };
 
 // Bytes held in memory (standard input is read whole into one of these).

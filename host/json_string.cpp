@@ -15,6 +15,20 @@ void AppendEscape(std::string &out, const char *prefix, uint8_t byte) {
     out.push_back(kHex[byte & 15]);
 }
 
+// Writes the non-ASCII text at `p` (`left` bytes remain) and returns how many bytes it took: a
+// byte that starts no well-formed UTF-8 sequence becomes \udcXX, so that it survives as a lone
+// surrogate; a sequence goes to `write` with its length.
+template <typename WriteSequence>
+size_t AppendNonAscii(std::string &out, const uint8_t *p, size_t left, WriteSequence write) {
+    const size_t length = Utf8SequenceLength(p, left);
+    if (length == 0) {
+        AppendEscape(out, "\\udc", *p);
+        return 1;
+    }
+    write(p, length);
+    return length;
+}
+
 }  // namespace
 
 void AppendJsonString(std::string &out, std::string_view bytes) {
@@ -24,14 +38,10 @@ void AppendJsonString(std::string &out, std::string_view bytes) {
     for (size_t i = 0; i < size;) {
         const uint8_t c = p[i];
         if (c >= 0x80) {
-            const size_t length = Utf8SequenceLength(p + i, size - i);
-            if (length == 0) {
-                AppendEscape(out, "\\udc", c);
-                ++i;
-            } else {
-                out.append(bytes.data() + i, length);
-                i += length;
-            }
+            i += AppendNonAscii(out, p + i, size - i,
+                                [&out](const uint8_t *sequence, size_t length) {
+                                    out.append(reinterpret_cast<const char *>(sequence), length);
+                                });
             continue;
         }
         switch (c) {
@@ -66,19 +76,17 @@ std::string TerminalText(std::string_view bytes) {
     for (size_t i = 0; i < size;) {
         const uint8_t c = p[i];
         if (c >= 0x80) {
-            const size_t length = Utf8SequenceLength(p + i, size - i);
-            if (length == 0) {
-                AppendEscape(out, "\\udc", c);
-                ++i;
-                continue;
-            }
-            const char32_t cp = DecodeUtf8(p + i, length);
-            if (cp <= 0x9F) {
-                AppendEscape(out, "\\u00", static_cast<uint8_t>(cp));
-            } else {
-                out.append(bytes.data() + i, length);
-            }
-            i += length;
+            // C1 controls (U+0080 to U+009F) are escaped as the C0 ones are.
+            i +=
+                AppendNonAscii(out, p + i, size - i,
+                               [&out](const uint8_t *sequence, size_t length) {
+                                   const char32_t cp = DecodeUtf8(sequence, length);
+                                   if (cp <= 0x9F) {
+                                       AppendEscape(out, "\\u00", static_cast<uint8_t>(cp));
+                                   } else {
+                                       out.append(reinterpret_cast<const char *>(sequence), length);
+                                   }
+                               });
             continue;
         }
         if (c == '\n') {

@@ -6,45 +6,33 @@
 
 #include <cstdint>
 
+#include "host/host_file_table.h"
 #include "host/progress.h"
 #include "mwp1/filter_abi.h"
 
 namespace mwp1::host {
 
-class WatchedFile {
+class WatchedFile : public HostFileTable {
 public:
     WatchedFile(HostFile *inner, uint64_t size, const ProgressHook &hook);
-    WatchedFile(const WatchedFile &) = delete;
-    WatchedFile &operator=(const WatchedFile &) = delete;
-
-    // The table to give VwLocalUp. Valid as long as this object.
-    HostFile *hostFile() { return &shim_.file; }
 
     // Asks the hook how things stand; false, from then on, once it has answered stop.
     bool KeepGoing();
     bool cancelled() const { return cancelled_; }
 
 private:
-    struct Shim {
-        HostFile file;  // first, so the filter's HostFile* is the Shim's address
-        WatchedFile *owner;
-    };
-    static WatchedFile &Of(HostFile *self) { return *reinterpret_cast<Shim *>(self)->owner; }
-    static int32_t MWP1_CDECL Read(HostFile *, void *, uint32_t, uint32_t *);
-    static int32_t MWP1_CDECL Seek(HostFile *, uint32_t, uint32_t);
-    static int32_t MWP1_CDECL Tell(HostFile *, uint32_t *);
-    static int32_t MWP1_CDECL Query(HostFile *, uint32_t, uint32_t);
-    static int32_t MWP1_CDECL Seek64(HostFile *, uint32_t, uint32_t, uint32_t);
-    static int32_t MWP1_CDECL Tell64(HostFile *, uint64_t *);
-    static int32_t MWP1_CDECL Reserved1(HostFile *);
-    static int32_t MWP1_CDECL Reserved3(HostFile *);
-    static int32_t MWP1_CDECL Reserved7(HostFile *);
+    int32_t FileRead(void *buffer, uint32_t count, uint32_t *delivered) override;
+    int32_t FileSeek(uint32_t origin, uint32_t position) override;
+    int32_t FileTell(uint32_t *position) override;
+    int32_t FileQuery(uint32_t code, uint32_t argument) override;
+    int32_t FileSeek64(uint32_t origin, uint32_t low, uint32_t high) override;
+    int32_t FileTell64(uint64_t *position) override;
+    int32_t FileReserved(Reserved entry) override;
 
     HostFile *inner_;
     ProgressHook hook_;
     ConvertProgress progress_;
     bool cancelled_ = false;
-    Shim shim_;
 };
 
 }  // namespace mwp1::host

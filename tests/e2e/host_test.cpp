@@ -30,6 +30,7 @@
 #include "mwp1/hostutil.h"
 #include "tests/support/document_builder.h"
 #include "tests/support/files.h"
+#include "tests/support/loaded_filter.h"
 
 namespace mwp1::host {
 namespace {
@@ -38,15 +39,7 @@ using test::Bytes;
 using test::DocumentBuilder;
 using test::ReadFileBytes;
 
-const FilterLibrary &Filter() {
-    static std::unique_ptr<FilterLibrary> filter = [] {
-        std::string error;
-        auto lib = FilterLibrary::Load(MWP1_FILTER_PATH, &error);
-        if (!lib) ADD_FAILURE() << error;
-        return lib;
-    }();
-    return *filter;
-}
+const FilterLibrary &Filter() { return test::LoadedFilter(); }
 
 // Every event as one line, so sequences compare at a glance.
 class EventLog : public DocumentSink {

@@ -31,6 +31,7 @@
 #include "host/text_renderer.h"
 #include "host/trace_renderer.h"
 #include "tests/support/files.h"
+#include "tests/support/loaded_filter.h"
 #include "tests/support/varied_documents.h"
 
 namespace mwp1::host {
@@ -38,15 +39,7 @@ namespace {
 
 using test::Bytes;
 
-const FilterLibrary &Filter() {
-    static std::unique_ptr<FilterLibrary> filter = [] {
-        std::string error;
-        auto lib = FilterLibrary::Load(MWP1_FILTER_PATH, &error);
-        if (!lib) ADD_FAILURE() << error;
-        return lib;
-    }();
-    return *filter;
-}
+const FilterLibrary &Filter() { return test::LoadedFilter(); }
 
 enum class Format { kText, kHtml, kRtf, kOdt, kTrace };
 constexpr Format kFormats[] = {Format::kText, Format::kHtml, Format::kRtf, Format::kOdt,

@@ -35,6 +35,7 @@
 #include "tests/support/document_builder.h"
 #include "tests/support/documents.h"
 #include "tests/support/files.h"
+#include "tests/support/loaded_filter.h"
 
 namespace {
 
@@ -63,15 +64,7 @@ Bytes Paragraphs(int count, int seed = 0) {
 
 // ---- The progress hook of a conversion ----
 
-const mwp1::host::FilterLibrary &Filter() {
-    static std::unique_ptr<mwp1::host::FilterLibrary> filter = [] {
-        std::string error;
-        auto lib = mwp1::host::FilterLibrary::Load(MWP1_FILTER_PATH, &error);
-        if (!lib) ADD_FAILURE() << error;
-        return lib;
-    }();
-    return *filter;
-}
+const mwp1::host::FilterLibrary &Filter() { return mwp1::test::LoadedFilter(); }
 
 class CountingSink : public mwp1::host::DocumentSink {
 public:

@@ -15,18 +15,11 @@
 #include "host/host_file.h"
 #include "host/html_renderer.h"
 #include "tests/support/document_builder.h"
+#include "tests/support/loaded_filter.h"
 
 namespace mwp1::test {
 
-inline const host::FilterLibrary &Filter() {
-    static std::unique_ptr<host::FilterLibrary> filter = [] {
-        std::string error;
-        auto lib = host::FilterLibrary::Load(MWP1_FILTER_PATH, &error);
-        if (!lib) ADD_FAILURE() << error;
-        return lib;
-    }();
-    return *filter;
-}
+inline const host::FilterLibrary &Filter() { return LoadedFilter(); }
 
 inline std::string Html(const Bytes &doc, const std::string &title = "Test") {
     std::ostringstream out;

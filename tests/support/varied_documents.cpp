@@ -3,26 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/seeded_random.h"
+
 namespace mwp1::test {
 namespace {
-
-// splitmix64: the same sequence on every platform and standard library.
-class Random {
-public:
-    explicit Random(uint64_t seed) : state_(seed) {}
-    uint64_t Next() {
-        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    uint32_t Below(uint32_t n) { return static_cast<uint32_t>(Next() % n); }
-    uint32_t Between(uint32_t low, uint32_t high) { return low + Below(high - low + 1); }
-    bool OneIn(uint32_t n) { return Below(n) == 0; }
-
-private:
-    uint64_t state_;
-};
 
 constexpr const char *kWords[] = {
     "the",    "of",    "and",   "a",      "to",   "margin", "tab",    "column",
@@ -231,7 +215,7 @@ private:
         b_.Byte(r_.OneIn(25) ? 0xB0 : r_.OneIn(25) ? 0x8C : 0x0A);
     }
 
-    Random r_;
+    SeededRandom r_;
     DocumentBuilder b_;
 };
 
