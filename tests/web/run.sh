@@ -7,7 +7,11 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-mwp1=$1 bin=$2 screenshot=${3:-$2/web.png}
+# Both made absolute: the tests run the command from folders of their own.
+mkdir -p "$2"
+mwp1=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+bin=$(cd "$2" && pwd)
+screenshot=${3:-$bin/web.png}
 chromium=${CHROMIUM:-/usr/bin/chromium}
 if ! command -v emcc >/dev/null; then
   echo "skipped: emscripten is not installed (bash scripts/install-deps.sh web)"; exit 77
