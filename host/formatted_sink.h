@@ -263,6 +263,22 @@ ByteTexts MakeByteTexts(FaceEncoding encoding, AppendCharacter append) {
     return table;
 }
 
+// The tables of the three face encodings, by FaceEncoding, for an output where a space is
+// written as a space like any other character (its entries are " " rather than size 0).
+template <typename AppendCharacter>  // void(std::string &, char32_t)
+std::array<ByteTexts, 3> MakeByteTextsWithSpaces(AppendCharacter append) {
+    std::array<ByteTexts, 3> tables{};
+    const FaceEncoding encodings[3] = {FaceEncoding::kMacRoman, FaceEncoding::kSymbol,
+                                       FaceEncoding::kDingbats};
+    for (size_t i = 0; i < tables.size(); ++i) {
+        tables[i] = MakeByteTexts(encodings[i], append);
+        for (ByteText &t : tables[i]) {
+            if (t.size == 0) t = ByteText{1, " "};
+        }
+    }
+    return tables;
+}
+
 // "12", "12.5", "-0.25": a number with at most two decimals and no trailing zeros.
 std::string ShortNumber(double value);
 

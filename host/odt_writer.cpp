@@ -107,15 +107,7 @@ void AppendOdtChar(std::string &out, char32_t cp) {
 // The bytes of the text as element text, a space as itself (IsSpace tells it apart: spaces
 // are white space that OpenDocument collapses).
 const ByteTexts &OdtByteTexts(FaceEncoding encoding) {
-    const auto make = [](FaceEncoding e) {
-        ByteTexts table = MakeByteTexts(e, AppendOdtChar);
-        for (ByteText &t : table) {
-            if (t.size == 0) t = ByteText{1, " "};
-        }
-        return table;
-    };
-    static const std::array<ByteTexts, 3> tables = {
-        make(FaceEncoding::kMacRoman), make(FaceEncoding::kSymbol), make(FaceEncoding::kDingbats)};
+    static const std::array<ByteTexts, 3> tables = MakeByteTextsWithSpaces(AppendOdtChar);
     return tables[static_cast<size_t>(encoding)];
 }
 

@@ -57,15 +57,7 @@ void AppendRtfChar(std::string &out, char32_t cp) {
 
 const ByteTexts &RtfByteTexts(FaceEncoding encoding) {
     // A space is text in RTF like any other character.
-    const auto make = [](FaceEncoding e) {
-        ByteTexts table = MakeByteTexts(e, AppendRtfChar);
-        for (ByteText &t : table) {
-            if (t.size == 0) t = ByteText{1, " "};
-        }
-        return table;
-    };
-    static const std::array<ByteTexts, 3> tables = {
-        make(FaceEncoding::kMacRoman), make(FaceEncoding::kSymbol), make(FaceEncoding::kDingbats)};
+    static const std::array<ByteTexts, 3> tables = MakeByteTextsWithSpaces(AppendRtfChar);
     return tables[static_cast<size_t>(encoding)];
 }
 
