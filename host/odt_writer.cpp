@@ -806,23 +806,6 @@ bool AddBuffer(zip_t *zip, const char *name, const std::string &data, bool store
     return AddSource(zip, name, zip_source_buffer(zip, data.data(), data.size(), 0), store, level);
 }
 
-// A path for the package beside the other temporary files: libzip writes an archive to a path.
-// "" when none can be made, with what and why in *failure.
-std::string TemporaryPath(std::string *failure) {
-    const std::string dir = TemporaryFolder();
-    const std::string path = dir + "/mwp1-odt-XXXXXX";
-    std::vector<char> buffer(path.begin(), path.end());
-    buffer.push_back('\0');
-    const int fd = mkstemp(buffer.data());
-    if (fd < 0) {
-        *failure =
-            "cannot make the package's temporary file in " + dir + ": " + std::strerror(errno);
-        return "";
-    }
-    close(fd);
-    return buffer.data();
-}
-
 // Copies the package and removes it; the name goes as soon as the package is open, so that
 // nothing stays behind if the copy never ends (a reader that went away, a signal).
 bool CopyFileTo(const std::string &path, std::ostream &out) {
@@ -843,9 +826,9 @@ bool CopyFileTo(const std::string &path, std::ostream &out) {
 // picture at a time, and added to the package from there.
 class PictureStore {
 public:
+    explicit PictureStore(PrivateFolder &folder) : folder_(folder) {}
     ~PictureStore() {
         if (file_) std::fclose(file_);
-        if (!path_.empty()) std::remove(path_.c_str());
     }
 
     // The picture kept as Pictures/N.pict and its drawing as Pictures/N.svg; false when it
@@ -865,7 +848,7 @@ private:
     bool Keep(const std::string &name, const char *type, std::string_view head,
               std::string_view body, std::string *failure) {
         if (!file_) {
-            path_ = TemporaryPath(failure);
+            path_ = folder_.PathOf("pictures", failure);
             if (path_.empty()) return false;
             file_ = std::fopen(path_.c_str(), "wb");
             if (!file_) {
@@ -921,6 +904,7 @@ private:
         zip_uint64_t start;
         size_t length;
     };
+    PrivateFolder &folder_;
     std::string path_;
     std::FILE *file_ = nullptr;
     zip_uint64_t offset_ = 0;
@@ -1228,10 +1212,12 @@ private:
             return false;
         }
         DeflatedContent content(head, bodyDeflate_, tail);
-        const std::string path = TemporaryPath(failure);
+        // A name nothing else has: libzip creates the archive (and its own temporary beside it)
+        // in the writer's private folder.
+        const std::string path = folder_.PathOf("package.odt", failure);
         if (path.empty()) return false;
         int error = 0;
-        zip_t *zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        zip_t *zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_EXCL, &error);
         bool ok = zip != nullptr;
         if (ok) zip_register_cancel_callback_with_state(zip, &CancelPackage, nullptr, this);
         if (!ok) {
@@ -1279,7 +1265,8 @@ private:
     bool textOnPage_ = false;
     bool wroteParagraph_ = false;
     std::optional<std::string> damage_;
-    PictureStore pictures_;
+    PrivateFolder folder_;  // the package and the pictures' file on their way into it
+    PictureStore pictures_{folder_};
 };
 
 }  // namespace

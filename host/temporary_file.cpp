@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <vector>
 
@@ -44,6 +45,28 @@ std::FILE *OpenNamelessStream() {
         errno = error;
     }
     return file;
+}
+
+PrivateFolder::~PrivateFolder() {
+    if (folder_.empty()) return;
+    for (const std::string &name : names_) ::unlink((folder_ + "/" + name).c_str());
+    ::rmdir(folder_.c_str());
+}
+
+std::string PrivateFolder::PathOf(const std::string &name, std::string *failure) {
+    if (folder_.empty()) {
+        const std::string pattern = TemporaryFolder() + "/mwp1-XXXXXX";
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        if (::mkdtemp(buffer.data()) == nullptr) {
+            *failure = "cannot make a temporary folder in " + TemporaryFolder() + ": " +
+                       std::strerror(errno);
+            return "";
+        }
+        folder_ = buffer.data();
+    }
+    names_.push_back(name);
+    return folder_ + "/" + name;
 }
 
 }  // namespace mwp1::host

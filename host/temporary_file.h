@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace mwp1::host {
 
@@ -18,5 +19,25 @@ int OpenNamelessFile();
 
 // The same as a stdio stream ("w+b"); null (errno set) when none can be made.
 std::FILE *OpenNamelessStream();
+
+// A folder of its own in TemporaryFolder() (mode 0700), for a writer that must hand a path to a
+// library (the ODT package's zip writer): the names in it are the host's alone, so the library
+// creates its files there itself. On destruction it removes the names it gave out and the folder,
+// nothing else.
+class PrivateFolder {
+public:
+    PrivateFolder() = default;
+    PrivateFolder(const PrivateFolder &) = delete;
+    PrivateFolder &operator=(const PrivateFolder &) = delete;
+    ~PrivateFolder();
+
+    // The path of `name` in the folder, made on first use; "" when the folder cannot be made,
+    // with what and why in *failure.
+    std::string PathOf(const std::string &name, std::string *failure);
+
+private:
+    std::string folder_;
+    std::vector<std::string> names_;
+};
 
 }  // namespace mwp1::host
