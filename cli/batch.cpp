@@ -17,7 +17,7 @@
 
 #include "cli/batch_report.h"
 #include "cli/signals.h"
-#include "host/json_string.h"
+#include "host/text/json_string.h"
 #include "host/open_document.h"
 
 namespace mwp1::cli {

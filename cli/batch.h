@@ -8,7 +8,7 @@
 #include "cli/jobs.h"
 #include "cli/output_file.h"
 #include "cli/tree_walk.h"
-#include "host/filter_library.h"
+#include "host/convert/filter_library.h"
 
 namespace mwp1::cli {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "host/json_string.h"
-#include "host/utf8.h"
+#include "host/text/json_string.h"
+#include "host/text/utf8.h"
 
 namespace mwp1::cli {
 namespace {

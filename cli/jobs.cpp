@@ -15,8 +15,8 @@
 
 #include "cli/output_file.h"
 #include "cli/signals.h"
-#include "host/json_string.h"
-#include "host/paths.h"
+#include "host/text/json_string.h"
+#include "host/source/paths.h"
 #include "host/pipeline.h"
 
 namespace mwp1::cli {

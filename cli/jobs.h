@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "host/document_events.h"
-#include "host/filter_library.h"
-#include "host/host_file.h"
-#include "host/identify.h"
-#include "host/mac_wrappers.h"
-#include "host/odt_writer.h"
+#include "host/convert/document_events.h"
+#include "host/convert/filter_library.h"
+#include "host/source/host_file.h"
+#include "host/bid/identify.h"
+#include "host/source/mac_wrappers.h"
+#include "host/render/odt_writer.h"
 #include "host/pipeline.h"
 
 namespace mwp1::cli {

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "host/sha256.h"
+#include "host/source/sha256.h"
 
 struct stat;
 

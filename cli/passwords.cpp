@@ -6,7 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "host/password_lock.h"
+#include "host/lock/password_lock.h"
 
 namespace mwp1::cli {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "host/paths.h"
+#include "host/source/paths.h"
 #include "host/pict/pict_reader.h"
 
 namespace mwp1::cli {

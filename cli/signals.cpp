@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "host/stop_request.h"
+#include "host/source/stop_request.h"
 
 namespace mwp1::cli {
 namespace {

@@ -1,5 +1,5 @@
 // SIGINT, SIGTERM and SIGHUP end a run of the command cleanly: the handler only records the
-// request (host/stop_request.h), running conversions are cancelled through their progress hook
+// request (host/source/stop_request.h), running conversions are cancelled through their progress hook
 // and abandon their outputs, a batch schedules nothing more and writes the records and summary of
 // what finished, and the command exits with 128 + the signal's number. Temporary files are
 // nameless or removed by the code that made them, so nothing is left behind.
@@ -11,7 +11,7 @@
 #include <csignal>
 #include <string>
 
-#include "host/progress.h"
+#include "host/source/progress.h"
 
 namespace mwp1::cli {
 

@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "host/open_document.h"
-#include "host/paths.h"
+#include "host/source/paths.h"
 
 namespace mwp1::cli {
 namespace {

@@ -11,12 +11,12 @@
 #include <cstring>
 #include <vector>
 
-#include "host/binhex.h"
-#include "host/locked_document.h"
-#include "host/paths.h"
-#include "host/slice_host_file.h"
-#include "host/stop_request.h"
-#include "host/temporary_file.h"
+#include "host/source/binhex.h"
+#include "host/lock/locked_document.h"
+#include "host/source/paths.h"
+#include "host/source/slice_host_file.h"
+#include "host/source/stop_request.h"
+#include "host/source/temporary_file.h"
 
 namespace mwp1::host {
 namespace {

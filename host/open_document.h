@@ -1,5 +1,5 @@
 // From an input file to what the filter reads: the file's bytes, any Mac wrapper around them
-// unwrapped (host/mac_wrappers.h), and the Mac file information found on the way, whether in the
+// unwrapped (host/source/mac_wrappers.h), and the Mac file information found on the way, whether in the
 // wrapper or in an AppleDouble header file beside a plain data file.
 #pragma once
 
@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "host/byte_source.h"
-#include "host/host_file.h"
-#include "host/identify.h"
-#include "host/mac_wrappers.h"
+#include "host/source/byte_source.h"
+#include "host/source/host_file.h"
+#include "host/bid/identify.h"
+#include "host/source/mac_wrappers.h"
 
 namespace mwp1::host {
 
@@ -56,7 +56,7 @@ OpenedDocument OpenDocument(std::shared_ptr<ByteSource> input, const std::string
 // The format bid on what the filter would read, looking at `headBytes` at most; for a wrapper
 // the bid says so and its first reason describes the wrapper. An AppleDouble header file is
 // named as such, with its companion data file. A password-locked document is judged by its
-// unlocked bytes (host/locked_document.h), with `password` (normalized) when one is given.
+// unlocked bytes (host/lock/locked_document.h), with `password` (normalized) when one is given.
 Bid IdentifyDocument(OpenedDocument &document, size_t headBytes,
                      const std::string *password = nullptr);
 

@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "host/byte_source.h"
-#include "host/filter_library.h"
+#include "host/source/byte_source.h"
+#include "host/convert/filter_library.h"
 #include "host/open_document.h"
-#include "host/password_lock.h"
-#include "host/paths.h"
+#include "host/lock/password_lock.h"
+#include "host/source/paths.h"
 #include "host/pipeline.h"
 #include "library/status.h"
 

@@ -32,9 +32,9 @@ cd "$root"
 # the zip writer), and the entry the page calls.
 filter_sources=(filter/*.cpp filter/*.c instance/*.cpp input/*.cpp reader/*.cpp platform/heap.cpp)
 host_sources=()
-for f in host/*.cpp host/pict/*.cpp; do
-  case $f in host/sha256.cpp | host/odt_writer.cpp) ;; *) host_sources+=("$f") ;; esac
-done
+while IFS= read -r f; do
+  case $f in host/source/sha256.cpp | host/render/odt_writer.cpp) ;; *) host_sources+=("$f") ;; esac
+done < <(find host -name '*.cpp' | LC_ALL=C sort)
 
 compile() {  # compile SOURCE FLAGS...: one object in $out/obj, rebuilt when older than SOURCE
   local src=$1 obj

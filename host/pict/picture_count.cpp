@@ -1,6 +1,6 @@
 #include "host/pict/picture_count.h"
 
-#include "host/code_walk.h"
+#include "host/convert/code_walk.h"
 
 namespace mwp1::host {
 

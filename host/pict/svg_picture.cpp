@@ -5,7 +5,7 @@
 #include <map>
 #include <memory>
 
-#include "host/mac_roman.h"
+#include "host/text/mac_roman.h"
 #include "host/pict/png_writer.h"
 
 namespace mwp1::host::pict {

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "host/host_file.h"
-#include "host/locked_document.h"
-#include "host/password_lock.h"
-#include "host/password_recovery.h"
-#include "host/unlocked_file.h"
+#include "host/source/host_file.h"
+#include "host/lock/locked_document.h"
+#include "host/lock/password_lock.h"
+#include "host/lock/password_recovery.h"
+#include "host/lock/unlocked_file.h"
 #include "tests/e2e/run_program.h"
 #include "tests/support/document_builder.h"
 #include "tests/support/files.h"

@@ -27,11 +27,11 @@
 #include <thread>
 #include <vector>
 
-#include "host/dispatcher.h"
-#include "host/filter_library.h"
-#include "host/host_file.h"
-#include "host/sha256.h"
-#include "host/text_renderer.h"
+#include "host/convert/dispatcher.h"
+#include "host/convert/filter_library.h"
+#include "host/source/host_file.h"
+#include "host/source/sha256.h"
+#include "host/render/text_renderer.h"
 #include "tests/support/document_builder.h"
 #include "tests/support/documents.h"
 #include "tests/support/files.h"

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "host/binhex.h"
-#include "host/byte_source.h"
-#include "host/mac_wrappers.h"
+#include "host/source/binhex.h"
+#include "host/source/byte_source.h"
+#include "host/source/mac_wrappers.h"
 #include "host/open_document.h"
 #include "tests/support/document_builder.h"
 #include "tests/support/mac_wrapper_writer.h"

@@ -1,11 +1,11 @@
 // The HTML renderer, fed by the real filter through the host's dispatcher: what each thing of
 // the document becomes, and that the page stays well formed whatever the bytes.
-#include "host/html_renderer.h"
+#include "host/render/html/html_renderer.h"
 
 #include <gtest/gtest.h>
 
-#include "host/dispatcher.h"
-#include "host/text_renderer.h"
+#include "host/convert/dispatcher.h"
+#include "host/render/text_renderer.h"
 #include "tests/support/documents.h"
 #include "tests/html/html_check.h"
 #include "tests/html/render.h"

@@ -5,9 +5,9 @@
 #include <sstream>
 #include <string>
 
-#include "host/identify.h"
-#include "host/text_renderer.h"
-#include "host/trace_renderer.h"
+#include "host/bid/identify.h"
+#include "host/render/text_renderer.h"
+#include "host/render/trace_renderer.h"
 #include "tests/html/render.h"
 
 namespace mwp1::test {

@@ -10,10 +10,10 @@
 #include <sstream>
 #include <string>
 
-#include "host/dispatcher.h"
-#include "host/filter_library.h"
-#include "host/host_file.h"
-#include "host/html_renderer.h"
+#include "host/convert/dispatcher.h"
+#include "host/convert/filter_library.h"
+#include "host/source/host_file.h"
+#include "host/render/html/html_renderer.h"
 #include "tests/support/document_builder.h"
 #include "tests/support/loaded_filter.h"
 

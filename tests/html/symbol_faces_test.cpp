@@ -1,6 +1,6 @@
 // Text in the Symbol and Zapf Dingbats faces: their tables, checked at well-known points and
 // against Perl's copy of Apple's mappings, and the characters in text and HTML output.
-#include "host/symbol_faces.h"
+#include "host/text/symbol_faces.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "host/dispatcher.h"
-#include "host/text_renderer.h"
+#include "host/convert/dispatcher.h"
+#include "host/render/text_renderer.h"
 #include "tests/html/render.h"
 
 namespace mwp1::test {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "host/identify.h"
+#include "host/bid/identify.h"
 
 namespace {
 

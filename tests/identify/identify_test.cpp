@@ -1,13 +1,13 @@
 // The format bid: files of this format and of others, damaged documents, the frame table
 // checked against the filter itself, and robustness over truncations and noise.
-#include "host/identify.h"
+#include "host/bid/identify.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
-#include "host/code_lengths.h"
+#include "format/code_lengths.h"
 #include "tests/support/documents.h"
 #include "tests/support/recording_host.h"
 

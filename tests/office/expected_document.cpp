@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "host/mac_roman.h"
-#include "host/symbol_faces.h"
+#include "host/text/mac_roman.h"
+#include "host/text/symbol_faces.h"
 
 namespace mwp1::test {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "host/document_events.h"
-#include "host/meanings.h"
+#include "host/convert/document_events.h"
+#include "host/convert/meanings.h"
 
 namespace mwp1::test {
 

@@ -21,10 +21,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/dispatcher.h"
-#include "host/font_looks.h"
-#include "host/odt_writer.h"
-#include "host/rtf_renderer.h"
+#include "host/convert/dispatcher.h"
+#include "host/render/font_looks.h"
+#include "host/render/odt_writer.h"
+#include "host/render/rtf_renderer.h"
 #include "tests/html/html_check.h"
 #include "tests/html/render.h"
 #include "tests/office/expected_document.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "host/utf8.h"
+#include "host/text/utf8.h"
 
 namespace mwp1::test {
 namespace {

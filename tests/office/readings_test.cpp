@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "host/dispatcher.h"
-#include "host/identify.h"
-#include "host/odt_writer.h"
-#include "host/rtf_renderer.h"
-#include "host/text_renderer.h"
-#include "host/trace_renderer.h"
+#include "host/convert/dispatcher.h"
+#include "host/bid/identify.h"
+#include "host/render/odt_writer.h"
+#include "host/render/rtf_renderer.h"
+#include "host/render/text_renderer.h"
+#include "host/render/trace_renderer.h"
 #include "tests/html/render.h"
 #include "tests/office/office_reader.h"
 #include "tests/support/documents.h"

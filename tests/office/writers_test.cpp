@@ -8,9 +8,9 @@
 #include <set>
 #include <sstream>
 
-#include "host/dispatcher.h"
-#include "host/odt_writer.h"
-#include "host/rtf_renderer.h"
+#include "host/convert/dispatcher.h"
+#include "host/render/odt_writer.h"
+#include "host/render/rtf_renderer.h"
 #include "tests/html/render.h"
 #include "tests/office/office_reader.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "host/filter_library.h"
+#include "host/convert/filter_library.h"
 
 namespace mwp1::test {
 

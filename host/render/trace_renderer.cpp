@@ -1,0 +1,182 @@
+#include "host/render/trace_renderer.h"
+
+#include <string>
+
+#include "host/text/json_string.h"
+#include "host/text/mac_roman.h"
+#include "host/convert/meanings.h"
+#include "host/text/printf.h"
+
+namespace mwp1::host {
+namespace {
+
+std::string MacRomanString(const char *bytes) {
+    std::string s;
+    for (; *bytes; ++bytes) AppendMacRoman(s, static_cast<uint8_t>(*bytes));
+    return s;
+}
+
+// Arguments that the routine's signature declares signed.
+bool IsSigned(int selector, int index) {
+    return (selector == VW_SO_FORMAT && index > 0) || (selector == VW_SO_SUBDOCEND && index == 1);
+}
+
+// Twips as points: "216pt", "-18pt", "12.5pt".
+std::string PointsText(int32_t twips) {
+    std::string s = std::to_string(twips / kTwipsPerPoint);
+    if (twips < 0 && twips > -kTwipsPerPoint) s = "-0";
+    const int32_t rest = (twips < 0 ? -twips : twips) % kTwipsPerPoint;
+    if (rest != 0) s += "." + std::string(rest * 5 < 10 ? "0" : "") + std::to_string(rest * 5);
+    while (s.find('.') != std::string::npos && s.back() == '0') s.pop_back();
+    return s + "pt";
+}
+
+std::string FormatMeaning(const RawCall &call) {
+    const int32_t a = static_cast<int32_t>(call.args[1]);
+    const int32_t b = static_cast<int32_t>(call.args[2]);
+    switch (call.args[0]) {
+    case VW_FORMAT_ATTRIBUTE: {
+        const char *name = AttributeName(static_cast<uint32_t>(a));
+        return std::string(name ? name : "attribute-" + std::to_string(a)) + (b ? " on" : " off");
+    }
+    case VW_FORMAT_ALIGNMENT: {
+        const char *name = AlignmentName(static_cast<uint32_t>(a));
+        return std::string("align ") + (name ? name : std::to_string(a));
+    }
+    case VW_FORMAT_INDENTS: return "indents left right first-line";
+    case VW_FORMAT_TABS_BEGIN: return "tab stops begin";
+    case VW_FORMAT_TABS_END: return "tab stops end";
+    default: return "";
+    }
+}
+
+class TraceWriter : public CallObserver {
+public:
+    explicit TraceWriter(std::ostream &out) : out_(out) {}
+    void OnCall(const RawCall &call) override {
+        if (call.selector == VW_SO_FONTLISTENTRY) {
+            fonts_[call.args[0]] = MacRomanString(call.fontName ? call.fontName : "");
+        }
+        line_ = TraceLine(call, &fonts_);
+        line_.push_back('\n');
+        out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+    }
+    void OnPicture(const PictureInfo &picture) override {
+        line_ = PictureTraceLine(picture);
+        line_.push_back('\n');
+        out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+    }
+    void OnDamage(const Damage &damage) override {
+        line_ = DamageLine(damage);
+        line_.push_back('\n');
+        out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+    }
+
+private:
+    std::ostream &out_;
+    std::string line_;
+    FontNames fonts_;
+};
+
+}  // namespace
+
+std::string TraceLine(const RawCall &call, const FontNames *fonts) {
+    std::string s = "{\"call\":\"";
+    s += call.name;
+    s += "\",\"args\":[";
+    for (int i = 0; i < call.argCount; ++i) {
+        if (i) s.push_back(',');
+        s += IsSigned(call.selector, i) ? std::to_string(static_cast<int32_t>(call.args[i]))
+                                        : std::to_string(call.args[i]);
+    }
+    s.push_back(']');
+
+    std::string meaning;
+    switch (call.selector) {
+    case VW_SO_CHAR: {
+        std::string ch;
+        AppendMacRoman(ch, static_cast<uint8_t>(call.args[0]));
+        s += ",\"char\":";
+        AppendJsonString(s, ch);
+        break;
+    }
+    case VW_SO_SPECIAL: {
+        const char *name = SpecialName(call.args[0]);
+        if (name) meaning = name;
+        break;
+    }
+    case VW_SO_TABSTOP:
+        if (call.tabStop) {
+            const TabStopInfo &t = *call.tabStop;
+            s += ",\"tab\":{\"type\":" + std::to_string(t.type) +
+                 ",\"alignChar\":" + std::to_string(t.alignChar) +
+                 ",\"leaderChar\":" + std::to_string(t.leaderChar) +
+                 ",\"position\":" + std::to_string(t.position) + "}";
+            const char *name = TabTypeName(t.type);
+            // The record holds the distance from the paper's edge; the host lays the stop out
+            // from the page's left margin.
+            meaning = std::string(name ? name : "type-" + std::to_string(t.type)) +
+                      (t.leaderChar == kLeaderDot ? " dot-leader" : "") + " at " +
+                      PointsText(t.position - call.leftMarginTwips) + " from the left margin";
+        }
+        break;
+    case VW_SO_BREAK:
+        s += ",\"result\":" + std::to_string(call.result);
+        meaning = call.args[0] == VW_BREAK_PARAGRAPH  ? "paragraph"
+                  : call.args[0] == VW_BREAK_DOCUMENT ? "end of document"
+                                                      : "";
+        break;
+    case VW_SO_FONTLISTENTRY:
+        s += ",\"name\":";
+        AppendJsonString(s, MacRomanString(call.fontName ? call.fontName : ""));
+        meaning = call.args[1] == kFontFamilyDecorative ? "decorative"
+                  : call.args[1] == kFontFamilyText     ? "text"
+                                                        : "";
+        break;
+    case VW_SO_FONT:
+        // The face of the document's whole number: the argument is its low byte.
+        if (fonts) {
+            const auto it = fonts->find(call.documentFont);
+            meaning = it != fonts->end()       ? it->second
+                      : call.documentFont == 0 ? "default face"
+                                               : "not in the font table";
+            if (call.documentFont > 0xFF) meaning += Printf(" (font 0x%04X)", call.documentFont);
+        }
+        break;
+    case VW_SO_LINESPACING: {
+        const char *name = SpacingModeName(call.args[0]);
+        if (name) meaning = name;
+        break;
+    }
+    case VW_SO_FORMAT: meaning = FormatMeaning(call); break;
+    default: break;
+    }
+    if (!meaning.empty()) {
+        s += ",\"meaning\":";
+        AppendJsonString(s, meaning);
+    }
+    s.push_back('}');
+    return s;
+}
+
+std::string DamageLine(const Damage &damage) {
+    std::string s = "{\"damaged\":{\"offset\":" + std::to_string(damage.offset) + ",\"reason\":";
+    AppendJsonString(s, damage.reason);
+    return s + "}}";
+}
+
+std::string PictureTraceLine(const PictureInfo &picture) {
+    return "{\"picture\":{\"number\":" + std::to_string(picture.number) +
+           ",\"offset\":" + std::to_string(picture.codeOffset) +
+           ",\"length\":" + std::to_string(picture.codeLength) +
+           ",\"width\":" + std::to_string(picture.widthPoints) +
+           ",\"height\":" + std::to_string(picture.heightPoints) +
+           ",\"dataOffset\":" + std::to_string(picture.dataOffset) +
+           ",\"dataLength\":" + std::to_string(picture.dataLength) + "}}";
+}
+
+std::unique_ptr<CallObserver> MakeTraceWriter(std::ostream &out) {
+    return std::make_unique<TraceWriter>(out);
+}
+
+}  // namespace mwp1::host
