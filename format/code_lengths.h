@@ -1,3 +1,5 @@
+// format: header-only facts of the file format, shared by the filter, the host and the tests.
+//
 // The frame of every Mac WordPerfect 1.0 function code (code bytes 0xC0 to 0xFE), as the host
 // needs it to judge a file without the filter: how long the code is and whether the filter
 // compares its closing byte with the code byte. One row per code byte, in byte order, so the

@@ -1,3 +1,5 @@
+// host/bid: identify: how likely bytes are this format, other formats named, findings as data.
+//
 // How likely a file is a Mac WordPerfect 1.0 document: a format "bid" made from the bytes alone,
 // without the filter.
 //

@@ -1,3 +1,5 @@
+// host/convert: the filter loaded and driven: the conversation, the host's own walk, meanings.
+//
 // The dispatcher: ConvertDocument registers the filter's fifteen output routines on each
 // instance, drives the conversation, and turns the calls into DocumentSink events
 // (host/convert/document_events.h).

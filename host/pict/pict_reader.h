@@ -1,3 +1,5 @@
+// host/pict: the documents' QuickDraw pictures: read, drawn as SVG, bitmaps as PNG.
+//
 // A reader of QuickDraw pictures (PICT, versions 1 and 2), as documents embed them: the
 // picture's own 16-bit size and frame rectangle first, without the 512-byte header of a PICT
 // file on disk.

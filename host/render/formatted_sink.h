@@ -1,3 +1,5 @@
+// host/render: the outputs (text, RTF, OpenDocument, trace) written from the document events.
+//
 // The formatting in force, kept for renderers that write documents to edit (RTF, OpenDocument):
 // both describe each paragraph and each run of characters by their whole state rather than by
 // changes, so they share this record of it.

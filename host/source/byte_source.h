@@ -1,3 +1,5 @@
+// host/source: where the bytes come from: byte sources, host file objects, Mac wrappers unwrapped.
+//
 // Bytes that can be read at any offset: a file descriptor or bytes in memory. The wrapper
 // decoders and the data-fork file objects read through it, so a wrapped document on disk is
 // never loaded whole, and standard input (spooled to a temporary file, or for identify its first

@@ -1,3 +1,5 @@
+// host/render/html: the HTML page: paragraphs, tab layout, notes, stylesheet, escaping.
+//
 // HTML: one self-contained HTML5 page per document, UTF-8, that looks like the document.
 //
 // What maps to what:
