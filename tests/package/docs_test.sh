@@ -2,10 +2,12 @@
 # The manual page and the bash completion against the program itself: every subcommand and
 # every option that `mwp1 --help` and `mwp1 SUBCOMMAND --help` list is in the manual page and
 # offered by the completion, which offers nothing else; the page has every exit status and the
-# host's meanings, and groff finds nothing to warn about.
-#   docs_test.sh MWP1 MAN_PAGE COMPLETION
+# host's meanings, and groff finds nothing to warn about. The page is made from the user manual:
+# its sections and subsections are the manual's headings, in order, and its tables of exit
+# statuses and meanings have a row for each of the manual's.
+#   docs_test.sh MWP1 MAN_PAGE COMPLETION MANUAL
 set -euo pipefail
-mwp1=$1 man=$2 completion=$3
+mwp1=$1 man=$2 completion=$3 manual=$4
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
@@ -87,6 +89,24 @@ done
 meanings=$(sed -n '/^\.SH THE HOST.S MEANINGS/,/^\.SH/p' "$man")
 for routine in OutSpecial OutFormat TabStopInfo OutChar; do
   grep -q "^\.B $routine" <<<"$meanings" || fail "meanings: no row for $routine"
+done
+# The headings of the manual (## a section, ### a subsection) and those of the page, in order.
+manual_headings=$(sed -n -e 's/^## /.SH /p' -e 's/^### /.SS /p' "$manual" | tr -d '`')
+page_headings=$(grep -E '^\.S[HS] ' "$man")
+[ -n "$manual_headings" ] || fail "the manual $manual has no sections"
+[ "$manual_headings" = "$page_headings" ] ||
+  fail "the page's headings are not the manual's: $(diff <(echo "$manual_headings") <(echo "$page_headings") | tr '\n' ' ')"
+head -n 1 "$man" | grep -q 'from docs/MANUAL\.md' || fail "the page does not say it is made from docs/MANUAL.md"
+table_rows() {  # the rows of the manual's table under "## $1", rule and heading left out
+  sed -n "/^## $1\$/,/^## /p" "$manual" | grep -E '^\| ' | tail -n +3 | wc -l
+}
+page_entries() {  # the .TP entries of the page's section $1
+  sed -n "/^\.SH $1\$/,/^\.SH /p" "$man" | grep -c '^\.TP$'
+}
+for section in "EXIT STATUS" "THE HOST'S MEANINGS"; do
+  rows=$(table_rows "$section") entries=$(page_entries "$section")
+  [ "$rows" -gt 0 ] && [ "$rows" -eq "$entries" ] ||
+    fail "$section: $rows rows in the manual, $entries entries in the page"
 done
 warnings=$(groff -man -ww -z "$man" 2>&1) || fail "groff failed"
 [ -z "$warnings" ] || fail "groff: $warnings"
