@@ -3,7 +3,7 @@
  * routine in the program and to one in the library; then copies of the same loop and routine
  * at chosen distances from each other, which tells the distance apart from program against
  * library. Prints ns per call, best of five, three rounds. Not a test: the figures are the
- * machine's (README, Performance). */
+ * machine's (docs/PERFORMANCE.md, the filter against the strict limit). */
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
