@@ -6,7 +6,7 @@
 # picture reader), all under ASan and UBSan; then the BinHex target again in a Debug build, where
 # a call in tail position stays a call, so that a decoder recursing per input byte overflows the
 # stack on its kept finding. About two and a half minutes of fuzzing in all. Longer runs: bash
-# scripts/fuzz.sh SECONDS TARGET... (see the README).
+# scripts/fuzz.sh SECONDS TARGET... (see docs/TESTING.md, Robustness).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bash scripts/fuzz.sh "${CI_FUZZ_SECONDS:-40}" filter
