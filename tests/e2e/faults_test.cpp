@@ -329,7 +329,7 @@ const std::vector<FaultCase> &Cases() {
          }},
 
         // -- Exit statuses --
-        // One row for each row of the manual's table (README's "Exit statuses"); rows of it that
+        // One row for each row of the manual's table (docs/MANUAL.md, EXIT STATUS); rows of it that
         // another section shows are named there: a missing input (Inputs), a file in the way,
         // the output limit (Outputs).
         {"0: every file converted and written",

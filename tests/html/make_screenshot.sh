@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Remakes docs/letter.png, the README's picture of the HTML output: builds mwp1, converts
-# samples/letter.wp, and lets Debian's headless Chromium take the screenshot.
+# Remakes docs/letter.png, the picture of the HTML output in the README and the manual: builds
+# mwp1, converts samples/letter.wp, and lets Debian's headless Chromium take the screenshot.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${BUILD_DIR:-build}

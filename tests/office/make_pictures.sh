@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Remakes docs/letter-rtf.png and docs/letter-odt.png, the README's pictures of the RTF and
-# OpenDocument outputs: builds mwp1, converts samples/letter.wp to both, lets Debian's headless
-# LibreOffice print each to PDF, and pdftoppm (poppler-utils) turns the first page into a PNG
-# of the same width as docs/letter.png.
+# Remakes docs/letter-rtf.png and docs/letter-odt.png, the README's and the manual's pictures of
+# the RTF and OpenDocument outputs: builds mwp1, converts samples/letter.wp to both, lets
+# Debian's headless LibreOffice print each to PDF, and pdftoppm (poppler-utils) turns the first
+# page into a PNG of the same width as docs/letter.png.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${BUILD_DIR:-build}

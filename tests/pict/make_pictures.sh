@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Remakes docs/picture.png and docs/picture-odt.png, the README's pictures of samples/picture.wp:
+# Remakes docs/picture.png and docs/picture-odt.png, the manual's pictures of samples/picture.wp:
 # its HTML page as Debian's headless Chromium shows it, and its OpenDocument file as headless
 # LibreOffice prints it (pdftoppm turns the first page into a PNG of the same width).
 set -euo pipefail
