@@ -42,7 +42,8 @@ function(mwp1_roff_literal text out)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
-# Replaces each `open`...`close` run of `text` by `font` and its literal text.
+# Replaces each match of `pattern` in `text` (its first group the text it marks) by that text,
+# literal, in `font`.
 function(mwp1_roff_runs text pattern font out)
   set(done "")
   while(text MATCHES "${pattern}")
