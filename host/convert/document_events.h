@@ -44,7 +44,8 @@ inline bool operator==(const TabStop &a, const TabStop &b) {
 inline bool operator!=(const TabStop &a, const TabStop &b) { return !(a == b); }
 
 // What a sub-document is. The filter reports headers, footers and notes alike; the host reads
-// what each one is from the file itself (host/convert/code_walk.h), with the README's evidence:
+// what each one is from the file itself (host/convert/code_walk.h), with the evidence in
+// docs/FORMAT-NOTES.md:
 //   code 0xD1, type byte at offset 5: low two bits 0 header A, 1 header B, 2 footer A,
 //     3 footer B; bits 2 to 4 the pages (kPages* below; none set: discontinued from here on);
 //   code 0xE2, byte at offset 5: bit 0x02 set for an endnote; offset 6: the note's number,

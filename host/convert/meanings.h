@@ -1,7 +1,8 @@
 // The reference host's reading of the numbers the filter passes. The numbers and their names
 // are the public header's (VW_SPECIAL_*, VW_ATTR_*, VW_ALIGN_*, VW_SPACING_*, VW_TAB_*,
 // VW_FONT_FAMILY_*), which the filter takes them from too; what they stand for is the host's
-// own reading, used by every renderer and listed in the README with its evidence.
+// own reading, used by every renderer and listed in docs/MANUAL.md, with its evidence in
+// docs/FORMAT-NOTES.md.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +37,7 @@ constexpr uint32_t kAttrStrikeOut = VW_ATTR_STRIKEOUT;
 constexpr uint32_t kAttrUnderline = VW_ATTR_UNDERLINE;  // single underline
 
 // OutFormat sub-code 12 alignment values: 0xFB's byte 0, 2, 1, 3 and the one-paragraph codes
-// 0xC4 (right) and 0xC3 (centre) arrive as 1, 2, 3, 4 (README, "The host's meanings").
+// 0xC4 (right) and 0xC3 (centre) arrive as 1, 2, 3, 4 (docs/MANUAL.md, "The host's meanings").
 constexpr uint32_t kAlignLeft = VW_ALIGN_LEFT;
 constexpr uint32_t kAlignRight = VW_ALIGN_RIGHT;
 constexpr uint32_t kAlignCentre = VW_ALIGN_CENTRE;
@@ -74,7 +75,7 @@ constexpr uint8_t kHeaderFooterFooterBit = 0x02;
 constexpr int kHeaderFooterPagesShift = 2;
 constexpr uint8_t kNoteEndnoteBit = 0x02;
 
-// Short names, for traces, messages and the README.
+// Short names, for traces, messages and the manual.
 const char *SpecialName(uint32_t code);      // "tab", "soft-hyphen", ... or nullptr
 const char *AttributeName(uint32_t attr);    // "bold", ... or nullptr
 const char *AlignmentName(uint32_t value);   // "left", ... or nullptr

@@ -187,7 +187,7 @@ typedef struct TabStopInfo {
 
 /* The numbers the filter passes are the whole of what it says. Each value it can send is named
  * here, once, and the filter itself takes them from here; the names give the reference host's
- * reading (with the evidence for each in the README's "The host's meanings"), which a host is
+ * reading (with the evidence for each in docs/FORMAT-NOTES.md), which a host is
  * free to make its own. No routine receives a value of its kind that is not listed. */
 
 /* OutSpecial: the special-character code. */
