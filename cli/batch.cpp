@@ -16,39 +16,13 @@
 #include <utility>
 
 #include "cli/batch_report.h"
+#include "cli/console.h"
 #include "cli/signals.h"
 #include "host/text/json_string.h"
 #include "host/open_document.h"
 
 namespace mwp1::cli {
 namespace {
-
-// One line on standard error, its names escaped as the report escapes them.
-void Complain(const std::string &message) {
-    std::cerr << "mwp1: " << host::TerminalText(message) << '\n';
-}
-
-// A progress line on standard error, only when it is a terminal.
-class Progress {
-public:
-    explicit Progress(size_t total) : total_(total), on_(total > 1 && isatty(STDERR_FILENO)) {}
-    void Step(size_t done, const std::string &name) {
-        if (!on_) return;
-        std::fprintf(stderr, "\r\033[K[%zu/%zu] %s", done, total_, name.c_str());
-        std::fflush(stderr);
-    }
-    void Say(const std::string &message) {
-        if (on_) std::fprintf(stderr, "\r\033[K");
-        Complain(message);
-    }
-    void Clear() {
-        if (on_) std::fprintf(stderr, "\r\033[K");
-    }
-
-private:
-    size_t total_;
-    bool on_;
-};
 
 struct Work {
     ReportRecord record;
@@ -250,7 +224,7 @@ int RunBatch(const host::FilterLibrary &filter, BatchSettings s) {
 
     size_t counts[4] = {};
     size_t finished = 0;
-    Progress progress(items.size());
+    Progress progress(items.size(), true);
     auto done = [&](size_t i) {
         Work &w = work[i];
         if (w.unfinished) {
@@ -265,7 +239,7 @@ int RunBatch(const host::FilterLibrary &filter, BatchSettings s) {
         }
         if (!w.message.empty()) progress.Say(w.message);
         ++counts[static_cast<int>(w.record.details.status)];
-        progress.Step(i + 1, host::TerminalText(w.record.path));
+        progress.Step(i + 1, w.record.path);
         w = Work{};  // a finished record is not kept
     };
     RunJobs(items.size(), s.jobs, job, done);
