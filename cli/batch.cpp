@@ -17,8 +17,8 @@
 
 #include "cli/batch_report.h"
 #include "cli/console.h"
+#include "cli/convert_to_file.h"
 #include "cli/signals.h"
-#include "host/text/json_string.h"
 #include "host/open_document.h"
 
 namespace mwp1::cli {
@@ -77,192 +77,292 @@ bool LooksLikeReport(const std::string &path) {
     return in.gcount() == 0 || std::string(head, static_cast<size_t>(in.gcount())) == "{\"path\":";
 }
 
-}  // namespace
+// The report: written record by record as inputs are done, so written in place, not through a
+// temporary. A report file that exists already is opened once the inputs are known: it may be
+// one of them, or an earlier run's report, whose outputs a rerun may replace.
+class ReportFile {
+public:
+    explicit ReportFile(std::string path) : path_(std::move(path)) {
+        fileGiven_ = !path_.empty() && path_ != "-";
+        existed_ = fileGiven_ && stat(path_.c_str(), &before_) == 0;
+        if (path_ == "-") stream_ = &std::cout;
+    }
+    const std::string &path() const { return path_; }
+    bool fileGiven() const { return fileGiven_; }
+    bool existed() const { return existed_; }
+    const struct stat &before() const { return before_; }
 
-int RunBatch(const host::FilterLibrary &filter, BatchSettings s) {
-    for (const std::string &list : s.lists) {
+    // Opens (truncates) the report file; false, said, when it cannot be written.
+    bool Open() {
+        fd_ = UniqueFd(open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+        if (!fd_.valid()) {
+            Complain(path_ + ": cannot write the report: " + std::strerror(errno));
+            return false;
+        }
+        buffer_ = std::make_unique<OutputBuffer>(fd_.get(), path_);
+        file_ = std::make_unique<std::ostream>(buffer_.get());
+        stream_ = file_.get();
+        return true;
+    }
+
+    void Write(const ReportRecord &record) {
+        if (!stream_) return;
+        const StopSignalsHeld whole;  // a record is written whole, or not begun
+        *stream_ << ReportLine(record) << '\n';
+        stream_->flush();
+    }
+
+    // Everything written and the file closed; false, said, otherwise.
+    bool Finish() {
+        if (stream_) stream_->flush();
+        if (buffer_ && (buffer_->failed() || !fd_.Reset())) {
+            Complain(buffer_->failed() ? buffer_->failure()
+                                       : path_ + ": cannot write: " + std::strerror(errno));
+            return false;
+        }
+        return true;
+    }
+
+private:
+    std::string path_;
+    bool fileGiven_ = false;
+    bool existed_ = false;
+    struct stat before_ = {};
+    UniqueFd fd_;
+    std::unique_ptr<OutputBuffer> buffer_;
+    std::unique_ptr<std::ostream> file_;
+    std::ostream *stream_ = nullptr;
+};
+
+// One batch from its settings to its exit status: the inputs collected, the output folder and the
+// report opened, every input converted (`jobs` at a time) and reported in order, a summary line.
+class Batch {
+public:
+    Batch(const host::FilterLibrary &filter, BatchSettings s)
+        : filter_(filter), s_(std::move(s)), report_(s_.report) {}
+
+    int Run() {
+        if (!ReadLists()) return kExitUsage;
+        if (!OpenOutputFolder()) return kExitBadDocument;
+        if (report_.fileGiven() && !report_.existed()) {
+            if (!report_.Open()) return kExitBadDocument;
+            Exclude(report_.path());
+        }
         std::string error;
-        if (!ReadPathList(list, s.nulSeparated, &s.walk.paths, &error)) {
+        if (!CollectBatch(s_.walk, &items_, &error)) {
             Complain(error);
             return kExitUsage;
         }
+        kept_ = InputFiles(items_);
+        if (report_.existed()) {
+            const int status = TakeEarlierReport();
+            if (status != kExitOk) return status;
+        }
+        s_.policy.earlier = &earlier_;
+        struct stat st;
+        if (report_.fileGiven() && stat(report_.path().c_str(), &st) == 0) {
+            kept_.emplace(FileId{st.st_dev, st.st_ino}, "the report " + report_.path());
+        }
+        KeepInputsFromOutputs(items_, s_.output, kept_);
+        return ConvertAll();
     }
-    OutputFolder folder;
-    std::string why;
-    if (!folder.Open(s.output, &why)) {
-        Complain(why);
-        return kExitBadDocument;
-    }
-    struct stat st;
-    if (fstat(folder.fd(), &st) != 0) {
-        Complain(s.output + ": cannot open the output folder: " + std::strerror(errno));
-        return kExitBadDocument;
-    }
-    // The walk passes over the output folder and the report, should they lie inside a tree.
-    s.walk.excluded.emplace_back(st.st_dev, st.st_ino);
 
-    UniqueFd reportFd;
-    std::unique_ptr<OutputBuffer> reportBuffer;
-    std::unique_ptr<std::ostream> reportFile;
-    std::ostream *report = nullptr;
-    const bool reportFileGiven = !s.report.empty() && s.report != "-";
-    // A report file that exists already is opened once the inputs are known: it may be one.
-    struct stat before;
-    const bool reportExisted = reportFileGiven && stat(s.report.c_str(), &before) == 0;
-    // The report is written record by record as inputs are done, so it is written in place.
-    const auto openReport = [&]() {
-        reportFd = UniqueFd(open(s.report.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-        if (!reportFd.valid()) {
-            Complain(s.report + ": cannot write the report: " + std::strerror(errno));
+private:
+    bool ReadLists() {
+        for (const std::string &list : s_.lists) {
+            std::string error;
+            if (!ReadPathList(list, s_.nulSeparated, &s_.walk.paths, &error)) {
+                Complain(error);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The walk passes over the output folder and the report, should they lie inside a tree.
+    void Exclude(const std::string &path) {
+        struct stat st;
+        if (stat(path.c_str(), &st) == 0) s_.walk.excluded.emplace_back(st.st_dev, st.st_ino);
+    }
+
+    bool OpenOutputFolder() {
+        std::string why;
+        if (!folder_.Open(s_.output, &why)) {
+            Complain(why);
             return false;
         }
-        reportBuffer = std::make_unique<OutputBuffer>(reportFd.get(), s.report);
-        reportFile = std::make_unique<std::ostream>(reportBuffer.get());
-        report = reportFile.get();
+        struct stat st;
+        if (fstat(folder_.fd(), &st) != 0) {
+            Complain(s_.output + ": cannot open the output folder: " + std::strerror(errno));
+            return false;
+        }
+        s_.walk.excluded.emplace_back(st.st_dev, st.st_ino);
         return true;
-    };
-    if (s.report == "-") {
-        report = &std::cout;
-    } else if (reportFileGiven && !reportExisted) {
-        if (!openReport()) return kExitBadDocument;
-        if (stat(s.report.c_str(), &st) == 0) s.walk.excluded.emplace_back(st.st_dev, st.st_ino);
     }
 
-    std::vector<BatchItem> items;
-    std::string error;
-    if (!CollectBatch(s.walk, &items, &error)) {
-        Complain(error);
-        return kExitUsage;
-    }
-    std::map<FileId, std::string> kept = InputFiles(items);
-    // Outputs of the run that wrote the report before: a rerun may replace them.
-    std::map<std::string, std::string> earlier;
-    if (reportExisted) {
-        const bool isReport = LooksLikeReport(s.report);
-        if (const std::string *input = FileAmong(kept, s.report, true)) {
+    // A report file already there: an earlier run's report (its outputs may be replaced, and
+    // it is no input even inside a walked folder), or a file that must not be lost. kExitOk to
+    // go on, with the report open.
+    int TakeEarlierReport() {
+        const std::string &path = report_.path();
+        const bool isReport = LooksLikeReport(path);
+        if (const std::string *input = FileAmong(kept_, path, true)) {
             if (!isReport) {
-                Complain("--report " + s.report + ": it would be written over the input " + *input +
+                Complain("--report " + path + ": it would be written over the input " + *input +
                          "; give the report another path");
                 return kExitUsage;
             }
-            // An earlier run's report in a walked folder is passed over, as a new one is.
-            const std::map<FileId, std::string> reportOnly = {
-                {FileId{before.st_dev, before.st_ino}, ""}};
-            items.erase(std::remove_if(items.begin(), items.end(),
-                                       [&](const BatchItem &item) {
-                                           return FileAmong(reportOnly, item.open, true) != nullptr;
-                                       }),
-                        items.end());
-            kept = InputFiles(items);
-        } else if (!isReport && S_ISREG(before.st_mode) && !s.policy.overwrite) {
-            Complain("--report " + s.report +
+            DropEarlierReport();
+        } else if (!isReport && S_ISREG(report_.before().st_mode) && !s_.policy.overwrite) {
+            Complain("--report " + path +
                      ": is there already and is no report of mwp1; --overwrite replaces it");
             return kExitUsage;
         }
-        if (isReport) earlier = EarlierOutputs(s.report);
-        if (!openReport()) return kExitBadDocument;
+        if (isReport) earlier_ = EarlierOutputs(path);
+        return report_.Open() ? kExitOk : kExitBadDocument;
     }
-    s.policy.earlier = &earlier;
-    if (reportFileGiven && stat(s.report.c_str(), &st) == 0) {
-        kept.emplace(FileId{st.st_dev, st.st_ino}, "the report " + s.report);
-    }
-    KeepInputsFromOutputs(items, s.output, kept);
 
-    std::vector<Work> work(items.size());
-    auto job = [&](size_t i) {
-        const BatchItem &item = items[i];
-        Work &w = work[i];
-        ReportRecord &r = w.record;
-        r.path = item.path;
-        // Once a stop is asked for, nothing more is begun.
+    // An earlier run's report in a walked folder is passed over, as a new one is.
+    void DropEarlierReport() {
+        const struct stat &before = report_.before();
+        const std::map<FileId, std::string> reportOnly = {
+            {FileId{before.st_dev, before.st_ino}, ""}};
+        items_.erase(std::remove_if(items_.begin(), items_.end(),
+                                    [&](const BatchItem &item) {
+                                        return FileAmong(reportOnly, item.open, true) != nullptr;
+                                    }),
+                     items_.end());
+        kept_ = InputFiles(items_);
+    }
+
+    int ConvertAll() {
+        work_.resize(items_.size());
+        progress_ = Progress(items_.size(), true);
+        RunJobs(
+            items_.size(), s_.jobs, [this](size_t i) { Convert(i); },
+            [this](size_t i) { Done(i); });
+        progress_.Clear();
+        return Summarize();
+    }
+
+    // Once a stop is asked for, nothing more is begun.
+    void Convert(size_t i) {
+        const BatchItem &item = items_[i];
+        Work &w = work_[i];
+        w.record.path = item.path;
         if (StopSignal() != 0) {
             w.unfinished = true;
             return;
         }
         const auto start = std::chrono::steady_clock::now();
         if (!item.skip.empty()) {
-            r.details.status = item.skipFailed ? DocumentStatus::kFailed : DocumentStatus::kRefused;
-            r.details.why = item.skip;
-            w.message = item.path + ": " + (item.skipFailed ? "" : "not converted: ") + item.skip;
-        } else {
-            const std::string target = s.output + "/" + item.output;
-            OutputFile output(folder, item.output, target, s.policy);
-            JobOutcome outcome;
-            if (!output.opened()) {
-                r.details.status = DocumentStatus::kFailed;
-                r.details.why = output.error();
-            } else {
-                JobOptions options = s.job;
-                options.noFollow = item.walked;
-                outcome = ConvertOne(filter, item.open, output.stream(), options, &r.details);
-            }
-            if (outcome.interrupted) {
-                output.Commit(false);
-                w.unfinished = true;
-                return;
-            }
-            if (output.Commit(outcome.converted)) {
-                r.output = target;
-                r.outputSha256 = output.digest();
-            } else if (!output.error().empty()) {
-                if (r.details.status == DocumentStatus::kConverted) {
-                    r.details.status = DocumentStatus::kFailed;
-                    r.details.why = output.error();
-                } else if (r.details.status == DocumentStatus::kDamaged) {
-                    r.details.why += "; " + output.error();
-                }
-            }
-            if (r.details.status != DocumentStatus::kConverted) {
-                w.message =
-                    item.path + ": " +
-                    (r.details.status == DocumentStatus::kRefused ? "not converted: " : "") +
-                    r.details.why;
-            }
+            Skip(item, w);
+        } else if (!ConvertItem(item, w)) {
+            return;
         }
-        r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
+        w.record.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
 
-    size_t counts[4] = {};
-    size_t finished = 0;
-    Progress progress(items.size(), true);
-    auto done = [&](size_t i) {
-        Work &w = work[i];
+    static void Skip(const BatchItem &item, Work &w) {
+        DocumentDetails &d = w.record.details;
+        d.status = item.skipFailed ? DocumentStatus::kFailed : DocumentStatus::kRefused;
+        d.why = item.skip;
+        w.message = item.path + ": " + (item.skipFailed ? "" : "not converted: ") + item.skip;
+    }
+
+    // False when a signal stopped it: no record, no output.
+    bool ConvertItem(const BatchItem &item, Work &w) {
+        ReportRecord &r = w.record;
+        const std::string target = s_.output + "/" + item.output;
+        OutputFile output(folder_, item.output, target, s_.policy);
+        JobOptions options = s_.job;
+        options.noFollow = item.walked;
+        const FileOutcome o = ConvertToFile(filter_, item.open, output, options, &r.details);
+        if (!o.opened) {
+            r.details.status = DocumentStatus::kFailed;
+            r.details.why = o.failure;
+        }
+        if (o.job.interrupted) {
+            w.unfinished = true;
+            return false;
+        }
+        if (o.kept) {
+            r.output = target;
+            r.outputSha256 = output.digest();
+        } else if (!o.failure.empty()) {
+            AddOutputFailure(r.details, o.failure);
+        }
+        if (r.details.status != DocumentStatus::kConverted) {
+            w.message = item.path + ": " +
+                        (r.details.status == DocumentStatus::kRefused ? "not converted: " : "") +
+                        r.details.why;
+        }
+        return true;
+    }
+
+    // An output that could not be written fails a converted document, and is added to a
+    // damaged one's damage.
+    static void AddOutputFailure(DocumentDetails &d, const std::string &failure) {
+        if (d.status == DocumentStatus::kConverted) {
+            d.status = DocumentStatus::kFailed;
+            d.why = failure;
+        } else if (d.status == DocumentStatus::kDamaged) {
+            d.why += "; " + failure;
+        }
+    }
+
+    void Done(size_t i) {
+        Work &w = work_[i];
         if (w.unfinished) {
             w = Work{};
             return;
         }
-        ++finished;
-        if (report) {
-            const StopSignalsHeld whole;  // a record is written whole, or not begun
-            *report << ReportLine(w.record) << '\n';
-            report->flush();
-        }
-        if (!w.message.empty()) progress.Say(w.message);
-        ++counts[static_cast<int>(w.record.details.status)];
-        progress.Step(i + 1, w.record.path);
+        ++finished_;
+        report_.Write(w.record);
+        if (!w.message.empty()) progress_.Say(w.message);
+        ++counts_[static_cast<int>(w.record.details.status)];
+        progress_.Step(i + 1, w.record.path);
         w = Work{};  // a finished record is not kept
-    };
-    RunJobs(items.size(), s.jobs, job, done);
-    progress.Clear();
-
-    const size_t converted = counts[int(DocumentStatus::kConverted)],
-                 damaged = counts[int(DocumentStatus::kDamaged)],
-                 refused = counts[int(DocumentStatus::kRefused)],
-                 failed = counts[int(DocumentStatus::kFailed)];
-    // Stopped by a signal: the inputs that finished, of all there were.
-    const int signal = StopSignal();
-    const std::string finishedOf = signal != 0 ? std::to_string(finished) + " of " : std::string();
-    const StopSignalsHeld whole;
-    std::fprintf(stderr, "mwp1: %s%zu %s: %zu converted, %zu damaged, %zu refused, %zu failed\n",
-                 finishedOf.c_str(), items.size(), items.size() == 1 ? "file" : "files", converted,
-                 damaged, refused, failed);
-    if (report) report->flush();
-    if (reportBuffer && (reportBuffer->failed() || !reportFd.Reset())) {
-        Complain(reportBuffer->failed() ? reportBuffer->failure()
-                                        : s.report + ": cannot write: " + std::strerror(errno));
-        return kExitBadDocument;
     }
-    return damaged + failed > 0 ? kExitBadDocument : kExitOk;
+
+    size_t Count(DocumentStatus status) const { return counts_[static_cast<int>(status)]; }
+
+    // The summary line; stopped by a signal, it says how many inputs finished, of all there were.
+    int Summarize() {
+        const size_t damaged = Count(DocumentStatus::kDamaged),
+                     failed = Count(DocumentStatus::kFailed);
+        const int signal = StopSignal();
+        const std::string finishedOf =
+            signal != 0 ? std::to_string(finished_) + " of " : std::string();
+        const StopSignalsHeld whole;
+        std::fprintf(stderr,
+                     "mwp1: %s%zu %s: %zu converted, %zu damaged, %zu refused, %zu failed\n",
+                     finishedOf.c_str(), items_.size(), items_.size() == 1 ? "file" : "files",
+                     Count(DocumentStatus::kConverted), damaged, Count(DocumentStatus::kRefused),
+                     failed);
+        if (!report_.Finish()) return kExitBadDocument;
+        return damaged + failed > 0 ? kExitBadDocument : kExitOk;
+    }
+
+    const host::FilterLibrary &filter_;
+    BatchSettings s_;
+    ReportFile report_;
+    OutputFolder folder_;
+    std::vector<BatchItem> items_;
+    std::map<FileId, std::string> kept_;  // what no output may take the place of
+    // Outputs of the run that wrote the report before: a rerun may replace them.
+    std::map<std::string, std::string> earlier_;
+    std::vector<Work> work_;
+    size_t counts_[4] = {};
+    size_t finished_ = 0;
+    Progress progress_{0, false};
+};
+
+}  // namespace
+
+int RunBatch(const host::FilterLibrary &filter, BatchSettings settings) {
+    return Batch(filter, std::move(settings)).Run();
 }
 
 }  // namespace mwp1::cli
