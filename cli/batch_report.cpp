@@ -3,29 +3,15 @@
 #include <cstdio>
 #include <fstream>
 
-#include "host/text/json_string.h"
+#include "host/text/json_writer.h"
 #include "host/text/utf8.h"
 
 namespace mwp1::cli {
 namespace {
 
-using host::JsonString;
-
-void Field(std::string &line, const char *name, const std::string &jsonValue) {
-    if (line.size() > 1) line += ',';
-    line += '"';
-    line += name;
-    line += "\":";
-    line += jsonValue;
-}
-
-void Text(std::string &line, const char *name, const std::string &value) {
-    Field(line, name, JsonString(value));
-}
-
 // Mac names and codes are Mac Roman: they go out as UTF-8 text, whatever bytes they hold.
-void MacText(std::string &line, const char *name, const std::string &macRoman) {
-    if (!macRoman.empty()) Text(line, name, host::MacTextToUtf8(macRoman));
+void AddMacText(host::JsonObject &json, const char *name, const std::string &macRoman) {
+    if (!macRoman.empty()) json.String(name, host::MacTextToUtf8(macRoman));
 }
 
 // Four hex digits at `at`; false when they are not.
@@ -94,6 +80,32 @@ bool FieldOf(const std::string &line, const char *name, std::string *value) {
     return at != std::string::npos && ReadJsonString(line, at + key.size(), value);
 }
 
+host::JsonObject BidObject(const host::Bid &bid) {
+    host::JsonObject json;
+    json.Bool("document", bid.isMacWordPerfect1)
+        .Integer("score", bid.score)
+        .String("verdict", bid.verdict);
+    return json;
+}
+
+host::JsonObject MacObject(const host::MacFileInfo &mac) {
+    host::JsonObject json;
+    AddMacText(json, "name", mac.name);
+    AddMacText(json, "type", mac.type);
+    AddMacText(json, "creator", mac.creator);
+    if (!mac.created.empty()) json.String("created", mac.created);
+    if (!mac.modified.empty()) json.String("modified", mac.modified);
+    return json;
+}
+
+host::JsonObject DamageObject(const DocumentDetails &d) {
+    host::JsonObject json;
+    json.String("in", d.damageIn);
+    if (d.damageOffset >= 0) json.Integer("offset", d.damageOffset);
+    json.String("what", d.why);
+    return json;
+}
+
 }  // namespace
 
 std::map<std::string, std::string> EarlierOutputs(const std::string &reportPath) {
@@ -121,49 +133,25 @@ const char *StatusName(DocumentStatus status) {
 
 std::string ReportLine(const ReportRecord &r) {
     const DocumentDetails &d = r.details;
-    std::string line = "{";
-    Text(line, "path", r.path);
-    if (d.opened) {
-        Field(line, "size", std::to_string(d.size));
-        Text(line, "sha256", d.sha256);
-    }
-    if (d.identified) {
-        std::string bid = "{";
-        Field(bid, "document", d.bid.isMacWordPerfect1 ? "true" : "false");
-        Field(bid, "score", std::to_string(d.bid.score));
-        Text(bid, "verdict", d.bid.verdict);
-        Field(line, "identify", bid + "}");
-    }
-    if (d.opened) Text(line, "wrapper", host::WrapperName(d.wrapper));
-    if (d.mac.present) {
-        std::string mac = "{";
-        MacText(mac, "name", d.mac.name);
-        MacText(mac, "type", d.mac.type);
-        MacText(mac, "creator", d.mac.creator);
-        if (!d.mac.created.empty()) Text(mac, "created", d.mac.created);
-        if (!d.mac.modified.empty()) Text(mac, "modified", d.mac.modified);
-        Field(line, "mac", mac + "}");
-    }
-    if (!d.companion.empty()) Text(line, "companion", d.companion);
-    Text(line, "status", StatusName(d.status));
-    if (d.pictures >= 0) Field(line, "pictures", std::to_string(d.pictures));
+    host::JsonObject line;
+    line.String("path", r.path);
+    if (d.opened) line.Unsigned("size", d.size).String("sha256", d.sha256);
+    if (d.identified) line.Object("identify", BidObject(d.bid));
+    if (d.opened) line.String("wrapper", host::WrapperName(d.wrapper));
+    if (d.mac.present) line.Object("mac", MacObject(d.mac));
+    if (!d.companion.empty()) line.String("companion", d.companion);
+    line.String("status", StatusName(d.status));
+    if (d.pictures >= 0) line.Integer("pictures", d.pictures);
     if (d.status == DocumentStatus::kDamaged) {
-        std::string damage = "{";
-        Text(damage, "in", d.damageIn);
-        if (d.damageOffset >= 0) Field(damage, "offset", std::to_string(d.damageOffset));
-        Text(damage, "what", d.why);
-        Field(line, "damage", damage + "}");
+        line.Object("damage", DamageObject(d));
     } else if (d.status != DocumentStatus::kConverted) {
-        Text(line, "why", d.why);
+        line.String("why", d.why);
     }
-    if (!r.output.empty()) {
-        Text(line, "output", r.output);
-        Text(line, "outputSha256", r.outputSha256);
-    }
+    if (!r.output.empty()) line.String("output", r.output).String("outputSha256", r.outputSha256);
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.6f", r.seconds);
-    Field(line, "seconds", seconds);
-    return line + "}";
+    line.Json("seconds", seconds);
+    return std::move(line).Take();
 }
 
 }  // namespace mwp1::cli

@@ -1,6 +1,6 @@
 #include "host/bid/identify_json.h"
 
-#include "host/text/json_string.h"
+#include "host/text/json_writer.h"
 
 namespace mwp1::host {
 namespace {
@@ -8,41 +8,42 @@ namespace {
 // "locked" in its own field: for a locked document isMacWordPerfect1 is the verdict on its
 // unlocked bytes, and "unlockedBy" says how they were unlocked (null: they could not be, and
 // isMacWordPerfect1 is false).
-std::string LockFields(const Bid &bid) {
-    if (!bid.locked) return ",\"locked\":false";
-    return ",\"locked\":true,\"unlockedBy\":" +
-           (bid.unlockedBy.empty() ? std::string("null") : JsonString(bid.unlockedBy));
+void AddLock(JsonObject &json, const Bid &bid) {
+    json.Bool("locked", bid.locked);
+    if (!bid.locked) return;
+    if (bid.unlockedBy.empty()) {
+        json.Null("unlockedBy");
+    } else {
+        json.String("unlockedBy", bid.unlockedBy);
+    }
 }
 
-std::string ExtraFields(const IdentifyExtras &extras) {
-    std::string fields;
-    if (extras.pictures >= 0) fields += ",\"pictures\":" + std::to_string(extras.pictures);
+void AddExtras(JsonObject &json, const IdentifyExtras &extras) {
+    if (extras.pictures >= 0) json.Integer("pictures", extras.pictures);
     if (!extras.damage.empty()) {
-        fields += ",\"damage\":" + JsonString(extras.damage) +
-                  ",\"damageOffset\":" + std::to_string(extras.damageOffset);
+        json.String("damage", extras.damage).Unsigned("damageOffset", extras.damageOffset);
     }
-    return fields;
 }
 
 }  // namespace
 
 std::string IdentifyJson(const std::string &name, const Bid &bid, Wrapper wrapper,
                          const IdentifyExtras &extras) {
-    std::string json = "{\"file\":" + JsonString(name) +
-                       ",\"isMacWordPerfect1\":" + (bid.isMacWordPerfect1 ? "true" : "false") +
-                       ",\"score\":" + std::to_string(bid.score) +
-                       ",\"verdict\":" + JsonString(bid.verdict) +
-                       ",\"otherFormat\":" + JsonString(bid.otherFormat) +
-                       ",\"wrapper\":" + JsonString(WrapperName(wrapper)) + LockFields(bid) +
-                       ExtraFields(extras) + ",\"reasons\":[";
-    for (size_t i = 0; i < bid.reasons.size(); ++i) {
-        json += (i ? "," : "") + JsonString(bid.reasons[i]);
-    }
-    return json + "]}";
+    JsonObject json;
+    json.String("file", name)
+        .Bool("isMacWordPerfect1", bid.isMacWordPerfect1)
+        .Integer("score", bid.score)
+        .String("verdict", bid.verdict)
+        .String("otherFormat", bid.otherFormat)
+        .String("wrapper", WrapperName(wrapper));
+    AddLock(json, bid);
+    AddExtras(json, extras);
+    json.Strings("reasons", bid.reasons);
+    return std::move(json).Take();
 }
 
 std::string IdentifyErrorJson(const std::string &name, const std::string &error) {
-    return "{\"file\":" + JsonString(name) + ",\"error\":" + JsonString(error) + "}";
+    return JsonObject().String("file", name).String("error", error).Text();
 }
 
 }  // namespace mwp1::host
