@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "host/render/html/html_renderer.h"
 #include "host/source/host_file.h"
 #include "host/text/json_string.h"
+#include "host/text/json_writer.h"
 #include "host/text/mac_roman.h"
 #include "host/convert/meanings.h"
 #include "host/open_document.h"
@@ -910,6 +912,35 @@ TEST(JsonString, ToValidUtf8ReplacesEachByteThatIsNotUtf8) {
         {"x\xe2\x82", "x" + r + r},   // a sequence cut short
     };
     for (const auto &c : cases) EXPECT_EQ(ToValidUtf8(c.bytes), c.valid) << c.bytes;
+}
+
+// ---- JSON objects ----
+
+// One comma between members wherever a nested object or an array ends, values escaped as every
+// JSON string, numbers at their extremes, and an object read before it is taken still open.
+TEST(JsonObject, WritesMembersInOrderOneCommaApartWithValuesEscaped) {
+    JsonObject inner;
+    JsonObject json;
+    json.Object("empty", inner)
+        .String("name", "Caf\x8e \"x\"\n")
+        .Integer("low", INT64_MIN)
+        .Unsigned("high", UINT64_MAX)
+        .Bool("yes", true)
+        .Bool("no", false)
+        .Null("none")
+        .Strings("none of them", {})
+        .Strings("two", {"a", "b\\"})
+        .Json("seconds", "0.000100");
+    const std::string before = json.Text();
+    inner.Integer("n", -1);
+    json.Object("inner", inner);
+    EXPECT_EQ(before,
+              "{\"empty\":{},\"name\":\"Caf\\udc8e \\\"x\\\"\\n\",\"low\":-9223372036854775808,"
+              "\"high\":18446744073709551615,\"yes\":true,\"no\":false,\"none\":null,"
+              "\"none of them\":[],\"two\":[\"a\",\"b\\\\\"],\"seconds\":0.000100}");
+    EXPECT_EQ(std::move(json).Take(),
+              before.substr(0, before.size() - 1) + ",\"inner\":{\"n\":-1}}");
+    EXPECT_EQ(JsonObject().Text(), "{}");
 }
 
 }  // namespace
