@@ -6,6 +6,7 @@
 
 #include "cli/console.h"
 #include "cli/jobs.h"
+#include "cli/output_name.h"
 #include "host/source/paths.h"
 
 namespace mwp1::cli {
@@ -25,7 +26,7 @@ std::optional<OutputPlan> PlanStandardOutput(const Conversion &kind, size_t coun
 bool NameFolderTargets(const Conversion &kind, const Settings &s, OutputPlan &plan) {
     std::map<std::string, std::string> seen;
     for (size_t i = 0; i < s.files.size(); ++i) {
-        plan.targets[i] = plan.folder + "/" + OutputName(s.files[i], kind.extension);
+        plan.targets[i] = plan.folder + "/" + OutputName(s.files[i], kind.extension, s.files.size());
         auto [it, fresh] = seen.emplace(plan.targets[i], s.files[i]);
         if (!fresh) {
             Complain(it->second + " and " + s.files[i] + " would both write " + plan.targets[i]);
@@ -55,11 +56,9 @@ bool IsDirectory(const std::string &path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string OutputName(const std::string &path, const char *extension) {
-    std::string base = path == "-" ? "stdin" : host::FileName(path);
-    const size_t dot = base.find_last_of('.');
-    if (dot != std::string::npos && dot > 0) base.erase(dot);
-    return base + extension;
+std::string OutputName(const std::string &path, const char *extension, size_t count) {
+    const std::string name = path == "-" ? "stdin" : host::FileName(path);
+    return OutputNameInFolder(name, extension, count == 1);
 }
 
 std::optional<OutputPlan> PlanOutputs(const Conversion &kind, const Settings &s) {

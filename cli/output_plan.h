@@ -23,8 +23,9 @@ std::string OutputArgument(const Settings &s);
 
 bool IsDirectory(const std::string &path);
 
-// The name of an output written into a folder, for the input at `path` ("-" standard input).
-std::string OutputName(const std::string &path, const char *extension);
+// The name of the output in a folder of the input at `path` ("-" standard input), one of
+// `count` inputs (cli/output_name.h).
+std::string OutputName(const std::string &path, const char *extension, size_t count);
 
 // The outputs of `s.files`, or nothing (the fault said) when -o cannot take them. Several inputs
 // go into a folder, which must exist or be named with a final "/": a plain name (-o all.txt)

@@ -14,6 +14,7 @@
 #include <set>
 #include <utility>
 
+#include "cli/output_name.h"
 #include "host/open_document.h"
 #include "host/source/paths.h"
 
@@ -148,7 +149,7 @@ private:
             Skip(path, host::FileKind(st.st_mode), false);
             return;
         }
-        items_.push_back({path, open, output + settings_.extension, "", false, true});
+        items_.push_back({path, open, OutputNameInFolder(output, settings_.extension, false), "", false, true});
     }
 
     const WalkSettings &settings_;
@@ -238,7 +239,7 @@ bool CollectBatch(const WalkSettings &settings, std::vector<BatchItem> *items, s
                               true});
             continue;
         }
-        items->push_back({path, path, output + settings.extension, "", false});
+        items->push_back({path, path, OutputNameInFolder(output, settings.extension, false), "", false});
     }
     SettleClashes(*items);
     return true;

@@ -446,7 +446,7 @@ TEST(ManyFiles, ParallelRunsEqualSerialOnesAndKeepTheNames) {
         ASSERT_EQ(Mwp1(parallel).status, 0);
         const std::string ext = std::string(mode) == "text" ? ".txt" : ".jsonl";
         for (int i = 0; i < 12; ++i) {
-            const std::string name = "/doc" + std::to_string(i) + ext;
+            const std::string name = "/doc" + std::to_string(i) + ".wp" + ext;
             const std::string a = ReadFile(dir / (std::string(mode) + "-serial") + name);
             EXPECT_FALSE(a.empty()) << name;
             EXPECT_EQ(a, ReadFile(dir / (std::string(mode) + "-parallel") + name)) << name;
@@ -483,11 +483,11 @@ TEST(ManyFiles, OneBadFileFailsTheRunButNotTheOthers) {
                            "/nonexistent/x.wp", kSamples + "/macbinary.wp"});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(Contains(r.err, "/nonexistent/x.wp:")) << r.err;
-    EXPECT_FALSE(ReadFile(dir / "out/letter.txt").empty());
-    EXPECT_FALSE(ReadFile(dir / "out/macbinary.txt").empty());
+    EXPECT_FALSE(ReadFile(dir / "out/letter.wp.txt").empty());
+    EXPECT_FALSE(ReadFile(dir / "out/macbinary.wp.txt").empty());
     struct stat st;
-    EXPECT_NE(stat((dir / "out/x.txt").c_str(), &st), 0) << "no output for a file not read";
-    EXPECT_NE(stat((dir / "out/x.txt.part").c_str(), &st), 0);
+    EXPECT_NE(stat((dir / "out/x.wp.txt").c_str(), &st), 0) << "no output for a file not read";
+    EXPECT_NE(stat((dir / "out/x.wp.txt.part").c_str(), &st), 0);
 }
 
 TEST(ManyFiles, OutputToAFileOrIntoAnExistingFolder) {
@@ -544,7 +544,9 @@ TEST(ManyFiles, OutputToAFileOrIntoAnExistingFolder) {
 }
 
 // Several inputs go into a folder that exists or is named with a final "/"; a plain name that
-// is no folder is refused before anything is written.
+// is no folder is refused before anything is written. Each output there keeps its input's whole
+// name, so that names that differ only in their extension do not meet; one input alone has its
+// extension replaced.
 TEST(ManyFiles, SeveralInputsNeedAnOutputFolder) {
     Scratch dir;
     const std::string letter = kSamples + "/letter.wp", binary = kSamples + "/macbinary.wp";
@@ -560,12 +562,17 @@ TEST(ManyFiles, SeveralInputsNeedAnOutputFolder) {
     const std::string expected = Mwp1({"text", binary}).out;
     for (const std::string &folder : {dir / "new/", dir / "one//"}) {
         ASSERT_EQ(Mwp1({"html", "-o", folder, letter, binary}).status, 0) << folder;
-        EXPECT_TRUE(Contains(ReadFile(folder + "macbinary.html"), "<html")) << folder;
+        EXPECT_TRUE(Contains(ReadFile(folder + "macbinary.wp.html"), "<html")) << folder;
     }
     ASSERT_EQ(Mwp1({"text", "-o", dir / "single/", binary}).status, 0);  // one input too
     EXPECT_EQ(ReadFile(dir / "single/macbinary.txt"), expected);
     ASSERT_EQ(Mwp1({"text", "-o", dir.path(), letter, binary}).status, 0);  // an existing folder
-    EXPECT_EQ(ReadFile(dir / "macbinary.txt"), expected);
+    EXPECT_EQ(ReadFile(dir / "macbinary.wp.txt"), expected);
+
+    WriteFile(dir / "macbinary.bak", ReadFile(binary));
+    ASSERT_EQ(Mwp1({"text", "-o", dir / "both/", binary, dir / "macbinary.bak"}).status, 0);
+    EXPECT_EQ(ReadFile(dir / "both/macbinary.wp.txt"), expected);
+    EXPECT_EQ(ReadFile(dir / "both/macbinary.bak.txt"), expected);
 }
 
 }  // namespace
@@ -583,8 +590,8 @@ TEST(Office, RtfGoesToFilesAndFoldersWithTheUsualStatuses) {
     // The same document whatever way it is read.
     EXPECT_EQ(Mwp1({"rtf", "--stop-at-breaks", "--buffer-kb", "1", letter}).out, rtf.out);
     ASSERT_EQ(Mwp1({"rtf", "-j", "2", "-o", dir / "out/", letter, binary}).status, 0);
-    EXPECT_EQ(ReadFile(dir / "out/letter.rtf"), rtf.out);
-    EXPECT_EQ(ReadFile(dir / "out/macbinary.rtf").rfind("{\\rtf1", 0), 0u);
+    EXPECT_EQ(ReadFile(dir / "out/letter.wp.rtf"), rtf.out);
+    EXPECT_EQ(ReadFile(dir / "out/macbinary.wp.rtf").rfind("{\\rtf1", 0), 0u);
 
     const Result several = Mwp1({"rtf", letter, binary});
     EXPECT_EQ(several.status, 2);
@@ -616,8 +623,8 @@ TEST(Office, OdtGoesToFilesFoldersAndPipesButNotToATerminal) {
     // The same document whatever way it is read, byte for byte the same on every run.
     EXPECT_TRUE(Mwp1({"odt", "--stop-at-breaks", "--buffer-kb", "1", letter}).out == odt.out);
     ASSERT_EQ(Mwp1({"odt", "-j", "2", "-o", dir / "out/", letter, binary}).status, 0);
-    EXPECT_TRUE(ReadFile(dir / "out/letter.odt") == odt.out);
-    EXPECT_EQ(ReadFile(dir / "out/macbinary.odt").substr(0, 2), "PK");
+    EXPECT_TRUE(ReadFile(dir / "out/letter.wp.odt") == odt.out);
+    EXPECT_EQ(ReadFile(dir / "out/macbinary.wp.odt").substr(0, 2), "PK");
     WriteFile(dir / "notes.txt", "Plain text, not a document of this format.\n");
     EXPECT_EQ(Mwp1({"odt", "-o", dir / "notes.odt", dir / "notes.txt"}).status, 1);
     EXPECT_EQ(Mwp1({"odt", "--force", "-o", dir / "notes.odt", dir / "notes.txt"}).status, 0);

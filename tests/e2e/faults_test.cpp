@@ -509,6 +509,21 @@ const std::vector<FaultCase> &Cases() {
          [](const Fixture &f, const ProgramResult &) {
              EXPECT_EQ(NamesIn(f.dir), std::vector<std::string>{"big.hqx"});
          }},
+
+        // -- Output names --
+        {"two inputs of one whole name into one folder: refused before the folder is made",
+         [](const Fixture &f) {
+             MakeFolders(f, {"a", "b"});
+             CopySample(f, "letter.wp", "a/x.wp");
+             CopySample(f, "letter.wp", "b/x.wp");
+         },
+         {"text", "{dir}/a/x.wp", "{dir}/b/x.wp", "-o", "{dir}/out/"},
+         "",
+         2,
+         {"{dir}/a/x.wp and {dir}/b/x.wp would both write {dir}/out/x.wp.txt"},
+         [](const Fixture &f, const ProgramResult &) {
+             EXPECT_EQ(NamesIn(f.dir), (std::vector<std::string>{"a", "b"}));
+         }},
     };
     return cases;
 }

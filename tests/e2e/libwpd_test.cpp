@@ -806,7 +806,7 @@ TEST(Libwpd, GeneratedDocumentsGiveTheSameTextAsWpd2text) {
         const Result theirs = RunProgram("wpd2text", {scratch / (name + ".wp")});
         ASSERT_EQ(theirs.status, 0) << theirs.err;
         const Split a =
-            Mwp1Text(ReadFile(scratch / ("mwp1/" + name + ".txt")), doc.headers + doc.notes);
+            Mwp1Text(ReadFile(scratch / ("mwp1/" + name + ".wp.txt")), doc.headers + doc.notes);
         const Split b = LibwpdText(theirs.out, doc.headers);
         EXPECT_EQ(a.body, b.body);
         EXPECT_EQ(SortedNoteTexts(a.notes, true), SortedNoteTexts(b.notes, false));
