@@ -17,7 +17,7 @@ for (let i = 2; i < process.argv.length; ++i) {
   else args.documents.push(a);
 }
 
-const kinds = { text: 0, html: 1, rtf: 2 };
+const kinds = { text: 0, html: 1, rtf: 2, odt: 3 };
 const seconds = (start) => Number(process.hrtime.bigint() - start) / 1e9;
 const digest = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
 
