@@ -43,6 +43,11 @@ constexpr const char *kNamespaces =
 // A fixed time for the package's entries (2000-01-01), so that a document converts to the same
 // bytes on every run.
 constexpr time_t kEntryTime = 946684800;
+// The pictures' external attributes: a regular file (0100000) that its owner may write and all
+// may read (0644), in the high half. Without them libzip takes those of the temporary file the
+// pictures are kept in, which follow the process's umask. (libzip's own default, 0666, cannot
+// be set: it takes that value for "unchanged" and asks the file.)
+constexpr zip_uint32_t kPictureAttributes = 0100644u << 16;
 
 // The code points of UTF-8 text that the host wrote itself (a damage message).
 std::u32string Utf32Of(const std::string &utf8) {
@@ -538,6 +543,13 @@ struct Subdoc {
 constexpr size_t kDeflateBlock = 256 * 1024;
 constexpr size_t kDeflateThreads = 4;
 constexpr size_t kDeflateWindow = 32 * 1024;
+// A WebAssembly build without threads cannot start one, and has no exception to say so (it
+// aborts): there every block is deflated on the converting thread.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kCanStartThreads = false;
+#else
+constexpr bool kCanStartThreads = true;
+#endif
 
 struct DeflateBlock {
     std::string in, dictionary, out;
@@ -572,7 +584,7 @@ void Deflate(DeflateBlock &b, int level) {
 void DeflateAll(DeflateBlock *blocks, size_t count, int level) {
     std::vector<std::thread> threads;
     size_t here = 0;
-    for (size_t i = 1; i < count; ++i) {
+    for (size_t i = 1; kCanStartThreads && i < count; ++i) {
         try {
             threads.emplace_back(Deflate, std::ref(blocks[i]), level);
         } catch (const std::exception &) {
@@ -664,6 +676,10 @@ private:
         working_count_ = filling_.size();
         for (DeflateBlock &b : filling_) b.in.clear();
         filled_ = 0;
+        if (!kCanStartThreads) {
+            DeflateAll(working_.data(), working_count_, level_);
+            return;
+        }
         try {
             worker_ = std::thread(DeflateAll, working_.data(), working_count_, level_);
         } catch (const std::exception &) {
@@ -881,7 +897,10 @@ public:
                 zip_source_free(source);
                 return false;
             }
-            if (zip_file_set_mtime(zip, static_cast<zip_uint64_t>(index), kEntryTime, 0) != 0) {
+            const auto i = static_cast<zip_uint64_t>(index);
+            const bool dated = zip_file_set_mtime(zip, i, kEntryTime, 0) == 0;
+            if (!dated || zip_file_set_external_attributes(zip, i, 0, ZIP_OPSYS_UNIX,
+                                                           kPictureAttributes) != 0) {
                 return false;
             }
         }
