@@ -6,8 +6,9 @@
 #
 #   scripts/build-web.sh            (OUT=DIR to build elsewhere than build-web)
 #
-# OpenDocument is left out: its zip packages need libzip and zlib built for WebAssembly, which
-# Debian's emscripten does not ship (its ports are downloaded at build time).
+# OpenDocument's zip packages need zlib and libzip, which Debian's emscripten does not ship (its
+# ports are downloaded at build time): scripts/build-web-zip.sh builds them from Debian's source
+# packages into build-web/zip, once.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${OUT:-$root/build-web}
@@ -21,6 +22,7 @@ if [ ! -w /usr/share/emscripten/cache ] && [ -z "${EM_CACHE:-}" ]; then
 fi
 
 mkdir -p "$out/obj" "$out/dist"
+bash "$root/scripts/build-web-zip.sh" "$out"
 warnings=(-Wall -Wextra -Wpedantic -Wshadow -Werror)
 # libc++ declares its string and stream templates extern, instantiated in its own library
 # where nothing inlines them: instantiating them here lets the renderers' appends inline.
@@ -28,12 +30,12 @@ common=(-O3 -D_LIBCPP_DISABLE_EXTERN_TEMPLATE -I"$root" -I"$root/include" "${war
 cd "$root"
 
 # The filter as its own build makes it (no exceptions, no RTTI), the host utility stand-in, the
-# host without what the page has no use for (SHA-256 for the batch report, from libcrypto, and
-# the zip writer), and the entry the page calls.
+# host without what the page has no use for (SHA-256 for the batch report, from libcrypto), and
+# the entry the page calls.
 filter_sources=(filter/*.cpp filter/*.c instance/*.cpp input/*.cpp reader/*.cpp platform/heap.cpp)
 host_sources=()
 while IFS= read -r f; do
-  case $f in host/source/sha256.cpp | host/render/odt_writer.cpp) ;; *) host_sources+=("$f") ;; esac
+  case $f in host/source/sha256.cpp) ;; *) host_sources+=("$f") ;; esac
 done < <(find host -name '*.cpp' | LC_ALL=C sort)
 
 compile() {  # compile SOURCE FLAGS...: one object in $out/obj, rebuilt when older than SOURCE
@@ -55,27 +57,29 @@ if [ -e "$out/mwp1.js" ] && [ -n "$(find include host instance input reader plat
   export WEB_REBUILD=1
 fi
 common_flags=$(printf '%q ' "${common[@]}")
+# One line a source: the source, then its own flags.
+jobs=$(
+  for f in "${filter_sources[@]}"; do
+    echo "$f -DMWP1_BUILDING_FILTER -fno-exceptions -fno-rtti"
+  done
+  echo "platform/hostutil.cpp -DMWP1_BUILDING_HOSTUTIL"
+  for f in "${host_sources[@]}" web/mwp1_web.cpp; do
+    echo "$f -DMWP1_HAVE_ODT=1 -DMWP1_HAVE_ZLIB=1 -DMWP1_HAVE_SHA256=0 -isystem $out/zip/include"
+  done
+)
 # Flags changed since the objects were made: every object is made again.
-if [ "$(cat "$out/obj/flags" 2>/dev/null)" != "$common_flags" ]; then
+if [ "$(cat "$out/obj/flags" 2>/dev/null)" != "$common_flags$jobs" ]; then
   export WEB_REBUILD=1
-  echo "$common_flags" >"$out/obj/flags"
+  echo "$common_flags$jobs" >"$out/obj/flags"
 fi
 export common_flags
-mapfile -t objects < <(
-  {
-    for f in "${filter_sources[@]}"; do
-      echo "$f -DMWP1_BUILDING_FILTER -fno-exceptions -fno-rtti"
-    done
-    echo "platform/hostutil.cpp -DMWP1_BUILDING_HOSTUTIL"
-    for f in "${host_sources[@]}" web/mwp1_web.cpp; do
-      echo "$f -DMWP1_HAVE_ODT=0 -DMWP1_HAVE_SHA256=0"
-    done
-  } | xargs -P 8 -L 1 bash -c 'eval "common=($common_flags)"; compile "$@"' _)
+mapfile -t objects < <(xargs -P 8 -L 1 bash -c 'eval "common=($common_flags)"; compile "$@"' _ \
+  <<<"$jobs")
 [ "${#objects[@]}" -gt 0 ] || { echo "build-web: nothing compiled" >&2; exit 1; }
 
 exports=_malloc,_free,_mwp1_web_identify,_mwp1_web_convert,_mwp1_web_output
 exports+=,_mwp1_web_output_size,_mwp1_web_message,_mwp1_web_damage_offset,_mwp1_web_recover
-em++ -O3 "${objects[@]}" -o "$out/mwp1.js" \
+em++ -O3 "${objects[@]}" "$out/zip/lib/libzip.a" "$out/zip/lib/libz.a" -o "$out/mwp1.js" \
   -sMODULARIZE=1 -sEXPORT_NAME=createMwp1 -sSINGLE_FILE=1 -sENVIRONMENT=web,worker,node \
   -sALLOW_MEMORY_GROWTH=1 -sDYNAMIC_EXECUTION=0 \
   -sEXPORTED_FUNCTIONS="$exports" \

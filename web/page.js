@@ -35,8 +35,13 @@
   const preview = document.getElementById('preview');
   const previewName = document.getElementById('preview-name');
   const card = document.getElementById('document-card');
-  const extensions = { text: '.txt', html: '.html', rtf: '.rtf' };
-  const mediaTypes = { text: 'text/plain;charset=utf-8', html: 'text/html;charset=utf-8', rtf: 'application/rtf' };
+  const extensions = { text: '.txt', html: '.html', rtf: '.rtf', odt: '.odt' };
+  const mediaTypes = {
+    text: 'text/plain;charset=utf-8',
+    html: 'text/html;charset=utf-8',
+    rtf: 'application/rtf',
+    odt: 'application/vnd.oasis.opendocument.text',
+  };
   let count = 0;
 
   function baseName(name) {

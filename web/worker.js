@@ -48,7 +48,7 @@ function recover({ bytes, name }) {
     JSON.parse(module.UTF8ToString(module._mwp1_web_recover(data, bytes.length, cName))));
 }
 
-const kinds = { text: 0, html: 1, rtf: 2 };
+const kinds = { text: 0, html: 1, rtf: 2, odt: 3 };
 // The library's status values (mwp1_status), as the page tells them apart.
 const statuses = { 0: 'converted', 8: 'damaged', 4: 'refused', 5: 'refused', 6: 'locked' };
 

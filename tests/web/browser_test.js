@@ -130,7 +130,7 @@ async function main() {
       ['damaged.wp', null]];
     for (const [name, password] of documents) {
       const stem = name.replace(/\.wp$/, '');
-      for (const [kind, ext] of [['text', 'txt'], ['html', 'html'], ['rtf', 'rtf']]) {
+      for (const [kind, ext] of [['text', 'txt'], ['html', 'html'], ['rtf', 'rtf'], ['odt', 'odt']]) {
         const file = path.join(downloads, `${stem}.${ext}`);
         await page.click(`${card(name)} button.get[data-kind="${kind}"]`);
         await waitFor(() => fs.existsSync(file) && fs.statSync(file).size > 0, file);
@@ -207,7 +207,7 @@ async function main() {
     await browser.close();
   }
   assert.deepStrictEqual(problems, [], 'the page reported errors');
-  console.log(`browser test: 5 files, 12 downloads equal to the command's, ${requests.length} ` +
+  console.log(`browser test: 5 files, 16 downloads equal to the command's, ${requests.length} ` +
     'requests all inside the page');
 }
 

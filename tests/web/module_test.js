@@ -16,7 +16,6 @@ for (const need of ['module', 'mwp1', 'samples', 'work']) assert(args[need], `--
 
 // The library's status values (mwp1_status) and output kinds (mwp1_format).
 const OK = 0, ARGUMENT = 1, NOT_DOCUMENT = 4, REFUSED = 5, LOCKED = 6, PASSWORD = 7, DAMAGED = 8;
-const UNSUPPORTED = 10;
 const kinds = { text: 0, html: 1, rtf: 2, odt: 3, trace: 4 };
 
 // An AppleSingle (magic 0x00051600) or AppleDouble (0x00051607) file of version 2 with one
@@ -102,6 +101,7 @@ async function main() {
     ['letter.wp', 'html', null, OK, () => '', true],
     ['picture.wp', 'text', null, OK, () => '', true],
     ['picture.wp', 'rtf', null, OK, () => '', true],
+    ['picture.wp', 'html', null, OK, () => '', true],  // its pictures' PNGs deflated
     ['locked.wp', 'rtf', 'sesame', OK, () => '', true],
     ['cut.wp', 'html', null, DAMAGED, commands, true],
     ['single.wp', 'text', null, DAMAGED, commands, true],
@@ -113,14 +113,15 @@ async function main() {
     ['empty.wp', 'text', null, REFUSED, () => 'the file is empty', false],
     ['notes.txt', 'text', null, NOT_DOCUMENT,
       () => `not a Mac WordPerfect 1.0 document: ${verdict('notes.txt')}`, false],
-    ['letter.wp', 'odt', null, UNSUPPORTED,
-      () => 'this build cannot write OpenDocument (no zip writer)', false],
+    ['letter.wp', 'odt', null, OK, () => '', true],
+    ['picture.wp', 'odt', null, OK, () => '', true],  // its pictures in the package
+    ['cut.wp', 'odt', null, DAMAGED, commands, true],
     ['letter.wp', 'trace', null, ARGUMENT, () => 'no such output kind', false],
   ];
   for (const [name, kind, password, status, message, asCommand] of cases) {
     const what = `${name} ${kind}${password ? ' --password ' + password : ''}`;
     const got = convert(name, kind, password);
-    const ran = ['text', 'html', 'rtf'].includes(kind) ? command(work, kind, name, password) : null;
+    const ran = kind !== 'trace' ? command(work, kind, name, password) : null;
     assert.strictEqual(got.status, status, `${what}: status (${got.message})`);
     assert.strictEqual(got.message, message(ran), `${what}: message`);
     const offset = ran && ran.message.match(/at offset (\d+)/);
