@@ -13,9 +13,14 @@
 #   share/man/man1/mwp1.1.gz, mwp1-batch-parallel.1.gz   the manual pages
 #   share/bash-completion/completions/mwp1    bash completion
 #   share/doc/mwp1/README.md, copyright, changelog.gz
+# and, in the python3-mwp1 package only (cpack's component python3):
+#   lib/python3/dist-packages/mwp1/           the Python module (python/)
+#   share/doc/python3-mwp1/README.md, copyright, changelog.gz
 # Every path inside the tree is relative (RUNPATH, the .pc file, the CMake package), so the
 # tree can be moved.
 set(MWP1_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/mwp1)
+# Everything below belongs to the mwp1 package but the Python module (component python3).
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME mwp1)
 
 # The headers alone, for a host that loads the filter at run time (dlopen) and links neither.
 add_library(mwp1headers INTERFACE)
@@ -143,13 +148,29 @@ if(mwp1_compressed)
   endif()
 endif()
 
-# ---- cpack -G DEB: one package with all of the above, under /usr ----
+# ---- The Python module, for the python3-mwp1 package alone ----
+# Debian's place for a package's pure Python modules. Not part of a plain `cmake --install`
+# (under /usr/local, Python does not look there; `python3 -m pip install ./python` installs it
+# anywhere): only the package's component install puts it in.
+set(mwp1_python_packaged FALSE)
+if(TARGET mwp1lib AND NOT WIN32)
+  set(mwp1_python_packaged TRUE)
+  install(FILES python/mwp1/__init__.py DESTINATION lib/python3/dist-packages/mwp1
+    COMPONENT python3 EXCLUDE_FROM_ALL)
+  install(FILES python/README.md ${PROJECT_BINARY_DIR}/package/copyright ${mwp1_changelog_file}
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/python3-mwp1 COMPONENT python3 EXCLUDE_FROM_ALL)
+endif()
+
+# ---- cpack -G DEB: the mwp1 package with all of the above, under /usr, and python3-mwp1 ----
 set(CPACK_PACKAGE_NAME mwp1)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-  "Mac WordPerfect 1.0 import filter and converter to text, HTML, RTF and ODT")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Reads documents of the Macintosh word processor's first format, as saved by
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL mwp1)
+set(CPACK_DEBIAN_MWP1_PACKAGE_NAME mwp1)
+# Each package's Description is its own summary line and text (no summary common to both).
+set(CPACK_DEBIAN_MWP1_DESCRIPTION
+  "Mac WordPerfect 1.0 import filter and converter to text, HTML, RTF and ODT
+Reads documents of the Macintosh word processor's first format, as saved by
 the program itself or in a MacBinary, BinHex 4.0 or AppleSingle wrapper, and
 password-locked ones.
 
@@ -161,13 +182,31 @@ traces every call of the filter, judges whether files are such documents,
 recovers the passwords of locked ones, and converts whole folders with a JSON
 Lines report. mwp1-batch-parallel spreads a batch over several machines with
 GNU parallel.")
+if(mwp1_python_packaged)
+  list(APPEND CPACK_COMPONENTS_ALL python3)
+  set(CPACK_DEBIAN_PYTHON3_PACKAGE_NAME python3-mwp1)
+  set(CPACK_DEBIAN_PYTHON3_DESCRIPTION
+    "Python module for reading Mac WordPerfect 1.0 documents
+The mwp1 module identifies documents of the Macintosh word processor's first
+format and converts them to UTF-8 text, HTML, RTF, OpenDocument text or a
+trace, from a path or from bytes in memory, to bytes or to a file. It calls
+the conversion library of the mwp1 package, libmwp1.so.1, through ctypes.")
+  set(CPACK_DEBIAN_PYTHON3_PACKAGE_ARCHITECTURE all)
+  set(CPACK_DEBIAN_PYTHON3_PACKAGE_SECTION python)
+  set(CPACK_DEBIAN_PYTHON3_PACKAGE_SOURCE mwp1)
+  # The library it loads is this version's (the module's and the library's entries go together).
+  set(CPACK_DEBIAN_PYTHON3_PACKAGE_DEPENDS "python3:any, mwp1 (= ${PROJECT_VERSION})")
+  set(CPACK_DEBIAN_PYTHON3_PACKAGE_RECOMMENDS "")
+  set(CPACK_DEBIAN_PYTHON3_PACKAGE_SUGGESTS "")
+  set(CPACK_DEBIAN_PYTHON3_PACKAGE_SHLIBDEPS OFF)
+endif()
 set(CPACK_PACKAGE_CONTACT "${MWP1_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION text)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bash-completion)
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS parallel)  # for mwp1-batch-parallel
+set(CPACK_DEBIAN_MWP1_PACKAGE_SECTION text)
+set(CPACK_DEBIAN_MWP1_PACKAGE_RECOMMENDS bash-completion)
+set(CPACK_DEBIAN_MWP1_PACKAGE_SUGGESTS parallel)  # for mwp1-batch-parallel
 # The control files beside the generated ones: shlibs, so that a host built against the
 # libraries depends on this package at this version or later (the soname changes with the
 # ABI); and the ldconfig trigger. CPack would also write a postinst and a postrm that call
@@ -178,7 +217,7 @@ file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/package/shlibs CONTENT
 libmwp1hostutil ${MWP1_ABI_VERSION} mwp1 (>= ${PROJECT_VERSION})
 libmwp1 ${MWP1_ABI_VERSION} mwp1 (>= ${PROJECT_VERSION})
 ")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+set(CPACK_DEBIAN_MWP1_PACKAGE_CONTROL_EXTRA
   ${PROJECT_BINARY_DIR}/package/shlibs ${PROJECT_SOURCE_DIR}/cmake/package/triggers
   ${PROJECT_BINARY_DIR}/package/no-scripts/postinst ${PROJECT_BINARY_DIR}/package/no-scripts/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
@@ -188,13 +227,13 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 find_program(MWP1_DPKG_SHLIBDEPS dpkg-shlibdeps)
 mark_as_advanced(MWP1_DPKG_SHLIBDEPS)
 if(MWP1_DPKG_SHLIBDEPS AND NOT MWP1_SANITIZE)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_MWP1_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  set(CPACK_DEBIAN_MWP1_PACKAGE_DEPENDS
     "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12), libssl3 (>= 3.0.0)")
   if(MWP1_ZIP_LIBRARY)
     # mwp1 odt writes its packages with libzip.
-    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libzip4 (>= 1.7)")
+    string(APPEND CPACK_DEBIAN_MWP1_PACKAGE_DEPENDS ", libzip4 (>= 1.7)")
   endif()
 endif()
 if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND NOT WIN32)

@@ -9,8 +9,9 @@
 #  4. a CMake project that finds the package with find_package(mwp1 CONFIG);
 #  5. a C program built with `pkg-config --cflags --libs mwp1` against the conversion library
 #     alone, whose outputs equal the build's mwp1's byte for byte;
-#  6. `cpack -G DEB`: the .deb's file list is the expected one, and its contents, unpacked
-#     anywhere, run.
+#  6. `cpack -G DEB`: the mwp1 .deb's file list is the expected one, and its contents, unpacked
+#     anywhere, run; python3-mwp1's .deb holds the Python module, which, unpacked beside the
+#     mwp1 package's, imports and converts with that package's library.
 # Arguments: name=value pairs (see the CMakeLists.txt beside this file).
 set -euo pipefail
 for argument in "$@"; do declare "$argument"; done
@@ -125,8 +126,8 @@ done
 step "cpack -G DEB"
 "$CPACK" -G DEB --config "$BUILD/CPackConfig.cmake" -B "$work/pack" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log"; fail "cpack"; }
-deb=$(echo "$work"/pack/*.deb)
-[ -f "$deb" ] || fail "no .deb in $work/pack"
+deb=$(echo "$work"/pack/mwp1_*.deb)
+[ -f "$deb" ] || fail "no mwp1 .deb in $work/pack: $(ls "$work/pack")"
 [ "$(dpkg-deb -f "$deb" Package)" = mwp1 ] && [ "$(dpkg-deb -f "$deb" Version)" = "$VERSION" ] ||
   fail "control: $(dpkg-deb -f "$deb")"
 # Every file in the package is expected, and every expected file is there.
@@ -181,4 +182,39 @@ if [ -z "${SANITIZE:-}" ]; then
 fi
 [ "$(run_installed "$work/unpacked" "$work/unpacked/usr/bin/mwp1" text "$sample")" = "$expected_text" ] ||
   fail "the unpacked .deb's mwp1 converts otherwise"
-echo "installed tree, pkg-config host, CMake package and $(basename "$deb") ($(wc -l <<<"$listed") files): all work"
+
+# python3-mwp1: the module alone, depending on python3 and on this very mwp1.
+python_deb=$(echo "$work"/pack/python3-mwp1_*.deb)
+[ -f "$python_deb" ] || fail "no python3-mwp1 .deb in $work/pack: $(ls "$work/pack")"
+[ "$(dpkg-deb -f "$python_deb" Architecture)" = all ] || fail "python3-mwp1 is not Architecture: all"
+[ "$(dpkg-deb -f "$python_deb" Depends)" = "python3:any, mwp1 (= $VERSION)" ] ||
+  fail "python3-mwp1's Depends: $(dpkg-deb -f "$python_deb" Depends)"
+python_listed=$(dpkg-deb -c "$python_deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sort)
+[ "$python_listed" = "$(printf '%s\n' usr/lib/python3/dist-packages/mwp1/__init__.py \
+    usr/share/doc/python3-mwp1/README.md usr/share/doc/python3-mwp1/changelog.gz \
+    usr/share/doc/python3-mwp1/copyright)" ] || fail "python3-mwp1 holds: $python_listed"
+# Unpacked over the mwp1 package's tree, the module imports from it and converts with its
+# library (the loader's path stands for ldconfig's cache there), as the command does. The
+# interpreter is the machine's: only for a build of its kind (64-bit, no sanitizer runtime).
+if [ "${BITS:-8}" = 8 ] && [ -z "${SANITIZE:-}" ] && command -v python3 >/dev/null; then
+  dpkg-deb -x "$python_deb" "$work/unpacked"
+  converted=$("${clean_env[@]}" PYTHONPATH="$work/unpacked/usr/lib/python3/dist-packages" \
+    LD_LIBRARY_PATH="$work/unpacked/usr/$LIBDIR" python3 -s -c '
+import sys, mwp1
+text = mwp1.convert(sys.argv[1], "text")
+print(mwp1.__file__)
+with open("/proc/self/maps") as maps:
+    loaded = {line.split()[-1] for line in maps if "libmwp1" in line}
+print(len(loaded), sorted(p for p in loaded if not p.startswith(sys.argv[2] + "/")))
+sys.stdout.flush()
+sys.stdout.buffer.write(text)' "$sample" "$work/unpacked/usr/$LIBDIR") ||
+    fail "python3-mwp1's module does not convert: $converted"
+  [ "$(head -1 <<<"$converted")" = "$work/unpacked/usr/lib/python3/dist-packages/mwp1/__init__.py" ] ||
+    fail "the module imported is $(head -1 <<<"$converted")"
+  # The library, the filter it loads and the host utility library, all from the tree.
+  [ "$(sed -n 2p <<<"$converted")" = "3 []" ] ||
+    fail "the module's libraries (how many, those from outside the tree): $(sed -n 2p <<<"$converted")"
+  [ "$(tail -n +3 <<<"$converted")" = "$expected_text" ] ||
+    fail "python3-mwp1's module converts otherwise than the command"
+fi
+echo "installed tree, pkg-config host, CMake package, $(basename "$deb") ($(wc -l <<<"$listed") files) and $(basename "$python_deb"): all work"

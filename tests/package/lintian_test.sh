@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The .deb as Debian judges it: `cpack -G DEB`, then lintian on the package, which must report no
-# error and no warning but the ones the package's shape makes (below); then what lintian does not
-# look at: the libraries in the architecture's multiarch folder, the changelog's version, the
+# The .debs as Debian judges them: `cpack -G DEB`, then lintian on the mwp1 package and on
+# python3-mwp1, which must report no error and no warning but the ones the mwp1 package's shape
+# makes (below); then what lintian does not look at in the mwp1 package: the libraries in the architecture's multiarch folder, the changelog's version, the
 # copyright file's licence text, and the manual pages' examples running only what the package
 # installs.
 # Arguments: name=value pairs (see the CMakeLists.txt beside this file).
@@ -25,24 +25,30 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 "$CPACK" -G DEB --config "$BUILD/CPackConfig.cmake" -B "$work/pack" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log"; echo "FAIL: cpack" >&2; exit 1; }
-deb=$(echo "$work"/pack/*.deb)
+deb=$(echo "$work"/pack/mwp1_*.deb)
+python_deb=$(echo "$work"/pack/python3-mwp1_*.deb)
+[ -f "$deb" ] && [ -f "$python_deb" ] || fail "cpack made $(ls "$work/pack")"
 dpkg-deb -x "$deb" "$work/root"
 
 # One package holds the libraries, their development files and the command, so lintian's rules
 # for a library package (named after the soname, without the .so links) cannot all hold: these
-# warnings are expected, and every other one is a fault.
+# warnings are expected of it, and every other one, of either package, is a fault.
 accepted="package-name-doesnt-match-sonames link-to-shared-library-in-wrong-package"
-# (Its status is 1 when it could not check the package; the tags are judged here.)
-status=0
-report=$(lintian --fail-on none --tag-display-limit 0 "$deb" 2>"$work/lintian.err") || status=$?
-echo "$report"
-[ "$status" -eq 0 ] || { cat "$work/lintian.err"; fail "lintian could not check the package"; }
-while read -r severity _ tag _; do
-  case $severity in
-    E:) fail "lintian error: $tag" ;;
-    W:) [[ " $accepted " == *" $tag "* ]] || fail "lintian warning: $tag" ;;
-  esac
-done <<<"$report"
+for package in "$deb" "$python_deb"; do
+  # (Its status is 1 when it could not check the package; the tags are judged here.)
+  status=0
+  report=$(lintian --fail-on none --tag-display-limit 0 "$package" 2>"$work/lintian.err") ||
+    status=$?
+  echo "$report"
+  [ "$status" -eq 0 ] || { cat "$work/lintian.err"; fail "lintian could not check $package"; }
+  while read -r severity name tag _; do
+    case $severity in
+      E:) fail "lintian error: $name $tag" ;;
+      W:) [[ $name == mwp1: && " $accepted " == *" $tag "* ]] ||
+            fail "lintian warning: $name $tag" ;;
+    esac
+  done <<<"$report"
+done
 
 # The libraries where the architecture's packages have theirs (lib/x86_64-linux-gnu, ...).
 architecture=$(dpkg-deb -f "$deb" Architecture)
@@ -81,5 +87,6 @@ done
 grep -q '^  mwp1-batch-parallel LIST OUT' "$work/usage" ||
   fail "mwp1-batch-parallel's usage: $(cat "$work/usage")"
 
-[ "$failures" -eq 0 ] && echo "$(basename "$deb"): lintian finds no fault; libraries in usr/lib/$multiarch"
+[ "$failures" -eq 0 ] && echo "$(basename "$deb") and $(basename "$python_deb"): lintian finds no" \
+  "fault; libraries in usr/lib/$multiarch"
 [ "$failures" -eq 0 ]
