@@ -102,12 +102,11 @@ if(TARGET mwp1)
 endif()
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The page that converts in the browser (scripts/build-web.sh builds it; emscripten is not
-# needed otherwise): share/mwp1/web/index.html, installed when it has been built.
+# needed otherwise): share/mwp1/web/index.html, installed when it exists at install time (so a
+# page built after the build was configured is installed and packaged too).
 set(MWP1_WEB_PAGE ${PROJECT_SOURCE_DIR}/build-web/dist/index.html CACHE FILEPATH
   "The browser page to install as share/mwp1/web/index.html, if it exists")
-if(EXISTS ${MWP1_WEB_PAGE})
-  install(FILES ${MWP1_WEB_PAGE} DESTINATION ${CMAKE_INSTALL_DATADIR}/mwp1/web)
-endif()
+install(FILES ${MWP1_WEB_PAGE} DESTINATION ${CMAKE_INSTALL_DATADIR}/mwp1/web OPTIONAL)
 
 # The licence, as Debian's machine-readable copyright file, written from LICENSE (its one
 # source): the holders from its Copyright line, the text from "Permission" on, each line

@@ -54,6 +54,13 @@ for file in bin/mwp1 "$LIBDIR/libmwp1filter.so.1" "$LIBDIR/libmwp1hostutil.so.1"
             share/doc/mwp1/copyright; do
   [ -e "$prefix/$file" ] || fail "not installed: $file"
 done
+# The browser page, where scripts/build-web.sh has built it for this build to install.
+web_page=$(sed -n 's/^MWP1_WEB_PAGE:FILEPATH=//p' "$BUILD/CMakeCache.txt")
+if [ -n "$web_page" ] && [ -f "$web_page" ]; then
+  cmp "$web_page" "$prefix/share/mwp1/web/index.html" || fail "the installed page is not $web_page"
+else
+  web_page=
+fi
 [ "$(readlink "$prefix/$LIBDIR/libmwp1filter.so")" = libmwp1filter.so.1 ] ||
   fail "the development link does not name the soname"
 soname=$(readelf -d "$prefix/$LIBDIR/libmwp1filter.so.1" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
@@ -143,9 +150,7 @@ expected=(usr/bin/mwp1 usr/bin/mwp1-batch-parallel
   usr/share/man/man1/mwp1.1.gz usr/share/man/man1/mwp1-batch-parallel.1.gz
   usr/share/bash-completion/completions/mwp1
   usr/share/doc/mwp1/README.md usr/share/doc/mwp1/copyright usr/share/doc/mwp1/changelog.gz)
-# The browser page, where scripts/build-web.sh has built it for this build to install.
-web_page=$(sed -n 's/^MWP1_WEB_PAGE:FILEPATH=//p' "$BUILD/CMakeCache.txt")
-[ -n "$web_page" ] && [ -f "$web_page" ] && expected+=(usr/share/mwp1/web/index.html)
+[ -n "$web_page" ] && expected+=(usr/share/mwp1/web/index.html)
 listed=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||')
 while read -r path; do
   match=false
