@@ -26,7 +26,11 @@ bash "$root/scripts/build-web-zip.sh" "$out"
 warnings=(-Wall -Wextra -Wpedantic -Wshadow -Werror)
 # libc++ declares its string and stream templates extern, instantiated in its own library
 # where nothing inlines them: instantiating them here lets the renderers' appends inline.
-common=(-O3 -D_LIBCPP_DISABLE_EXTERN_TEMPLATE -I"$root" -I"$root/include" "${warnings[@]}")
+# -mbulk-memory: memcpy and memset as WebAssembly's own memory.copy and memory.fill instead of
+# a loop in the module or a call out to JavaScript for large blocks (every browser of the last
+# years runs them; the renderers copy much).
+common=(-O3 -mbulk-memory -D_LIBCPP_DISABLE_EXTERN_TEMPLATE -I"$root" -I"$root/include"
+  "${warnings[@]}")
 cd "$root"
 
 # The filter as its own build makes it (no exceptions, no RTTI), the host utility stand-in, the
@@ -79,7 +83,7 @@ mapfile -t objects < <(xargs -P 8 -L 1 bash -c 'eval "common=($common_flags)"; c
 
 exports=_malloc,_free,_mwp1_web_identify,_mwp1_web_convert,_mwp1_web_output
 exports+=,_mwp1_web_output_size,_mwp1_web_message,_mwp1_web_damage_offset,_mwp1_web_recover
-em++ -O3 "${objects[@]}" "$out/zip/lib/libzip.a" "$out/zip/lib/libz.a" -o "$out/mwp1.js" \
+em++ -O3 -mbulk-memory "${objects[@]}" "$out/zip/lib/libzip.a" "$out/zip/lib/libz.a" -o "$out/mwp1.js" \
   -sMODULARIZE=1 -sEXPORT_NAME=createMwp1 -sSINGLE_FILE=1 -sENVIRONMENT=web,worker,node \
   -sALLOW_MEMORY_GROWTH=1 -sDYNAMIC_EXECUTION=0 \
   -sEXPORTED_FUNCTIONS="$exports" \
