@@ -2,7 +2,7 @@
 # The page's figures: its size, and the WebAssembly module's speed in node against the native
 # command (Release, in build-bench) on the benchmark's 1 MB and 16 MB documents, measured in the
 # same run.
-#   scripts/bench-web.sh [--rounds N]
+#   scripts/bench-web.sh [--rounds N] [--kinds text,html,rtf,odt]
 # Not part of CI: the times are the machine's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +11,7 @@ web=${OUT:-build-web}
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMWP1_WERROR=ON &&
-       cmake --build "$build" -j 8 --target mwp1 &&
+       cmake --build "$build" -j 6 --target mwp1 &&
        OUT=$web bash scripts/build-web.sh; } >"$log" 2>&1; then
   cat "$log" >&2
   exit 1

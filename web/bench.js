@@ -1,5 +1,5 @@
 // The module's speed against the native command, measured in the same run, and the page's size.
-//   node bench.js --module MWP1_JS --page INDEX_HTML --mwp1 MWP1 --rounds N DOCUMENT...
+//   node bench.js --module MWP1_JS --page INDEX_HTML --mwp1 MWP1 --rounds N [--kinds K,K] DOCUMENT...
 // For each document and output kind: the best of N rounds of the module's conversion (in this
 // node process, the module started once) and of the whole native command (its process start
 // included, its output thrown away), their ratio, and whether the two outputs are equal.
@@ -17,7 +17,13 @@ for (let i = 2; i < process.argv.length; ++i) {
   else args.documents.push(a);
 }
 
-const kinds = { text: 0, html: 1, rtf: 2, odt: 3 };
+const allKinds = { text: 0, html: 1, rtf: 2, odt: 3 };
+// --kinds text,html: only those (all four by default).
+const kinds = Object.fromEntries((args.kinds || Object.keys(allKinds).join(',')).split(',')
+  .map((k) => {
+    if (!(k in allKinds)) throw new Error(`--kinds: no kind ${k} (${Object.keys(allKinds)})`);
+    return [k, allKinds[k]];
+  }));
 const seconds = (start) => Number(process.hrtime.bigint() - start) / 1e9;
 const digest = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
 
