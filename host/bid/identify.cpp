@@ -15,13 +15,24 @@
 #include <cstring>
 #include <optional>
 
+#include "format/big_endian.h"
 #include "format/code_lengths.h"
+#include "format/macbinary.h"
 #include "host/source/mac_wrappers.h"
 #include "host/text/printf.h"
 #include "host/text/utf8.h"
 
 namespace mwp1::host {
 namespace {
+
+using format::Be16;
+using format::Be32;
+using format::CodeFrame;
+using format::CodeShape;
+using format::kFootnoteFixedHeadBytes;
+using format::kHeaderFooterHeadBytes;
+using format::kSubdocClosingBytes;
+using format::ShapeOf;
 
 // ---- Weights, in bits --------------------------------------------------------------------
 
@@ -57,11 +68,6 @@ constexpr size_t kQuoteReach = 300;        // bytes between the two marks of a q
 constexpr size_t kLongestTabLists = 1024;  // two lists of 40 stops take 242 bytes
 
 // ---- Small helpers -----------------------------------------------------------------------
-
-uint32_t Be32(const uint8_t *p) {
-    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
-uint16_t Be16(const uint8_t *p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
 bool IsLetter(uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
 
@@ -697,45 +703,49 @@ struct MacBinary {
     uint32_t forkLength = 0;
 };
 
-constexpr size_t kMacBinaryHeader = 128;
+constexpr size_t kMacBinaryHeader = format::kMacBinaryHeaderBytes;
+
+// What the rest of a header that is not plausible gets wrong, in the reasons' words.
+std::string MacBinaryProblem(const uint8_t *d) {
+    switch (format::LookOfMacBinaryHeader(d)) {
+    case format::MacBinaryLook::kNameLength:
+        return Printf("name length %u at offset 1", d[format::kMacBinaryNameLength]);
+    case format::MacBinaryLook::kName: return "a file name with control bytes";
+    case format::MacBinaryLook::kTypeOrCreator:
+        return "a file type or creator that is not four printable characters";
+    case format::MacBinaryLook::kPlausible: break;
+    }
+    return "";
+}
 
 // `n` bytes of a file of `fileSize` bytes.
 MacBinary ReadMacBinary(const uint8_t *d, size_t n, uint64_t fileSize) {
+    using namespace format;
     MacBinary m;
     m.dataEnd = n;
     // As the filter opens a file: the second zero must be there to be read.
-    if (n <= 74 || d[0] != 0 || d[74] != 0) return m;
+    if (n <= kMacBinarySecondZero || !MarksMacBinaryHeader(d[0], d[kMacBinarySecondZero])) {
+        return m;
+    }
     m.present = true;
     if (n < kMacBinaryHeader) {
         m.problem = "the file is shorter than the 128-byte header";
         m.dataEnd = kMacBinaryHeader;
         return m;
     }
-    m.forkLength = Be32(d + 83);
-    const uint64_t end = kMacBinaryHeader + uint64_t{m.forkLength};
-    if (m.forkLength != 0 && end < (uint64_t{1} << 31)) {
+    m.forkLength = Be32(d + kMacBinaryForkLength);
+    if (const uint64_t end = MacBinaryDataEnd(m.forkLength); end != 0) {
         m.forkPastEnd = end > fileSize;
         m.dataEnd = static_cast<size_t>(std::min<uint64_t>(end, n));
     }
-    const uint8_t nameLength = d[1];
-    bool ok = nameLength >= 1 && nameLength <= 63 && d[82] == 0;
-    for (size_t i = 0; ok && i < nameLength; ++i) ok = d[2 + i] >= 0x20 && d[2 + i] != 0x7F;
-    if (!ok) {
-        m.problem = nameLength == 0 || nameLength > 63
-                        ? Printf("name length %u at offset 1", nameLength)
-                        : std::string("a file name with control bytes");
-        return m;
-    }
-    for (size_t i = 65; ok && i < 73; ++i) ok = d[i] >= 0x20 && d[i] <= 0x7E;
-    if (!ok) {
-        m.problem = "a file type or creator that is not four printable characters";
-        return m;
-    }
+    m.problem = MacBinaryProblem(d);
+    if (!m.problem.empty()) return m;
     m.plausible = true;
     // Shown in the reasons, which are UTF-8 like every other text the host prints.
-    m.name = MacTextToUtf8(std::string(reinterpret_cast<const char *>(d + 2), nameLength));
-    m.type = Quoted4(d + 65);
-    m.creator = Quoted4(d + 69);
+    m.name = MacTextToUtf8(std::string(reinterpret_cast<const char *>(d + kMacBinaryName),
+                                       d[kMacBinaryNameLength]));
+    m.type = Quoted4(d + kMacBinaryType);
+    m.creator = Quoted4(d + kMacBinaryCreator);
     return m;
 }
 

@@ -299,19 +299,19 @@ TEST(Bid, WeighsEvidenceRatherThanValidity) {
 // and the bid must see the same footnote land.
 TEST(Bid, FrameTableAgreesWithTheFilter) {
     for (int code = 0xC0; code <= 0xFE; ++code) {
-        const host::CodeShape shape = host::ShapeOf(static_cast<uint8_t>(code));
+        const format::CodeShape shape = format::ShapeOf(static_cast<uint8_t>(code));
         DocumentBuilder text;
         text.Text("A");
         const uint8_t c = static_cast<uint8_t>(code);
         switch (shape.frame) {
-        case host::CodeFrame::kFixedChecked:
-        case host::CodeFrame::kFixedUnchecked: text.Code(c, Bytes(shape.length - 2u, 0)); break;
-        case host::CodeFrame::kLength: text.LengthCode(c, {1, 2, 3, 4, 5, 6}); break;
-        case host::CodeFrame::kTabSet: text.TabSet({{1, 72}, {4, 144}}, {{1, 36}}); break;
-        case host::CodeFrame::kScanned: text.Code(c, {'x', 'y'}); break;
-        case host::CodeFrame::kNone: text.Byte(c); break;
-        case host::CodeFrame::kHeaderFooter:
-        case host::CodeFrame::kFootnote: continue;  // sub-documents do not nest
+        case format::CodeFrame::kFixedChecked:
+        case format::CodeFrame::kFixedUnchecked: text.Code(c, Bytes(shape.length - 2u, 0)); break;
+        case format::CodeFrame::kLength: text.LengthCode(c, {1, 2, 3, 4, 5, 6}); break;
+        case format::CodeFrame::kTabSet: text.TabSet({{1, 72}, {4, 144}}, {{1, 36}}); break;
+        case format::CodeFrame::kScanned: text.Code(c, {'x', 'y'}); break;
+        case format::CodeFrame::kNone: text.Byte(c); break;
+        case format::CodeFrame::kHeaderFooter:
+        case format::CodeFrame::kFootnote: continue;  // sub-documents do not nest
         }
         text.Text("Z");
         const Bytes doc = DocumentBuilder().Footnote(text.Build()).Text("B").Build();
