@@ -30,7 +30,8 @@ constexpr uint32_t kHeaderTypeByte = 5;
 constexpr uint32_t kHeaderMargins = 20;
 constexpr uint32_t kHeaderText = 24;
 constexpr uint32_t kHeaderPartLength = kHeaderText - kLengthCountsFrom;
-static_assert(kHeaderPartLength == format::kHeaderFooterHeadBytes && kHeaderMargins + kMarginBytes == kHeaderText);
+static_assert(kHeaderPartLength == format::kHeaderFooterHeadBytes &&
+              kHeaderMargins + kMarginBytes == kHeaderText);
 
 // A footnote's header part: the kind byte, the note's 16-bit number, 8 bytes not used, the
 // margins, 4 bytes not used, then two counted lists, a 16-bit count of 2-byte items at offset 24
@@ -44,7 +45,8 @@ constexpr uint32_t kNoteFirstCount = 24;
 constexpr uint32_t kCountBytes = 2;
 // The header part's bytes that do not depend on the counts.
 constexpr uint32_t kNoteFixedPartLength = kNoteFirstCount + 2 * kCountBytes - kLengthCountsFrom;
-static_assert(kNoteFixedPartLength == format::kFootnoteFixedHeadBytes && kNoteMargins + kMarginBytes == kNoteAfterMargins);
+static_assert(kNoteFixedPartLength == format::kFootnoteFixedHeadBytes &&
+              kNoteMargins + kMarginBytes == kNoteAfterMargins);
 
 void EnterSubdoc(Decoder &d, uint8_t code) {
     std::memcpy(&d.proc->parseStateBackup, &d.state, sizeof(ParseState));

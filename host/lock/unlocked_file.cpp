@@ -47,11 +47,12 @@ void UnlockedHostFile::LayOutMacBinary(const DocumentLock &lock) {
     // A header whose fork length bounds the data keeps doing so; any other length (0, or past
     // the end) already leaves the file's end as the data's end and stays as it is.
     if (fork == 0 || lock.contentEnd != kMacBinaryHeaderBytes + fork) return;
-    const bool crcWasRight = MacBinaryCrc(header_.data(), kMacBinaryCrc) ==
-                             format::Be16(header_.data() + kMacBinaryCrc);
+    const bool crcWasRight =
+        MacBinaryCrc(header_.data(), kMacBinaryCrc) == format::Be16(header_.data() + kMacBinaryCrc);
     format::PutBe32(header_.data() + kMacBinaryForkLength, static_cast<uint32_t>(unlockedFork));
     if (crcWasRight) {
-        format::PutBe16(header_.data() + kMacBinaryCrc, MacBinaryCrc(header_.data(), kMacBinaryCrc));
+        format::PutBe16(header_.data() + kMacBinaryCrc,
+                        MacBinaryCrc(header_.data(), kMacBinaryCrc));
     }
     if (lock.contentEnd >= fileSize) return;
     // The rest starts at the next multiple of 128, in the locked file and in the unlocked one.

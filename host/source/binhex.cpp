@@ -265,8 +265,7 @@ private:
     // Tells the damage, with the byte layer's own problem where it met one.
     bool Damage(const std::string &why) {
         result_.damage = bytes_.problem().empty() ? why : why + ": " + bytes_.problem();
-        result_.damageOffset =
-            bytes_.problem().empty() ? bytes_.offset() : bytes_.problemOffset();
+        result_.damageOffset = bytes_.problem().empty() ? bytes_.offset() : bytes_.problemOffset();
         return false;
     }
 

@@ -130,8 +130,7 @@ bool FitEntry(AppleEntry &entry, uint64_t at, uint64_t size, AppleFile &file) {
     if (file.damage.empty()) {
         file.damage = "entry " + std::to_string(entry.id) + " (offset " +
                       std::to_string(entry.offset) + ", " + std::to_string(entry.length) +
-                      " bytes) runs past the end of the file (" + std::to_string(size) +
-                      " bytes)";
+                      " bytes) runs past the end of the file (" + std::to_string(size) + " bytes)";
         file.damageOffset = at;
     }
     if (entry.id != kDataFork) return false;
