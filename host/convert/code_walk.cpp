@@ -279,14 +279,7 @@ CodeWalk::Met CodeWalk::StepFixed(Cursor &c, uint8_t code, uint32_t *steps) {
     const uint64_t at = c.pos;
     const CodeShape shape = ShapeOf(code);
     const uint64_t frameEnd = at + shape.length;
-    if (frameEnd > end_) {
-        const std::string why =
-            Printf("the data ends inside %s at offset %llu", CodeNamed(code).c_str(), U(at));
-        if (shape.frame == CodeFrame::kFixedChecked) return Abandon(at, why);
-        Silent(at, why);  // the filter reads the missing bytes as end markers and goes on
-        c.pos = end_;
-        return Met::kCode;
-    }
+    if (frameEnd > end_) return FixedPastEnd(c, code);
     uint8_t last = 0;
     Byte(frameEnd - 1, &last);
     if (shape.frame == CodeFrame::kFixedChecked && last != code) {
@@ -295,12 +288,8 @@ CodeWalk::Met CodeWalk::StepFixed(Cursor &c, uint8_t code, uint32_t *steps) {
     }
     *steps = shape.length;
     c.pos = frameEnd;
-    return MetAfterFixed(c, code, at);
-}
-
-// What a whole fixed-length code is to the walks: a report the host reads more of, text (a
-// character code), the alignment character or a margin code of the main text, or a code.
-CodeWalk::Met CodeWalk::MetAfterFixed(const Cursor &c, uint8_t code, uint64_t at) {
+    // What the code is to the walks: a report the host reads more of, text (a character code),
+    // the alignment character or a margin code of the main text, or a code.
     if (IsReported(code, at)) {
         reportedCode_ = code;
         reportedAt_ = at;
@@ -311,6 +300,18 @@ CodeWalk::Met CodeWalk::MetAfterFixed(const Cursor &c, uint8_t code, uint64_t at
     const bool margins =
         code == kMarginsCode || code == kTopMarginCode || code == kBottomMarginCode;
     return margins && !c.inSubdoc ? Met::kMargins : Met::kCode;
+}
+
+// A fixed-length code that the data ends inside: the filter abandons a checked one, and reads
+// the missing bytes of another as end markers and goes on.
+CodeWalk::Met CodeWalk::FixedPastEnd(Cursor &c, uint8_t code) {
+    const uint64_t at = c.pos;
+    const std::string why =
+        Printf("the data ends inside %s at offset %llu", CodeNamed(code).c_str(), U(at));
+    if (ShapeOf(code).frame == CodeFrame::kFixedChecked) return Abandon(at, why);
+    Silent(at, why);
+    c.pos = end_;
+    return Met::kCode;
 }
 
 CodeWalk::Met CodeWalk::StepLengthCode(Cursor &c, uint8_t code, uint32_t *steps) {

@@ -164,7 +164,7 @@ private:
     void Forget(const Trial &t);
     Met StepFunctionCode(Cursor &c, uint8_t code, uint32_t *steps);
     Met StepFixed(Cursor &c, uint8_t code, uint32_t *steps);
-    Met MetAfterFixed(const Cursor &c, uint8_t code, uint64_t at);
+    Met FixedPastEnd(Cursor &c, uint8_t code);
     Met StepLengthCode(Cursor &c, uint8_t code, uint32_t *steps);
     Met StepTabSet(Cursor &c, uint32_t *steps);
     bool PassTabList(const Cursor &c, bool newList, uint64_t *p);
