@@ -194,7 +194,12 @@ CodeWalk::Met CodeWalk::Step(Cursor &c) {
     }
     uint32_t steps = 1;
     Met met = Met::kCode;
-    if (ShapeOf(b).frame == CodeFrame::kNone) {
+    const CodeFrame frame = ShapeOf(b).frame;
+    if (frame == CodeFrame::kFixedChecked || frame == CodeFrame::kFixedUnchecked) {
+        // Most of a document's codes: straight to their step.
+        met = StepFixed(c, b, &steps);
+        if (met == Met::kAbandon) return met;
+    } else if (frame == CodeFrame::kNone) {
         // Text, single-byte codes and ignored bytes: one step each, taken as a run within the
         // window (inside a sub-document no further than its declared length).
         uint64_t limit = std::min<uint64_t>(end_, windowStart_ + windowLength_);
@@ -254,7 +259,7 @@ void CodeWalk::Account(Cursor &c, uint32_t steps) {
     }
 }
 
-// One function code, by its frame in the format's table.
+// A function code of a frame other than the fixed ones, by its frame in the format's table.
 CodeWalk::Met CodeWalk::StepFunctionCode(Cursor &c, uint8_t code, uint32_t *steps) {
     const uint64_t at = c.pos;
     switch (ShapeOf(code).frame) {
@@ -342,16 +347,23 @@ CodeWalk::Met CodeWalk::StepLengthCode(Cursor &c, uint8_t code, uint32_t *steps)
 }
 
 // Read as the filter reads it: two lists of 3-byte entries, each ended by 0xFF, a 4-byte number,
-// the closing byte. The step count is the declared length's.
+// the closing byte. The step count is the declared length's. The walk in step keeps the new
+// list's type bytes, as many as the filter keeps.
 CodeWalk::Met CodeWalk::StepTabSet(Cursor &c, uint32_t *steps) {
     const uint64_t at = c.pos;
     const uint32_t length = Be32(at + 1);
     uint64_t p = at + 5;
     if (c.records) tabTypes_.clear();
     for (int list = 0; list < 2; ++list) {
-        if (!PassTabList(c, list == 1, &p)) {
+        uint8_t b = kListEnd;
+        while (p < end_ && Byte(p, &b) && b != kListEnd) {
+            if (c.records && list == 1 && tabTypes_.size() < kTabStopsKept) tabTypes_.push_back(b);
+            p += 3;
+        }
+        if (p >= end_) {
             return Abandon(at, Printf("the data ends inside the tab set at offset %llu", U(at)));
         }
+        ++p;
     }
     p += 4;
     uint8_t last = 0;
@@ -365,19 +377,6 @@ CodeWalk::Met CodeWalk::StepTabSet(Cursor &c, uint32_t *steps) {
     *steps = length + kLengthFrameBytes;
     c.pos = p + 1;
     return Met::kTabSet;
-}
-
-// Moves `*p` past one tab list and its 0xFF; the new list's type bytes are kept (as many as the
-// filter keeps) by the walk in step. False when the data ends first.
-bool CodeWalk::PassTabList(const Cursor &c, bool newList, uint64_t *p) {
-    uint8_t b = kListEnd;
-    while (*p < end_ && Byte(*p, &b) && b != kListEnd) {
-        if (c.records && newList && tabTypes_.size() < kTabStopsKept) tabTypes_.push_back(b);
-        *p += 3;
-    }
-    if (*p >= end_) return false;
-    ++*p;
-    return true;
 }
 
 CodeWalk::Met CodeWalk::StepScanned(Cursor &c, uint8_t code, uint32_t *steps) {

@@ -167,7 +167,6 @@ private:
     Met FixedPastEnd(Cursor &c, uint8_t code);
     Met StepLengthCode(Cursor &c, uint8_t code, uint32_t *steps);
     Met StepTabSet(Cursor &c, uint32_t *steps);
-    bool PassTabList(const Cursor &c, bool newList, uint64_t *p);
     Met StepScanned(Cursor &c, uint8_t code, uint32_t *steps);
     Met EnterHeaderOrFooter(Cursor &c, uint64_t at);
     Met EnterFootnote(Cursor &c, uint64_t at);
