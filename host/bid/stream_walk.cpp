@@ -197,6 +197,26 @@ private:
         }
     }
 
+    // An attribute switched on or off (`attributes`: one bit per pair of kAttributeCodes), its
+    // pairs and strays counted; false for any other byte.
+    static bool CountAttribute(uint8_t b, uint8_t &attributes, Counts &c) {
+        for (size_t k = 0; k < sizeof kAttributeCodes / sizeof kAttributeCodes[0]; ++k) {
+            const uint8_t bit = static_cast<uint8_t>(1u << k);
+            if (b == kAttributeCodes[k].on) {
+                if (attributes & bit) ++c.unpairedAttributes;
+                attributes |= bit;
+                return true;
+            }
+            if (b == kAttributeCodes[k].off) {
+                if (attributes & bit) ++c.attributePairs;
+                else ++c.unpairedAttributes;
+                attributes &= static_cast<uint8_t>(~bit);
+                return true;
+            }
+        }
+        return false;
+    }
+
     void Single(size_t i, uint8_t &attributes, size_t &quoteOpen, Counts &c) const {
         const uint8_t b = d_[i];
         switch (b) {
@@ -228,23 +248,9 @@ private:
         if (b == 0x92 && i > 0 && i + 1 < end_ && IsLetter(d_[i - 1]) && IsLetter(d_[i + 1])) {
             ++c.apostrophes;
         }
-        for (size_t k = 0; k < sizeof kAttributeCodes / sizeof kAttributeCodes[0]; ++k) {
-            const uint8_t bit = static_cast<uint8_t>(1u << k);
-            if (b == kAttributeCodes[k].on) {
-                if (attributes & bit) ++c.unpairedAttributes;
-                attributes |= bit;
-                ++c.singleCodes;
-                return;
-            }
-            if (b == kAttributeCodes[k].off) {
-                if (attributes & bit) ++c.attributePairs;
-                else ++c.unpairedAttributes;
-                attributes &= static_cast<uint8_t>(~bit);
-                ++c.singleCodes;
-                return;
-            }
-        }
-        if (IsSingleByteCode(b)) {
+        if (CountAttribute(b, attributes, c)) {
+            ++c.singleCodes;
+        } else if (IsSingleByteCode(b)) {
             ++c.singleCodes;
         } else {
             ++c.strayHigh;
@@ -286,6 +292,7 @@ private:
 
     // What the function code at `at` is, and where it ends. The text of a sub-document that
     // lands is walked into `inner`.
+    // Most codes are fixed-length ones, read here; the other frames have their own.
     Frame Examine(size_t at, bool inSubdoc, Counts *inner) const {
         const uint8_t code = d_[at];
         const CodeShape shape = ShapeOf(code);
@@ -303,42 +310,47 @@ private:
             }
             return {Outcome::kLoose, end, {}};
         }
-        case CodeFrame::kLength: {
-            if (!Fits(at, 5)) return EndsInside(at);
-            const uint64_t length = uint64_t{Be32(d_ + at + 1)} + 10;
-            if (!Fits(at, length)) {
-                return PastEnd(Why("length code 0x%02X at offset %zu: its length %u reaches past "
-                                   "the end of the data",
-                                   code, at, Be32(d_ + at + 1)));
-            }
-            const uint8_t last = d_[at + length - 1];
-            if (last != code) {
-                return Broken(Why("length code 0x%02X at offset %zu: its length lands on 0x%02X, "
-                                  "not on a closing 0x%02X",
-                                  code, at, last, code));
-            }
-            return {Outcome::kClosed,
-                    static_cast<size_t>(at + length),
-                    {},
-                    0,
-                    RepeatAt(static_cast<size_t>(at + length - 5), Be32(d_ + at + 1))};
-        }
+        case CodeFrame::kLength: return ExamineLength(at);
         case CodeFrame::kTabSet: return ExamineTabSet(at);
         case CodeFrame::kHeaderFooter:
         case CodeFrame::kFootnote: return ExamineSubdoc(at, inSubdoc, *inner);
-        case CodeFrame::kScanned: {
-            const void *found = std::memchr(d_ + at + 1, code, end_ - at - 1);
-            if (found == nullptr) {
-                return PastEnd(Why("code 0x%02X at offset %zu never meets its closing byte", code,
-                                   at));
-            }
-            const size_t end = static_cast<size_t>(static_cast<const uint8_t *>(found) - d_) + 1;
-            if (inSubdoc && !Spend(end - at)) return Broken("too many codes to check");
-            return {Outcome::kClosed, end, {}};
-        }
+        case CodeFrame::kScanned: return ExamineScan(at, inSubdoc);
         case CodeFrame::kNone: break;
         }
         return {Outcome::kLoose, at + 1, {}};
+    }
+
+    Frame ExamineLength(size_t at) const {
+        const uint8_t code = d_[at];
+        if (!Fits(at, 5)) return EndsInside(at);
+        const uint64_t length = uint64_t{Be32(d_ + at + 1)} + 10;
+        if (!Fits(at, length)) {
+            return PastEnd(Why("length code 0x%02X at offset %zu: its length %u reaches past "
+                               "the end of the data",
+                               code, at, Be32(d_ + at + 1)));
+        }
+        const uint8_t last = d_[at + length - 1];
+        if (last != code) {
+            return Broken(Why("length code 0x%02X at offset %zu: its length lands on 0x%02X, "
+                              "not on a closing 0x%02X",
+                              code, at, last, code));
+        }
+        return {Outcome::kClosed,
+                static_cast<size_t>(at + length),
+                {},
+                0,
+                RepeatAt(static_cast<size_t>(at + length - 5), Be32(d_ + at + 1))};
+    }
+
+    Frame ExamineScan(size_t at, bool inSubdoc) const {
+        const uint8_t code = d_[at];
+        const void *found = std::memchr(d_ + at + 1, code, end_ - at - 1);
+        if (found == nullptr) {
+            return PastEnd(Why("code 0x%02X at offset %zu never meets its closing byte", code, at));
+        }
+        const size_t end = static_cast<size_t>(static_cast<const uint8_t *>(found) - d_) + 1;
+        if (inSubdoc && !Spend(end - at)) return Broken("too many codes to check");
+        return {Outcome::kClosed, end, {}};
     }
 
     // The tab set is read list by list, as the filter reads it; its closing byte must follow
@@ -377,6 +389,33 @@ private:
         return {Outcome::kClosed, end, {}, 0, repeat};
     }
 
+    // Where a footnote's text starts: after 23 fixed bytes, N two-byte items and M four-byte
+    // items, each list after its count. A head that does not fit the note's length is damage.
+    std::optional<Frame> FootnoteTextStart(size_t at, uint32_t length, Outcome closing, size_t end,
+                                           size_t *textStart) const {
+        if (length < kFootnoteFixedHeadBytes) {
+            return Broken(Why("footnote at offset %zu: its length %u is shorter than its header",
+                              at, length));
+        }
+        const size_t textEnd = at + 5 + length;
+        const size_t shortItems = Be16(d_ + at + 24);
+        size_t p = at + 26 + 2 * shortItems;
+        const size_t longItems = p + 2 <= textEnd ? Be16(d_ + p) : 0;
+        p += 2 + 4 * longItems;
+        // The counts are exact (the filter skips 2N and 4M bytes in 32 bits). Lists that pass
+        // the note's length are damage inside a frame that still closes, so the walk goes on
+        // after it rather than through the note's bytes.
+        if (p > textEnd) {
+            Frame broken = Broken(Why("footnote at offset %zu: its header does not fit its "
+                                      "length %u",
+                                      at, length));
+            if (closing == Outcome::kClosed) broken.end = end;
+            return broken;
+        }
+        *textStart = p;
+        return std::nullopt;
+    }
+
     // A header, footer or footnote lands when its text, walked code by code, ends exactly where
     // its length says: that is how the filter finds its end.
     Frame ExamineSubdoc(size_t at, bool inSubdoc, Counts &inner) const {
@@ -406,27 +445,8 @@ private:
         if (inSubdoc) return {closing, end, {}, 0, repeat};
         size_t textStart = at + 5 + kHeaderFooterHeadBytes;
         if (code == 0xE2) {
-            // 23 fixed bytes, then N two-byte items and M four-byte items, each with its count.
-            if (length < kFootnoteFixedHeadBytes) {
-                return Broken(Why("footnote at offset %zu: its length %u is shorter than its "
-                                  "header",
-                                  at, length));
-            }
-            const size_t shortItems = Be16(d_ + at + 24);
-            size_t p = at + 26 + 2 * shortItems;
-            const size_t longItems = p + 2 <= textEnd ? Be16(d_ + p) : 0;
-            p += 2 + 4 * longItems;
-            // The counts are exact (the filter skips 2N and 4M bytes in 32 bits). Lists that
-            // pass the note's length are damage inside a frame that still closes, so the walk
-            // goes on after it rather than through the note's bytes.
-            if (p > textEnd) {
-                Frame broken = Broken(Why("footnote at offset %zu: its header does not fit its "
-                                          "length %u",
-                                          at, length));
-                if (closing == Outcome::kClosed) broken.end = end;
-                return broken;
-            }
-            textStart = p;
+            std::optional<Frame> broken = FootnoteTextStart(at, length, closing, end, &textStart);
+            if (broken) return *broken;
         }
         if (!Walk(textStart, textEnd, true, inner)) {
             inner = Counts{};
