@@ -1,9 +1,10 @@
 // format: header-only facts of the file format, shared by the filter, the host and the tests.
 //
-// The frame of every Mac WordPerfect 1.0 function code (code bytes 0xC0 to 0xFE), as the host
-// needs it to judge a file without the filter: how long the code is and whether the filter
-// compares its closing byte with the code byte. One row per code byte, in byte order, so the
-// table can be checked against the format's code tables line by line.
+// The frame of every Mac WordPerfect 1.0 function code (code bytes 0xC0 to 0xFE): how long the
+// code is and whether the filter compares its closing byte with the code byte. The filter's
+// dispatch takes its lengths and checks from here, and the host's walks judge and follow a file
+// by the same rows without the filter. One row per code byte, in byte order, so the table can be
+// checked against the format's code tables line by line.
 //
 // Every function code is framed: code byte, contents, closing byte equal to the code byte. A
 // fixed-length code's length depends on its code byte alone; the length codes and the tab set
@@ -15,7 +16,7 @@
 #include <array>
 #include <cstdint>
 
-namespace mwp1::host {
+namespace mwp1::format {
 
 enum class CodeFrame : uint8_t {
     kNone,            // not a function code (0xCD, 0xD4, 0xFF): an ignored byte
@@ -118,9 +119,13 @@ constexpr CodeShape ShapeOf(uint8_t code) {
     return code >= 0xC0 ? kCodeShapes[code - 0xC0] : CodeShape{CodeFrame::kNone, 0};
 }
 
+// The bytes of a code framed by a 32-bit length L beyond those L: the code byte, the length, the
+// 4 bytes after the body (the length again in real files) and the closing byte.
+constexpr uint32_t kLengthFrameBytes = 10;
+
 // Header part of a sub-document body: the bytes between the length field and the text.
 constexpr uint32_t kHeaderFooterHeadBytes = 19;   // type byte, 14 bytes, two margins
 constexpr uint32_t kFootnoteFixedHeadBytes = 23;  // plus 2 bytes per short item, 4 per long item
 constexpr uint32_t kSubdocClosingBytes = 5;       // code byte and the length again
 
-}  // namespace mwp1::host
+}  // namespace mwp1::format

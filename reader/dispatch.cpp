@@ -1,8 +1,12 @@
 // From code byte to handler: one table of all 256 byte values, written in the order of the
 // format's own code tables so that the eye can check it row by row. Text bytes never reach it
 // (the loop sends them to OutChar after one range test); every value not listed is ignored.
+// The length of every function code, and whether its closing byte is checked, come from the
+// format's frame table (format/code_lengths.h), which the host's walks read too.
 #include <array>
 #include <utility>
+
+#include "format/code_lengths.h"
 
 #include "reader/columns.h"
 #include "reader/function_codes.h"
@@ -60,43 +64,21 @@ constexpr Row kRows[] = {
     {0x88, ColumnsOff},
     {0xAF, ColumnsOff},
 
-    // ---- Function codes passed over whole (length; reading or repositioning) ----
-    {0xD2, PassOverByReading<2>},  {0xD7, PassOverByReading<2>},  {0xDC, PassOverByReading<2>},
-    {0xED, PassOverByReading<2>},  {0xF2, PassOverByReading<2>},  {0xF6, PassOverByReading<2>},
-    {0xFC, PassOverByReading<2>},  {0xFD, PassOverByReading<2>},
-    {0xCF, PassOverByReading<3>},  {0xE7, PassOverByReading<3>},  {0xE8, PassOverByReading<3>},
-    {0xC6, PassOverByReading<4>},  {0xCA, PassOverByReading<4>},  {0xD3, PassOverByReading<4>},
-    {0xD9, PassOverByReading<4>},  {0xDB, PassOverByReading<4>},  {0xF7, PassOverByReading<4>},
-    {0xF8, PassOverByReading<4>},
-    {0xEC, PassOverByReading<5>},
-    {0xC7, PassOverByReading<6>},  {0xCE, PassOverByReading<6>},  {0xD0, PassOverByReading<6>},
-    {0xD6, PassOverByReading<6>},  {0xDE, PassOverByReading<6>},  {0xF0, PassOverByReading<6>},
-    {0xE4, PassOverByReading<7>},
-    {0xE9, PassOverByReading<8>},  {0xF9, PassOverByReading<8>},
-    {0xC8, PassOverByRepositioning<8>},
-    {0xF3, PassOverByRepositioning<196>},  // the column definition
-    {0xC5, PassOverByReading<10>},
-    {0xE6, PassOverByReading<11>},
-    {0xE5, PassOverByRepositioning<23>},
-    {0xDD, PassOverByRepositioning<24>},
-    {0xF1, PassOverByRepositioning<106>},
-    {0xE3, PassOverByRepositioning<150>},
-
-    // ---- Interpreted fixed-length function codes ----
-    {0xC0, ClearIndentsForMargins},  // 10, checked
-    {0xC1, SetLineSpacing},          // 4
-    {0xC2, MoveFirstLineLeft},       // 4, checked
-    {0xC3, CentreParagraphOnce},           // 7
-    {0xC4, FlushRightParagraphOnceOrTab},  // 7
-    {0xCB, SetFont},                 // 6
-    {0xCC, SetIndent},               // 6, checked
-    {0xD5, SetLineHeight},           // 4
-    {0xD8, SetAlignChar},            // 4, checked
-    {0xDA, SetUnderlineStyle},       // 4
-    {0xE0, IndentBothSides},         // 4, checked
-    {0xE1, ExtendedChar},            // 3
-    {0xF4, SetCharHeight},           // 4
-    {0xFB, SetParagraphAlignment},   // 4, checked
+    // ---- Interpreted fixed-length function codes (lengths and checks: the frame table) ----
+    {0xC0, ClearIndentsForMargins},
+    {0xC1, SetLineSpacing},
+    {0xC2, MoveFirstLineLeft},
+    {0xC3, CentreParagraphOnce},
+    {0xC4, FlushRightParagraphOnceOrTab},
+    {0xCB, SetFont},
+    {0xCC, SetIndent},
+    {0xD5, SetLineHeight},
+    {0xD8, SetAlignChar},
+    {0xDA, SetUnderlineStyle},
+    {0xE0, IndentBothSides},
+    {0xE1, ExtendedChar},
+    {0xF4, SetCharHeight},
+    {0xFB, SetParagraphAlignment},
 
     // ---- Length codes: code, 32-bit L, L + 4 bytes, closing byte (checked) ----
     {0xDF, PassOverLengthCode}, {0xF5, PassOverLengthCode},
@@ -115,24 +97,78 @@ constexpr Row kRows[] = {
 };
 // clang-format on
 
+// ---- Function codes passed over whole, closing byte not checked, at their table lengths ----
+
+template <uint8_t... Codes>
+constexpr bool AllUnchecked() {
+    return ((format::ShapeOf(Codes).frame == format::CodeFrame::kFixedUnchecked) && ...);
+}
+
+template <uint8_t... Codes>
+constexpr void PassOverByReadingAt(std::array<Handler, 256> &table) {
+    static_assert(AllUnchecked<Codes...>());
+    ((table[Codes] = PassOverByReading<format::ShapeOf(Codes).length>), ...);
+}
+
+template <uint8_t... Codes>
+constexpr void PassOverByRepositioningAt(std::array<Handler, 256> &table) {
+    static_assert(AllUnchecked<Codes...>());
+    ((table[Codes] = PassOverByRepositioning<format::ShapeOf(Codes).length>), ...);
+}
+
 constexpr std::array<Handler, 256> MakeDispatch() {
     std::array<Handler, 256> table{};
     for (Handler &h : table) h = IgnoreByte;
     for (const Row &row : kRows) table[row.code] = row.handler;
+    // clang-format off
+    // Short codes through the byte read, by length: 2, 3, 4, 5, 6, 7, 8, 10 and 11 bytes.
+    PassOverByReadingAt<0xD2, 0xD7, 0xDC, 0xED, 0xF2, 0xF6, 0xFC, 0xFD,
+                        0xCF, 0xE7, 0xE8,
+                        0xC6, 0xCA, 0xD3, 0xD9, 0xDB, 0xF7, 0xF8,
+                        0xEC,
+                        0xC7, 0xCE, 0xD0, 0xD6, 0xDE, 0xF0,
+                        0xE4,
+                        0xE9, 0xF9,
+                        0xC5,
+                        0xE6>(table);
+    // 0xC8 (8 bytes), the column definition 0xF3 (196) and the long ones (23 to 150) by a
+    // reposition, which stays in the buffer when it can.
+    PassOverByRepositioningAt<0xC8, 0xF3, 0xE5, 0xDD, 0xF1, 0xE3>(table);
+    // clang-format on
     return table;
 }
 
 constexpr std::array<Handler, 256> kDispatch = MakeDispatch();
 
-// Every byte from 0xC0 to 0xFE but 0xCD and 0xD4 opens a function code with a handler.
-constexpr bool AllFunctionCodesHandled() {
-    for (int code = 0xC0; code <= 0xFE; ++code) {
-        const bool ignored = kDispatch[code] == static_cast<Handler>(IgnoreByte);
-        if (ignored != (code == 0xCD || code == 0xD4)) return false;
+// The handler of each function code fits its frame in the format's table: the length codes,
+// scanned codes, tab set and sub-documents have the handlers of their frame, the bytes that
+// open no function code are ignored, and every fixed-length code has a handler of its own.
+constexpr bool HandlerFitsFrame(Handler h, format::CodeFrame frame) {
+    using format::CodeFrame;
+    switch (frame) {
+    case CodeFrame::kNone: return h == Handler{IgnoreByte};
+    case CodeFrame::kLength: return h == Handler{PassOverLengthCode};
+    case CodeFrame::kScanned:
+        return h == Handler{ScanToClosingByte} || h == Handler{ScanReportingSpecials};
+    case CodeFrame::kTabSet: return h == Handler{SetTabStops};
+    case CodeFrame::kHeaderFooter: return h == Handler{HeaderOrFooter};
+    case CodeFrame::kFootnote: return h == Handler{Footnote};
+    case CodeFrame::kFixedChecked:
+    case CodeFrame::kFixedUnchecked: break;
+    }
+    return h != Handler{IgnoreByte} && h != Handler{PassOverLengthCode} &&
+           h != Handler{ScanToClosingByte} && h != Handler{ScanReportingSpecials} &&
+           h != Handler{SetTabStops} && h != Handler{HeaderOrFooter} && h != Handler{Footnote};
+}
+
+constexpr bool AllFunctionCodesFitTheirFrames() {
+    for (int code = 0xC0; code <= 0xFF; ++code) {
+        const auto byte = static_cast<uint8_t>(code);
+        if (!HandlerFitsFrame(kDispatch[byte], format::ShapeOf(byte).frame)) return false;
     }
     return true;
 }
-static_assert(AllFunctionCodesHandled());
+static_assert(AllFunctionCodesFitTheirFrames());
 
 // ---- The single-byte codes the text run decodes itself (see RunCharacters and RunCode) ----
 

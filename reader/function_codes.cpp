@@ -4,6 +4,7 @@
 // are templates in function_codes.h. Every handler leaves `steps` at the code's full length.
 #include "reader/function_codes.h"
 
+#include "format/code_lengths.h"
 #include "instance/host_values.h"
 #include "reader/reports.h"
 
@@ -28,6 +29,20 @@ Outcome FinishChecked(Decoder &d, uint32_t length) {
     return Finish(d, length);
 }
 
+// The end of the fixed-length code `Code`: its closing byte checked when the format's frame
+// table says the filter checks it, and `steps` at the table's length.
+template <uint8_t Code>
+Outcome FinishCode(Decoder &d) {
+    constexpr format::CodeShape kShape = format::ShapeOf(Code);
+    static_assert(kShape.frame == format::CodeFrame::kFixedChecked ||
+                  kShape.frame == format::CodeFrame::kFixedUnchecked);
+    if constexpr (kShape.frame == format::CodeFrame::kFixedChecked) {
+        return FinishChecked(d, kShape.length);
+    } else {
+        return Finish(d, kShape.length);
+    }
+}
+
 // The alignment byte of 0xFB, 0 left, 1 centre, 2 right, 3 justified, as the host's value; any
 // other byte is left.
 constexpr uint8_t kAlignmentOfByte[4] = {VW_ALIGN_LEFT, VW_ALIGN_CENTRE, VW_ALIGN_RIGHT,
@@ -42,7 +57,7 @@ uint8_t AlignmentFromDocument(uint8_t byte) {
 Outcome ClearIndentsForMargins(Decoder &d) {
     Skip(d, 8);  // 4 bytes, then the left and right page margins, which no routine receives
     ClearIndents(d);
-    return FinishChecked(d, 10);
+    return FinishCode<0xC0>(d);
 }
 
 Outcome SetLineSpacing(Decoder &d) {
@@ -50,14 +65,14 @@ Outcome SetLineSpacing(Decoder &d) {
     d.state.lineSpacingHalves = BodyByte(d);
     Skip(d, 1);
     ReportLineSpacing(d);
-    return Finish(d, 4);
+    return FinishCode<0xC1>(d);
 }
 
 Outcome MoveFirstLineLeft(Decoder &d) {
     const int16_t distance = InputGetTwips(d.input);
     d.state.firstLineIndent = WrapSub(d.state.firstLineIndent, distance);
     ReportIndents(d);
-    return FinishChecked(d, 4);
+    return FinishCode<0xC2>(d);
 }
 
 // One paragraph centred, when the first byte is 0.
@@ -67,7 +82,7 @@ Outcome CentreParagraphOnce(Decoder &d) {
         d.state.temporaryAlignment = 1;
     }
     Skip(d, 5);
-    return Finish(d, 7);
+    return FinishCode<0xC3>(d);
 }
 
 // One paragraph flush right, when the first byte is 0x0A; any other first byte makes the code
@@ -80,7 +95,7 @@ Outcome FlushRightParagraphOnceOrTab(Decoder &d) {
         OutSpecial(d.proc, VW_SPECIAL_TAB);
     }
     Skip(d, 5);
-    return Finish(d, 7);
+    return FinishCode<0xC4>(d);
 }
 
 Outcome SetFont(Decoder &d) {
@@ -88,7 +103,7 @@ Outcome SetFont(Decoder &d) {
     d.state.fontNumber = BodyByte(d);
     OutFont(d.proc, d.state.fontNumber);
     Skip(d, 1);
-    return Finish(d, 6);
+    return FinishCode<0xCB>(d);
 }
 
 Outcome SetIndent(Decoder &d) {
@@ -97,7 +112,7 @@ Outcome SetIndent(Decoder &d) {
     d.state.leftIndent = indent;
     d.state.firstLineIndent = indent;
     ReportIndents(d);
-    return FinishChecked(d, 6);
+    return FinishCode<0xCC>(d);
 }
 
 Outcome SetLineHeight(Decoder &d) {
@@ -112,13 +127,13 @@ Outcome SetLineHeight(Decoder &d) {
     }
     Skip(d, 1);
     ReportLineSpacing(d);
-    return Finish(d, 4);
+    return FinishCode<0xD5>(d);
 }
 
 Outcome SetAlignChar(Decoder &d) {
     Skip(d, 1);
     d.state.alignChar = BodyByte(d);  // reaches the host with the next tab-stop report
-    return FinishChecked(d, 4);
+    return FinishCode<0xD8>(d);
 }
 
 Outcome SetUnderlineStyle(Decoder &d) {
@@ -132,7 +147,7 @@ Outcome SetUnderlineStyle(Decoder &d) {
     }
     d.state.underlineStyle = style;
     Skip(d, 1);
-    return Finish(d, 4);
+    return FinishCode<0xDA>(d);
 }
 
 Outcome IndentBothSides(Decoder &d) {
@@ -142,7 +157,7 @@ Outcome IndentBothSides(Decoder &d) {
     s.rightIndent = WrapAdd(s.rightIndent, distance);
     s.leftIndent = s.firstLineIndent;
     ReportIndents(d);
-    return FinishChecked(d, 4);
+    return FinishCode<0xE0>(d);
 }
 
 Outcome ExtendedChar(Decoder &d) {
@@ -153,7 +168,7 @@ Outcome ExtendedChar(Decoder &d) {
         OutChar(d.proc, character);
     }
     Skip(d, 1);
-    return Finish(d, 3);
+    return FinishCode<0xE1>(d);
 }
 
 Outcome SetCharHeight(Decoder &d) {
@@ -161,14 +176,14 @@ Outcome SetCharHeight(Decoder &d) {
     d.state.charHeight = static_cast<uint16_t>(2 * BodyByte(d));
     OutCharHeight(d.proc, d.state.charHeight);
     Skip(d, 1);
-    return Finish(d, 4);
+    return FinishCode<0xF4>(d);
 }
 
 Outcome SetParagraphAlignment(Decoder &d) {
     Skip(d, 1);
     d.state.paragraphAlignment = AlignmentFromDocument(BodyByte(d));
     OutFormat(d.proc, VW_FORMAT_ALIGNMENT, d.state.paragraphAlignment, 0, 0);
-    return FinishChecked(d, 4);
+    return FinishCode<0xFB>(d);
 }
 
 bool RepositionPastLength(Decoder &d, uint32_t length, uint32_t bytesAfterBody) {
@@ -185,7 +200,7 @@ Outcome PassOverLengthCode(Decoder &d) {
     if (!RepositionPastLength(d, length, 4)) {
         return Outcome::kAbandon;  // its closing byte counts as missing
     }
-    return FinishChecked(d, length + 10);
+    return FinishChecked(d, length + format::kLengthFrameBytes);
 }
 
 namespace {

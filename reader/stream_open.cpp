@@ -2,6 +2,7 @@
 // table, and the checkpoint position (VwStreamTell / VwStreamSeek).
 #include <cstring>
 
+#include "format/macbinary.h"
 #include "instance/filter_proc.h"
 #include "instance/output_routines.h"
 #include "input/buffered_input.h"
@@ -31,11 +32,6 @@ constexpr FontRow kFontTable[] = {
 };
 static_assert(sizeof kFontTable / sizeof kFontTable[0] == 17);
 
-// A 128-byte MacBinary header is recognised by two bytes alone: offsets 0 and 74 both 0.
-constexpr uint32_t kMacBinaryHeaderSize = 128;
-constexpr uint32_t kMacBinarySecondZero = 74;
-constexpr uint32_t kMacBinaryDataForkLength = 83;  // big-endian 32-bit
-
 void FillFileInfo(HostFileInfo *info) {
     info->typeCode = VW_FILEINFO_TYPE_CODE;
     info->flags = VW_FILEINFO_FLAGS;
@@ -43,24 +39,20 @@ void FillFileInfo(HostFileInfo *info) {
 }
 
 // The data fork ends the document data: padding and a resource fork follow it and are not
-// document text. A length of 0, or one that reaches past the positions the input handles,
-// leaves the file's end as the data's end.
+// document text (format/macbinary.h).
 uint32_t MacBinaryDataEnd(BufferedInput *input) {
-    InputSeek(input, kMacBinaryDataForkLength);
-    const uint64_t end = uint64_t{kMacBinaryHeaderSize} + InputGetLong(input);
-    if (end == kMacBinaryHeaderSize || end >= (uint64_t{1} << 31)) {
-        return 0;
-    }
-    return static_cast<uint32_t>(end);
+    InputSeek(input, format::kMacBinaryForkLength);
+    return format::MacBinaryDataEnd(InputGetLong(input));
 }
 
+// A 128-byte MacBinary header is recognised by two bytes alone: offsets 0 and 74 both 0.
 uint32_t StartOfByteCodes(BufferedInput *input, uint32_t *dataEnd) {
     *dataEnd = 0;
     if (InputGetByte(input) == 0) {
-        InputSeek(input, kMacBinarySecondZero);
+        InputSeek(input, format::kMacBinarySecondZero);
         if (InputGetByte(input) == 0) {
             *dataEnd = MacBinaryDataEnd(input);
-            return kMacBinaryHeaderSize;
+            return format::kMacBinaryHeaderBytes;
         }
     }
     return 0;

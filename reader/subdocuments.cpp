@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "format/code_lengths.h"
 #include "reader/function_codes.h"
 
 namespace mwp1 {
@@ -17,7 +18,7 @@ namespace {
 
 constexpr uint8_t kHeaderCode = 0xD1;
 constexpr uint8_t kFootnoteCode = 0xE2;
-constexpr uint16_t kClosingBytes = 5;
+constexpr uint16_t kClosingBytes = format::kSubdocClosingBytes;  // the length again, the code
 
 // Both codes: the code byte, the 32-bit declared length at offset 1, and from offset 5 the bytes
 // the length counts: a header part, the text, the closing bytes. Offsets are from the code byte.
@@ -29,7 +30,8 @@ constexpr uint32_t kHeaderTypeByte = 5;
 constexpr uint32_t kHeaderMargins = 20;
 constexpr uint32_t kHeaderText = 24;
 constexpr uint32_t kHeaderPartLength = kHeaderText - kLengthCountsFrom;
-static_assert(kHeaderPartLength == 19 && kHeaderMargins + kMarginBytes == kHeaderText);
+static_assert(kHeaderPartLength == format::kHeaderFooterHeadBytes &&
+              kHeaderMargins + kMarginBytes == kHeaderText);
 
 // A footnote's header part: the kind byte, the note's 16-bit number, 8 bytes not used, the
 // margins, 4 bytes not used, then two counted lists, a 16-bit count of 2-byte items at offset 24
@@ -43,7 +45,8 @@ constexpr uint32_t kNoteFirstCount = 24;
 constexpr uint32_t kCountBytes = 2;
 // The header part's bytes that do not depend on the counts.
 constexpr uint32_t kNoteFixedPartLength = kNoteFirstCount + 2 * kCountBytes - kLengthCountsFrom;
-static_assert(kNoteFixedPartLength == 23 && kNoteMargins + kMarginBytes == kNoteAfterMargins);
+static_assert(kNoteFixedPartLength == format::kFootnoteFixedHeadBytes &&
+              kNoteMargins + kMarginBytes == kNoteAfterMargins);
 
 void EnterSubdoc(Decoder &d, uint8_t code) {
     std::memcpy(&d.proc->parseStateBackup, &d.state, sizeof(ParseState));
@@ -66,6 +69,7 @@ void SkipExactly(Decoder &d, uint32_t count) {
     }
 }
 
+// High byte first; an end marker counts as 0xFF, its low 8 bits.
 uint32_t ReadCount16(Decoder &d) {
     const uint32_t high = InputGetByte(d.input) & 0xFFu;
     return (high << 8) | (InputGetByte(d.input) & 0xFFu);
@@ -78,7 +82,8 @@ Outcome PassOverNestedSubdoc(Decoder &d) {
     if (!RepositionPastLength(d, length, kClosingBytes)) {
         return Outcome::kAbandon;
     }
-    d.steps = length + kLengthCountsFrom + kClosingBytes;
+    static_assert(kLengthCountsFrom + kClosingBytes == format::kLengthFrameBytes);
+    d.steps = length + format::kLengthFrameBytes;
     return Outcome::kContinue;
 }
 

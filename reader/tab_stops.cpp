@@ -2,6 +2,7 @@
 // number, the closing byte; then the whole new list is reported (reports.h).
 #include "reader/tab_stops.h"
 
+#include "format/code_lengths.h"
 #include "reader/reports.h"
 
 namespace mwp1 {
@@ -13,7 +14,7 @@ constexpr uint8_t kListEnd = 0xFF;  // the end marker's low 8 bits are 0xFF too
 
 Outcome SetTabStops(Decoder &d) {
     const uint32_t length = InputGetLong(d.input);
-    d.steps = length + 10;  // from the length field, whatever the lists occupy
+    d.steps = length + format::kLengthFrameBytes;  // from the length, whatever the lists occupy
 
     while ((InputGetByte(d.input) & 0xFF) != kListEnd) {
         InputGetTwips(d.input);  // the old list is read and dropped

@@ -7,21 +7,26 @@
 #include <emmintrin.h>
 #endif
 
+#include "format/big_endian.h"
 #include "format/code_lengths.h"
+#include "format/macbinary.h"
 #include "host/source/host_file.h"
 #include "host/text/printf.h"
 
 namespace mwp1::host {
 namespace {
 
+using format::CodeFrame;
+using format::CodeShape;
+using format::kFootnoteFixedHeadBytes;
+using format::kHeaderFooterHeadBytes;
+using format::kLengthFrameBytes;
+using format::kMacBinaryHeaderBytes;
+using format::kSubdocClosingBytes;
+using format::ShapeOf;
+
 constexpr size_t kWindowBytes = 64 * 1024;
 constexpr uint64_t kPositionLimit = uint64_t{1} << 31;  // the filter never seeks past it
-
-// As the filter opens a file: bytes 0 and 74 both 0 mark a 128-byte MacBinary header, whose
-// data fork length (offset 83) bounds the data unless it is 0 or past every position.
-constexpr uint64_t kMacBinaryHeader = 128;
-constexpr uint64_t kMacBinarySecondZero = 74;
-constexpr uint64_t kMacBinaryForkLength = 83;
 
 constexpr uint8_t kMarginsCode = 0xC0;       // left and right, at offsets 5 and 7
 constexpr uint8_t kTopMarginCode = 0xCE;     // the top margin at offset 3 (offset 1: the old one)
@@ -80,33 +85,41 @@ bool IsParagraphBreak(uint8_t b) { return b == 0x0A || b == 0x8C || b == 0xB0; }
 
 CodeWalk::CodeWalk(HostFileObject &file)
     : file_(file), fileSize_(file.size()), window_(kWindowBytes) {
-    const uint64_t size = fileSize_;
-    end_ = size;
-    uint8_t first = 1, second = 1;
-    if (size > kMacBinarySecondZero && Byte(0, &first) && first == 0 &&
-        Byte(kMacBinarySecondZero, &second) && second == 0) {
-        start_ = kMacBinaryHeader;
-        if (size < kMacBinaryHeader) {
-            shortFile_ = Damage{size, Printf("the file ends at offset %llu, inside its 128-byte "
-                                             "MacBinary header",
-                                             U(size))};
-        } else {
-            const uint32_t fork = Be32(kMacBinaryForkLength);
-            const uint64_t forkEnd = kMacBinaryHeader + fork;
-            if (fork != 0 && forkEnd < kPositionLimit) {
-                if (forkEnd > size) {
-                    shortFile_ = Damage{size, Printf("the file ends at offset %llu, inside its "
-                                                     "data fork: the MacBinary header gives it "
-                                                     "%u bytes, the file holds %llu",
-                                                     U(size), fork, U(size - kMacBinaryHeader))};
-                } else {
-                    end_ = forkEnd;
-                }
-            }
-        }
-    }
+    end_ = fileSize_;
+    if (StartsWithMacBinaryHeader()) BoundByMacBinaryHeader();
     step_.pos = start_;
     step_.records = true;
+}
+
+// As the filter opens a file (format/macbinary.h): bytes 0 and 74 both 0 mark a header.
+bool CodeWalk::StartsWithMacBinaryHeader() {
+    uint8_t first = 1, second = 1;
+    return fileSize_ > format::kMacBinarySecondZero && Byte(0, &first) &&
+           Byte(format::kMacBinarySecondZero, &second) &&
+           format::MarksMacBinaryHeader(first, second);
+}
+
+// The data starts after the header, and its data fork length bounds the data as the filter
+// bounds it; a file shorter than the header or its fork was cut.
+void CodeWalk::BoundByMacBinaryHeader() {
+    const uint64_t size = fileSize_;
+    start_ = kMacBinaryHeaderBytes;
+    if (size < kMacBinaryHeaderBytes) {
+        shortFile_ = Damage{size, Printf("the file ends at offset %llu, inside its 128-byte "
+                                         "MacBinary header",
+                                         U(size))};
+        return;
+    }
+    const uint32_t fork = Be32(format::kMacBinaryForkLength);
+    const uint64_t forkEnd = format::MacBinaryDataEnd(fork);
+    if (forkEnd == 0) return;
+    if (forkEnd > size) {
+        shortFile_ = Damage{size, Printf("the file ends at offset %llu, inside its data fork: the "
+                                         "MacBinary header gives it %u bytes, the file holds %llu",
+                                         U(size), fork, U(size - kMacBinaryHeaderBytes))};
+    } else {
+        end_ = forkEnd;
+    }
 }
 
 CodeWalk::~CodeWalk() = default;
@@ -181,7 +194,12 @@ CodeWalk::Met CodeWalk::Step(Cursor &c) {
     }
     uint32_t steps = 1;
     Met met = Met::kCode;
-    if (ShapeOf(b).frame == CodeFrame::kNone) {
+    const CodeFrame frame = ShapeOf(b).frame;
+    if (frame == CodeFrame::kFixedChecked || frame == CodeFrame::kFixedUnchecked) {
+        // Most of a document's codes: straight to their step.
+        met = StepFixed(c, b, &steps);
+        if (met == Met::kAbandon) return met;
+    } else if (frame == CodeFrame::kNone) {
         // Text, single-byte codes and ignored bytes: one step each, taken as a run within the
         // window (inside a sub-document no further than its declared length).
         uint64_t limit = std::min<uint64_t>(end_, windowStart_ + windowLength_);
@@ -241,121 +259,139 @@ void CodeWalk::Account(Cursor &c, uint32_t steps) {
     }
 }
 
+// A function code of a frame other than the fixed ones, by its frame in the format's table.
 CodeWalk::Met CodeWalk::StepFunctionCode(Cursor &c, uint8_t code, uint32_t *steps) {
     const uint64_t at = c.pos;
-    const CodeShape shape = ShapeOf(code);
-    switch (shape.frame) {
+    switch (ShapeOf(code).frame) {
     case CodeFrame::kFixedChecked:
-    case CodeFrame::kFixedUnchecked: {
-        const uint64_t frameEnd = at + shape.length;
-        if (frameEnd > end_) {
-            const std::string why =
-                Printf("the data ends inside %s at offset %llu", CodeNamed(code).c_str(), U(at));
-            if (shape.frame == CodeFrame::kFixedChecked) return Abandon(at, why);
-            Silent(at, why);  // the filter reads the missing bytes as end markers and goes on
-            c.pos = end_;
-            return Met::kCode;
-        }
-        uint8_t last = 0;
-        Byte(frameEnd - 1, &last);
-        if (shape.frame == CodeFrame::kFixedChecked && last != code) {
-            return Abandon(at, Printf("%s at offset %llu closes with 0x%02X, not 0x%02X",
-                                      CodeNamed(code).c_str(), U(at), last, code));
-        }
-        *steps = shape.length;
-        c.pos = frameEnd;
-        if (IsReported(code, at)) {
-            reportedCode_ = code;
-            reportedAt_ = at;
-            return Met::kReport;
-        }
-        if (code == kCharacterCode) return c.inSubdoc ? Met::kCode : Met::kText;
-        if (code == kAlignCharCode) return c.inSubdoc ? Met::kCode : Met::kAlignChar;
-        const bool margins =
-            code == kMarginsCode || code == kTopMarginCode || code == kBottomMarginCode;
-        return margins && !c.inSubdoc ? Met::kMargins : Met::kCode;
-    }
-    case CodeFrame::kLength: {
-        if (at + 5 > end_) {
-            return Abandon(at, Printf("the data ends inside the length of code 0x%02X at offset "
-                                      "%llu",
-                                      code, U(at)));
-        }
-        const uint32_t length = Be32(at + 1);
-        const uint64_t closing = at + 5 + uint64_t{length} + 4;
-        if (closing >= end_) {
-            return Abandon(at, Printf("length code 0x%02X at offset %llu: its length %u reaches "
-                                      "past the end of the data",
-                                      code, U(at), length));
-        }
-        uint8_t last = 0;
-        Byte(closing, &last);
-        if (last != code) {
-            return Abandon(at, Printf("length code 0x%02X at offset %llu: its length lands on "
-                                      "0x%02X, not on a closing 0x%02X",
-                                      code, U(at), last, code));
-        }
-        *steps = length + 10;
-        c.pos = closing + 1;
-        if (code == kPictureCode && c.records) ReadPicture(at, length);
-        return Met::kCode;
-    }
-    case CodeFrame::kTabSet: {
-        // Read as the filter reads it: two lists of 3-byte entries, each ended by 0xFF, a 4-byte
-        // number, the closing byte. The step count is the declared length's.
-        const uint32_t length = Be32(at + 1);
-        uint64_t p = at + 5;
-        if (c.records) tabTypes_.clear();
-        for (int list = 0; list < 2; ++list) {
-            uint8_t b = kListEnd;
-            while (p < end_ && Byte(p, &b) && b != kListEnd) {
-                if (c.records && list == 1 && tabTypes_.size() < kTabStopsKept) {
-                    tabTypes_.push_back(b);
-                }
-                p += 3;
-            }
-            if (p >= end_) {
-                return Abandon(at,
-                               Printf("the data ends inside the tab set at offset %llu", U(at)));
-            }
-            ++p;
-        }
-        p += 4;
-        uint8_t last = 0;
-        if (p >= end_ || !Byte(p, &last)) {
-            return Abandon(at, Printf("the data ends inside the tab set at offset %llu", U(at)));
-        }
-        if (last != kTabSetCode) {
-            return Abandon(at, Printf("tab set at offset %llu closes with 0x%02X, not 0xC9", U(at),
-                                      last));
-        }
-        *steps = length + 10;
-        c.pos = p + 1;
-        return Met::kTabSet;
-    }
+    case CodeFrame::kFixedUnchecked: return StepFixed(c, code, steps);
+    case CodeFrame::kLength: return StepLengthCode(c, code, steps);
+    case CodeFrame::kTabSet: return StepTabSet(c, steps);
     case CodeFrame::kHeaderFooter:
         if (c.inSubdoc) return PassOverNested(c, at, steps);
         return EnterHeaderOrFooter(c, at);
     case CodeFrame::kFootnote:
         if (c.inSubdoc) return PassOverNested(c, at, steps);
         return EnterFootnote(c, at);
-    case CodeFrame::kScanned: {
-        for (uint64_t p = at + 1; p < end_; ++p) {
-            uint8_t b = 0;
-            if (!Byte(p, &b)) break;
-            if (b == code) {
-                *steps = static_cast<uint32_t>(p + 1 - at);
-                c.pos = p + 1;
-                return Met::kCode;
-            }
-        }
-        return Abandon(at, Printf("%s at offset %llu never meets its closing byte",
-                                  CodeNamed(code).c_str(), U(at)));
-    }
+    case CodeFrame::kScanned: return StepScanned(c, code, steps);
     case CodeFrame::kNone: break;
     }
     ++c.pos;
     return Met::kCode;
+}
+
+CodeWalk::Met CodeWalk::StepFixed(Cursor &c, uint8_t code, uint32_t *steps) {
+    const uint64_t at = c.pos;
+    const CodeShape shape = ShapeOf(code);
+    const uint64_t frameEnd = at + shape.length;
+    if (frameEnd > end_) return FixedPastEnd(c, code);
+    uint8_t last = 0;
+    Byte(frameEnd - 1, &last);
+    if (shape.frame == CodeFrame::kFixedChecked && last != code) {
+        return Abandon(at, Printf("%s at offset %llu closes with 0x%02X, not 0x%02X",
+                                  CodeNamed(code).c_str(), U(at), last, code));
+    }
+    *steps = shape.length;
+    c.pos = frameEnd;
+    // What the code is to the walks: a report the host reads more of, text (a character code),
+    // the alignment character or a margin code of the main text, or a code.
+    if (IsReported(code, at)) {
+        reportedCode_ = code;
+        reportedAt_ = at;
+        return Met::kReport;
+    }
+    if (code == kCharacterCode) return c.inSubdoc ? Met::kCode : Met::kText;
+    if (code == kAlignCharCode) return c.inSubdoc ? Met::kCode : Met::kAlignChar;
+    const bool margins =
+        code == kMarginsCode || code == kTopMarginCode || code == kBottomMarginCode;
+    return margins && !c.inSubdoc ? Met::kMargins : Met::kCode;
+}
+
+// A fixed-length code that the data ends inside: the filter abandons a checked one, and reads
+// the missing bytes of another as end markers and goes on.
+CodeWalk::Met CodeWalk::FixedPastEnd(Cursor &c, uint8_t code) {
+    const uint64_t at = c.pos;
+    const std::string why =
+        Printf("the data ends inside %s at offset %llu", CodeNamed(code).c_str(), U(at));
+    if (ShapeOf(code).frame == CodeFrame::kFixedChecked) return Abandon(at, why);
+    Silent(at, why);
+    c.pos = end_;
+    return Met::kCode;
+}
+
+CodeWalk::Met CodeWalk::StepLengthCode(Cursor &c, uint8_t code, uint32_t *steps) {
+    const uint64_t at = c.pos;
+    if (at + 5 > end_) {
+        return Abandon(at, Printf("the data ends inside the length of code 0x%02X at offset "
+                                  "%llu",
+                                  code, U(at)));
+    }
+    const uint32_t length = Be32(at + 1);
+    const uint64_t closing = at + 5 + uint64_t{length} + 4;
+    if (closing >= end_) {
+        return Abandon(at, Printf("length code 0x%02X at offset %llu: its length %u reaches "
+                                  "past the end of the data",
+                                  code, U(at), length));
+    }
+    uint8_t last = 0;
+    Byte(closing, &last);
+    if (last != code) {
+        return Abandon(at, Printf("length code 0x%02X at offset %llu: its length lands on "
+                                  "0x%02X, not on a closing 0x%02X",
+                                  code, U(at), last, code));
+    }
+    *steps = length + kLengthFrameBytes;
+    c.pos = closing + 1;
+    if (code == kPictureCode && c.records) ReadPicture(at, length);
+    return Met::kCode;
+}
+
+// Read as the filter reads it: two lists of 3-byte entries, each ended by 0xFF, a 4-byte number,
+// the closing byte. The step count is the declared length's. The walk in step keeps the new
+// list's type bytes, as many as the filter keeps.
+CodeWalk::Met CodeWalk::StepTabSet(Cursor &c, uint32_t *steps) {
+    const uint64_t at = c.pos;
+    const uint32_t length = Be32(at + 1);
+    uint64_t p = at + 5;
+    if (c.records) tabTypes_.clear();
+    for (int list = 0; list < 2; ++list) {
+        uint8_t b = kListEnd;
+        while (p < end_ && Byte(p, &b) && b != kListEnd) {
+            if (c.records && list == 1 && tabTypes_.size() < kTabStopsKept) tabTypes_.push_back(b);
+            p += 3;
+        }
+        if (p >= end_) {
+            return Abandon(at, Printf("the data ends inside the tab set at offset %llu", U(at)));
+        }
+        ++p;
+    }
+    p += 4;
+    uint8_t last = 0;
+    if (p >= end_ || !Byte(p, &last)) {
+        return Abandon(at, Printf("the data ends inside the tab set at offset %llu", U(at)));
+    }
+    if (last != kTabSetCode) {
+        return Abandon(at,
+                       Printf("tab set at offset %llu closes with 0x%02X, not 0xC9", U(at), last));
+    }
+    *steps = length + kLengthFrameBytes;
+    c.pos = p + 1;
+    return Met::kTabSet;
+}
+
+CodeWalk::Met CodeWalk::StepScanned(Cursor &c, uint8_t code, uint32_t *steps) {
+    const uint64_t at = c.pos;
+    for (uint64_t p = at + 1; p < end_; ++p) {
+        uint8_t b = 0;
+        if (!Byte(p, &b)) break;
+        if (b == code) {
+            *steps = static_cast<uint32_t>(p + 1 - at);
+            c.pos = p + 1;
+            return Met::kCode;
+        }
+    }
+    return Abandon(at, Printf("%s at offset %llu never meets its closing byte",
+                              CodeNamed(code).c_str(), U(at)));
 }
 
 // A picture's body: a byte, one more when it is not 0, width and height, 6 bytes not used, the
@@ -416,7 +452,7 @@ CodeWalk::Met CodeWalk::PassOverNested(Cursor &c, uint64_t at, uint32_t *steps) 
     if (c.records && code == kFootnoteCode && next <= end_ && nested_.size() < kNestedNotesKept) {
         RecordNested(at, length);
     }
-    *steps = length + 10;
+    *steps = length + kLengthFrameBytes;
     c.pos = next;
     return Met::kCode;
 }
@@ -659,8 +695,7 @@ void CodeWalk::SkipRun(Cursor &c, uint64_t limit, bool stopAtBreaks) {
             p += length;
         } else if (pass == Pass::kLength) {
             if (bound - p < 5) break;
-            const uint32_t length =
-                uint32_t{p[1]} << 24 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 8 | p[4];
+            const uint32_t length = format::Be32(p + 1);
             const uint64_t closing = uint64_t{5} + length + 4;
             if (closing >= static_cast<uint64_t>(bound - p) || p[closing] != b) break;
             p += closing + 1;

@@ -5,7 +5,7 @@
 // data ends inside a code or where the filter abandons one.
 //
 // It follows the filter's reading: the MacBinary header and its data fork bound the data as the
-// filter bounds it; every function code has the frame of format/code_lengths.h; a header, footer
+// filter bounds it; every function code has the frame of format/code_lengths.h, the filter's own table; a header, footer
 // or footnote is entered where the filter enters one, and its text is counted code by code
 // against the declared length, as the filter counts it (exact equality ends it; a count that
 // passes the length leaves the filter inside it to the end of the data); a sub-document's code
@@ -163,6 +163,11 @@ private:
     void Keep(const Trial &t);
     void Forget(const Trial &t);
     Met StepFunctionCode(Cursor &c, uint8_t code, uint32_t *steps);
+    Met StepFixed(Cursor &c, uint8_t code, uint32_t *steps);
+    Met FixedPastEnd(Cursor &c, uint8_t code);
+    Met StepLengthCode(Cursor &c, uint8_t code, uint32_t *steps);
+    Met StepTabSet(Cursor &c, uint32_t *steps);
+    Met StepScanned(Cursor &c, uint8_t code, uint32_t *steps);
     Met EnterHeaderOrFooter(Cursor &c, uint64_t at);
     Met EnterFootnote(Cursor &c, uint64_t at);
     Met PassOverNested(Cursor &c, uint64_t at, uint32_t *steps);
@@ -173,6 +178,9 @@ private:
     std::optional<uint64_t> WalkToReport(bool font);
     void Account(Cursor &c, uint32_t steps);
     void LeaveSubdoc(Cursor &c);
+
+    bool StartsWithMacBinaryHeader();
+    void BoundByMacBinaryHeader();
 
     bool Byte(uint64_t offset, uint8_t *out);
     uint32_t Be32(uint64_t offset);  // bytes past the end read as 0xFF, as the filter's do

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "format/big_endian.h"
+#include "format/macbinary.h"
 #include "host/source/host_file.h"
 #include "host/text/mac_roman.h"
 #include "host/text/utf8.h"
@@ -11,9 +13,7 @@
 namespace mwp1::host {
 namespace {
 
-constexpr uint64_t kMacBinaryHeaderBytes = 128;
-constexpr uint64_t kMacBinarySecondZero = 74;
-constexpr uint64_t kMacBinaryForkLength = 83;
+using format::kMacBinaryHeaderBytes;
 
 uint16_t RotateRight(uint16_t v) { return static_cast<uint16_t>(v >> 1 | v << 15); }
 
@@ -97,16 +97,15 @@ DocumentLock FindLock(HostFileObject &file) {
         lock.locked = true;
         lock.contentEnd = size;
     } else if (file.PeekByte(0, &first) && first == 0 &&
-               file.PeekByte(kMacBinarySecondZero, &second) && second == 0 &&
+               file.PeekByte(format::kMacBinarySecondZero, &second) && second == 0 &&
                MagicAt(file, kMacBinaryHeaderBytes)) {
         lock.locked = true;
         lock.macBinary = true;
         lock.at = kMacBinaryHeaderBytes;
         lock.contentEnd = size;
         uint8_t field[4];
-        if (ReadAt(file, kMacBinaryForkLength, field, 4)) {
-            const uint64_t fork = uint64_t{field[0]} << 24 | uint64_t{field[1]} << 16 |
-                                  uint64_t{field[2]} << 8 | field[3];
+        if (ReadAt(file, format::kMacBinaryForkLength, field, 4)) {
+            const uint64_t fork = format::Be32(field);
             // As the filter bounds the data: a length of 0, or one past the end, leaves the
             // file's end as the data's end.
             if (fork != 0 && kMacBinaryHeaderBytes + fork <= size) {
@@ -122,7 +121,7 @@ DocumentLock FindLock(HostFileObject &file) {
         lock.contentStart = lock.contentEnd;
         return lock;
     }
-    lock.checkValue = static_cast<uint16_t>(check[0] << 8 | check[1]);
+    lock.checkValue = format::Be16(check);
     return lock;
 }
 

@@ -3,30 +3,18 @@
 #include <algorithm>
 #include <cstring>
 
+#include "format/big_endian.h"
+#include "format/macbinary.h"
+
 namespace mwp1::host {
 namespace {
 
-constexpr uint64_t kMacBinaryHeaderBytes = 128;
-constexpr size_t kMacBinaryForkLength = 83;
-constexpr size_t kMacBinaryCrc = 124;  // MacBinary II: CRC of bytes 0..123
+constexpr uint64_t kMacBinaryHeaderBytes = format::kMacBinaryHeaderBytes;
+using format::kMacBinaryCrc;
+using format::kMacBinaryForkLength;
+using format::MacBinaryCrc;
 
 uint64_t RoundUp128(uint64_t n) { return (n + 127) / 128 * 128; }
-
-// The CRC that MacBinary II keeps at offset 124 (CCITT polynomial, initial value 0).
-uint16_t MacBinaryCrc(const uint8_t *bytes, size_t size) {
-    uint16_t crc = 0;
-    for (size_t i = 0; i < size; ++i) {
-        crc = static_cast<uint16_t>(crc ^ bytes[i] << 8);
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
-        }
-    }
-    return crc;
-}
-
-uint32_t Be32(const uint8_t *p) {
-    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
 
 }  // namespace
 
@@ -51,7 +39,7 @@ void UnlockedHostFile::LayOutMacBinary(const DocumentLock &lock) {
     header_ = file_->Head(kMacBinaryHeaderBytes);
     header_.resize(kMacBinaryHeaderBytes, 0);
     const uint64_t fileSize = file_->size();
-    const uint32_t fork = Be32(header_.data() + kMacBinaryForkLength);
+    const uint32_t fork = format::Be32(header_.data() + kMacBinaryForkLength);
     const uint64_t unlockedFork = lock.contentSize();
     segments_.push_back({0, kMacBinaryHeaderBytes, Source::kHeader, 0});
     segments_.push_back({kMacBinaryHeaderBytes, unlockedFork, Source::kUnlocked,
@@ -59,15 +47,12 @@ void UnlockedHostFile::LayOutMacBinary(const DocumentLock &lock) {
     // A header whose fork length bounds the data keeps doing so; any other length (0, or past
     // the end) already leaves the file's end as the data's end and stays as it is.
     if (fork == 0 || lock.contentEnd != kMacBinaryHeaderBytes + fork) return;
-    const bool crcWasRight = MacBinaryCrc(header_.data(), kMacBinaryCrc) ==
-                             (header_[kMacBinaryCrc] << 8 | header_[kMacBinaryCrc + 1]);
-    for (int k = 0; k < 4; ++k) {
-        header_[kMacBinaryForkLength + k] = static_cast<uint8_t>(unlockedFork >> (24 - 8 * k));
-    }
+    const bool crcWasRight =
+        MacBinaryCrc(header_.data(), kMacBinaryCrc) == format::Be16(header_.data() + kMacBinaryCrc);
+    format::PutBe32(header_.data() + kMacBinaryForkLength, static_cast<uint32_t>(unlockedFork));
     if (crcWasRight) {
-        const uint16_t crc = MacBinaryCrc(header_.data(), kMacBinaryCrc);
-        header_[kMacBinaryCrc] = static_cast<uint8_t>(crc >> 8);
-        header_[kMacBinaryCrc + 1] = static_cast<uint8_t>(crc);
+        format::PutBe16(header_.data() + kMacBinaryCrc,
+                        MacBinaryCrc(header_.data(), kMacBinaryCrc));
     }
     if (lock.contentEnd >= fileSize) return;
     // The rest starts at the next multiple of 128, in the locked file and in the unlocked one.

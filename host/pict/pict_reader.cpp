@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "format/big_endian.h"
+
 namespace mwp1::host::pict {
 namespace {
 
@@ -23,7 +25,7 @@ struct Reader {
     }
     uint16_t U16() {
         if (!Has(2)) return static_cast<uint16_t>(Fail8());
-        const uint16_t v = static_cast<uint16_t>(data[pos] << 8 | data[pos + 1]);
+        const uint16_t v = format::Be16(data + pos);
         pos += 2;
         return v;
     }
@@ -210,7 +212,7 @@ private:
         switch (pm_.pixelSize) {
         case 16: {
             if (2 * at + 1 >= length) return white;
-            const unsigned v = row[2 * at] << 8 | row[2 * at + 1];
+            const unsigned v = format::Be16(row + 2 * at);
             auto five = [](unsigned c) { return static_cast<uint8_t>((c << 3) | (c >> 2)); };
             return {five(v >> 10 & 31), five(v >> 5 & 31), five(v & 31)};
         }

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "format/big_endian.h"
+
 namespace mwp1::host {
 namespace {
 
@@ -169,93 +171,122 @@ bool FindBinHexStart(const uint8_t *head, size_t size, uint64_t *start) {
     return true;
 }
 
-BinHexResult DecodeBinHex(ByteSource &source, uint64_t start,
-                          const std::function<bool(const uint8_t *, size_t)> &sink,
-                          uint64_t maxDataLength) {
-    BinHexResult result;
-    ByteLayer bytes(source, start);
-    auto damage = [&](const std::string &why) {
-        result.damage = bytes.problem().empty() ? why : why + ": " + bytes.problem();
-        result.damageOffset = bytes.problem().empty() ? bytes.offset() : bytes.problemOffset();
-        return result;
-    };
-    // Reads `count` bytes of one part into the CRC (and into `out` when given).
-    uint8_t header[1 + kMaxNameLength + kHeaderTail];
-    size_t headerLength = 0;
-    auto take = [&](size_t count) {
-        for (size_t i = 0; i < count; ++i) {
-            const int b = bytes.Next();
-            if (b < 0) return false;
-            header[headerLength++] = static_cast<uint8_t>(b);
+namespace {
+
+// The fork parser over the byte layer: the header, then each fork with its CRC.
+class ForkParser {
+public:
+    ForkParser(ByteSource &source, uint64_t start, BinHexResult &result)
+        : bytes_(source, start), result_(result) {}
+
+    // The header and its CRC into result_.header; false (with the damage told) when either is
+    // not whole or they disagree.
+    bool ReadHeader() {
+        uint8_t header[1 + kMaxNameLength + kHeaderTail];
+        if (!Take(header, 1)) return Damage("cut short in the header");
+        const size_t nameLength = header[0];
+        if (nameLength < 1 || nameLength > kMaxNameLength) {
+            return Damage("the header's name length " + std::to_string(nameLength) +
+                          " is not 1 to 63");
         }
+        const size_t headerLength = 1 + nameLength + kHeaderTail;
+        if (!Take(header + 1, nameLength + kHeaderTail)) return Damage("cut short in the header");
+        int stored = 0;
+        if (!ReadCrc(&stored)) return Damage("cut short in the header");
+        const uint16_t headerCrc = BinHexCrc(0, header, headerLength);
+        if (stored != headerCrc) {
+            return Damage("the header's CRC is " + Hex16(static_cast<uint16_t>(stored)) +
+                          ", its bytes give " + Hex16(headerCrc));
+        }
+        FillHeader(header, nameLength);
         return true;
-    };
-    auto readCrc = [&](int *crc) {
-        const int hi = bytes.Next(), lo = bytes.Next();
-        if (hi < 0 || lo < 0) return false;
-        *crc = hi << 8 | lo;
-        return true;
-    };
-
-    // The header.
-    if (!take(1)) return damage("cut short in the header");
-    const size_t nameLength = header[0];
-    if (nameLength < 1 || nameLength > kMaxNameLength) {
-        return damage("the header's name length " + std::to_string(nameLength) + " is not 1 to 63");
-    }
-    if (!take(nameLength + kHeaderTail)) return damage("cut short in the header");
-    int stored = 0;
-    if (!readCrc(&stored)) return damage("cut short in the header");
-    const uint16_t headerCrc = BinHexCrc(0, header, headerLength);
-    if (stored != headerCrc) {
-        return damage("the header's CRC is " + Hex16(static_cast<uint16_t>(stored)) +
-                      ", its bytes give " + Hex16(headerCrc));
-    }
-    const uint8_t *tail = header + 1 + nameLength;
-    BinHexHeader &h = result.header;
-    h.name.assign(reinterpret_cast<const char *>(header + 1), nameLength);
-    h.type.assign(reinterpret_cast<const char *>(tail + 1), 4);
-    h.creator.assign(reinterpret_cast<const char *>(tail + 5), 4);
-    h.finderFlags = static_cast<uint16_t>(tail[9] << 8 | tail[10]);
-    h.dataLength =
-        uint32_t{tail[11]} << 24 | uint32_t{tail[12]} << 16 | uint32_t{tail[13]} << 8 | tail[14];
-    h.resourceLength =
-        uint32_t{tail[15]} << 24 | uint32_t{tail[16]} << 16 | uint32_t{tail[17]} << 8 | tail[18];
-    result.headerRead = true;
-    if (h.dataLength > maxDataLength) {
-        result.dataTooLarge = true;
-        return result;
     }
 
-    // The data fork, handed on in blocks, then the resource fork, which is only checked.
-    uint8_t block[4096];
-    for (int fork = 0; fork < 2; ++fork) {
-        const uint32_t length = fork == 0 ? h.dataLength : h.resourceLength;
-        const char *what = fork == 0 ? "data fork" : "resource fork";
+    // One fork of `length` bytes and its CRC; the data fork's bytes go to `sink` in blocks.
+    bool ReadFork(const char *what, uint32_t length, const BinHexSink *sink) {
+        uint8_t block[4096];
         uint16_t crc = 0;
         for (uint32_t done = 0; done < length;) {
-            size_t n = 0;
-            while (n < sizeof block && done + n < length) {
-                const int b = bytes.Next();
-                if (b < 0) break;
-                block[n++] = static_cast<uint8_t>(b);
-            }
+            const size_t n = FillBlock(block, sizeof block, length - done);
             crc = BinHexCrc(crc, block, n);
-            if (fork == 0 && n > 0) {
-                if (!sink(block, n)) return damage("cannot keep the data fork");
-                result.dataDelivered += n;
+            if (sink != nullptr && n > 0) {
+                if (!(*sink)(block, n)) return Damage("cannot keep the data fork");
+                result_.dataDelivered += n;
             }
             done += static_cast<uint32_t>(n);
             if (done < length && n < sizeof block) {
-                return damage(std::string("cut short in the ") + what + " after " +
+                return Damage(std::string("cut short in the ") + what + " after " +
                               std::to_string(done) + " of " + std::to_string(length) + " bytes");
             }
         }
-        if (!readCrc(&stored)) return damage(std::string("cut short at the ") + what + "'s CRC");
+        int stored = 0;
+        if (!ReadCrc(&stored)) return Damage(std::string("cut short at the ") + what + "'s CRC");
         if (stored != crc) {
-            return damage(std::string("the ") + what + "'s CRC is " +
+            return Damage(std::string("the ") + what + "'s CRC is " +
                           Hex16(static_cast<uint16_t>(stored)) + ", its bytes give " + Hex16(crc));
         }
+        return true;
+    }
+
+private:
+    // The header's fields after the name: version, type, creator, Finder flags, fork lengths.
+    void FillHeader(const uint8_t *header, size_t nameLength) {
+        const uint8_t *tail = header + 1 + nameLength;
+        BinHexHeader &h = result_.header;
+        h.name.assign(reinterpret_cast<const char *>(header + 1), nameLength);
+        h.type.assign(reinterpret_cast<const char *>(tail + 1), 4);
+        h.creator.assign(reinterpret_cast<const char *>(tail + 5), 4);
+        h.finderFlags = format::Be16(tail + 9);
+        h.dataLength = format::Be32(tail + 11);
+        h.resourceLength = format::Be32(tail + 15);
+        result_.headerRead = true;
+    }
+
+    // Up to `size` bytes, no more than `left`; fewer only where the encoded bytes end.
+    size_t FillBlock(uint8_t *block, size_t size, uint32_t left) {
+        size_t n = 0;
+        while (n < size && n < left) {
+            const int b = bytes_.Next();
+            if (b < 0) break;
+            block[n++] = static_cast<uint8_t>(b);
+        }
+        return n;
+    }
+
+    bool Take(uint8_t *out, size_t count) { return FillBlock(out, count, UINT32_MAX) == count; }
+
+    bool ReadCrc(int *crc) {
+        const int hi = bytes_.Next(), lo = bytes_.Next();
+        if (hi < 0 || lo < 0) return false;
+        *crc = hi << 8 | lo;
+        return true;
+    }
+
+    // Tells the damage, with the byte layer's own problem where it met one.
+    bool Damage(const std::string &why) {
+        result_.damage = bytes_.problem().empty() ? why : why + ": " + bytes_.problem();
+        result_.damageOffset = bytes_.problem().empty() ? bytes_.offset() : bytes_.problemOffset();
+        return false;
+    }
+
+    ByteLayer bytes_;
+    BinHexResult &result_;
+};
+
+}  // namespace
+
+BinHexResult DecodeBinHex(ByteSource &source, uint64_t start, const BinHexSink &sink,
+                          uint64_t maxDataLength) {
+    BinHexResult result;
+    ForkParser parser(source, start, result);
+    if (!parser.ReadHeader()) return result;
+    if (result.header.dataLength > maxDataLength) {
+        result.dataTooLarge = true;
+        return result;
+    }
+    // The data fork, handed on in blocks, then the resource fork, which is only checked.
+    if (parser.ReadFork("data fork", result.header.dataLength, &sink)) {
+        parser.ReadFork("resource fork", result.header.resourceLength, nullptr);
     }
     return result;
 }

@@ -37,13 +37,14 @@ struct BinHexResult {
 // in the first bytes of a file; false when `head` does not look like BinHex 4.0.
 bool FindBinHexStart(const uint8_t *head, size_t size, uint64_t *start);
 
+using BinHexSink = std::function<bool(const uint8_t *, size_t)>;
+
 // Decodes from `start` (see FindBinHexStart). The data fork goes to `sink` as it is decoded;
 // a sink that returns false stops the decoding (damage "cannot keep the data fork"). A header
 // whose data fork length passes `maxDataLength` ends the decoding before any of the fork
 // (`dataTooLarge`): the run-length escape makes a few bytes of text into hundreds of bytes of
 // fork, so the length is checked before a byte of it is made, never after.
-BinHexResult DecodeBinHex(ByteSource &source, uint64_t start,
-                          const std::function<bool(const uint8_t *, size_t)> &sink,
+BinHexResult DecodeBinHex(ByteSource &source, uint64_t start, const BinHexSink &sink,
                           uint64_t maxDataLength = UINT64_MAX);
 
 // CRC-16/XMODEM, BinHex's check: `crc` is the value so far (0 to start).

@@ -5,16 +5,16 @@
 #include <ctime>
 #include <vector>
 
-#include "host/text/mac_roman.h"
+#include "format/big_endian.h"
+#include "format/macbinary.h"
 #include "host/source/paths.h"
+#include "host/text/mac_roman.h"
 
 namespace mwp1::host {
 namespace {
 
-uint32_t Be32(const uint8_t *p) {
-    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
-uint16_t Be16(const uint8_t *p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+using format::Be16;
+using format::Be32;
 
 // Seconds from 1970 to the Mac's epoch (1904-01-01) and to AppleSingle's (2000-01-01).
 constexpr int64_t kMacEpoch = -2082844800;
@@ -84,38 +84,105 @@ std::string MacTextToUtf8(const std::string &macRoman) {
 }
 
 MacFileInfo ReadMacBinaryInfo(const uint8_t *d, size_t n) {
+    using namespace format;
     MacFileInfo info;
-    if (n < 128 || d[0] != 0 || d[74] != 0 || d[82] != 0) return info;
-    const uint8_t nameLength = d[1];
-    if (nameLength < 1 || nameLength > 63) return info;
-    for (size_t i = 0; i < nameLength; ++i) {
-        if (d[2 + i] < 0x20 || d[2 + i] == 0x7F) return info;
+    if (n < kMacBinaryHeaderBytes || !MarksMacBinaryHeader(d[0], d[kMacBinarySecondZero]) ||
+        LookOfMacBinaryHeader(d) != MacBinaryLook::kPlausible) {
+        return info;
     }
-    for (size_t i = 65; i < 73; ++i) {
-        if (d[i] < 0x20 || d[i] > 0x7E) return info;
-    }
+    const char *text = reinterpret_cast<const char *>(d);
     info.present = true;
-    info.name.assign(reinterpret_cast<const char *>(d + 2), nameLength);
-    info.type.assign(reinterpret_cast<const char *>(d + 65), 4);
-    info.creator.assign(reinterpret_cast<const char *>(d + 69), 4);
-    info.created = MacBinaryDate(Be32(d + 91));
-    info.modified = MacBinaryDate(Be32(d + 95));
+    info.name.assign(text + kMacBinaryName, d[kMacBinaryNameLength]);
+    info.type.assign(text + kMacBinaryType, 4);
+    info.creator.assign(text + kMacBinaryCreator, 4);
+    info.created = MacBinaryDate(Be32(d + kMacBinaryCreated));
+    info.modified = MacBinaryDate(Be32(d + kMacBinaryModified));
     return info;
 }
 
-AppleFile ReadAppleFile(ByteSource &source) {
-    AppleFile file;
-    uint8_t header[kAppleHeader];
-    if (source.ReadAt(0, header, sizeof header) != static_cast<int64_t>(sizeof header)) return file;
+namespace {
+
+// One entry's descriptor: its id, and where its bytes are.
+struct AppleEntry {
+    uint32_t id = 0;
+    uint64_t offset = 0, length = 0;
+};
+
+// The fixed header: magic and version; false for a file that is neither wrapper.
+bool ReadAppleHeader(const uint8_t *header, AppleFile &file) {
     const uint32_t magic = Be32(header), version = Be32(header + 4);
     if ((magic != kAppleSingleMagic && magic != kAppleDoubleMagic) ||
         (version != 0x00010000 && version != 0x00020000)) {
-        return file;
+        return false;
     }
     file.isApple = true;
     file.isDouble = magic == kAppleDoubleMagic;
     file.version = version >> 16;
     file.info.present = true;
+    return true;
+}
+
+// An entry whose bytes pass the end of the file is damage (the first one told). What is there
+// of the data fork is still read: none of it when it starts past the end, where it is then
+// placed, so that the fork never reaches outside the file. False for any other such entry.
+bool FitEntry(AppleEntry &entry, uint64_t at, uint64_t size, AppleFile &file) {
+    if (entry.offset + entry.length <= size) return true;
+    if (file.damage.empty()) {
+        file.damage = "entry " + std::to_string(entry.id) + " (offset " +
+                      std::to_string(entry.offset) + ", " + std::to_string(entry.length) +
+                      " bytes) runs past the end of the file (" + std::to_string(size) + " bytes)";
+        file.damageOffset = at;
+    }
+    if (entry.id != kDataFork) return false;
+    entry.offset = std::min(entry.offset, size);
+    entry.length = size - entry.offset;
+    return true;
+}
+
+void ReadRealName(ByteSource &source, const AppleEntry &entry, AppleFile &file) {
+    std::string name(entry.length < kLongestName ? size_t(entry.length) : kLongestName, '\0');
+    const int64_t n = source.ReadAt(entry.offset, name.data(), name.size());
+    name.resize(n < 0 ? 0 : size_t(n));
+    file.info.name = name;
+}
+
+// Eight bytes of the entry (file dates, Finder information), when it holds them.
+bool ReadEight(ByteSource &source, const AppleEntry &entry, uint8_t *out) {
+    return entry.length >= 8 && source.ReadAt(entry.offset, out, 8) == 8;
+}
+
+void ReadEntry(ByteSource &source, const AppleEntry &entry, AppleFile &file) {
+    uint8_t eight[8];
+    switch (entry.id) {
+    case kDataFork:
+        file.hasDataFork = true;
+        file.dataOffset = entry.offset;
+        file.dataLength = entry.length;
+        break;
+    case kRealName: ReadRealName(source, entry, file); break;
+    case kFileDates:
+        if (ReadEight(source, entry, eight)) {
+            file.info.created = AppleDate(Be32(eight));
+            file.info.modified = AppleDate(Be32(eight + 4));
+        }
+        break;
+    case kFinderInfo:
+        if (ReadEight(source, entry, eight)) {
+            file.info.type.assign(reinterpret_cast<const char *>(eight), 4);
+            file.info.creator.assign(reinterpret_cast<const char *>(eight + 4), 4);
+        }
+        break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+AppleFile ReadAppleFile(ByteSource &source) {
+    AppleFile file;
+    uint8_t header[kAppleHeader];
+    if (source.ReadAt(0, header, sizeof header) != static_cast<int64_t>(sizeof header)) return file;
+    if (!ReadAppleHeader(header, file)) return file;
     const uint16_t count = Be16(header + 24);
     if (count > kMostEntries) {
         file.damage = "the entry table claims " + std::to_string(count) + " entries";
@@ -131,56 +198,10 @@ AppleFile ReadAppleFile(ByteSource &source) {
     }
     const uint64_t size = source.size();
     for (uint16_t i = 0; i < count; ++i) {
-        const uint8_t *entry = table.data() + size_t{i} * kEntryDescriptor;
-        const uint32_t id = Be32(entry);
-        uint64_t offset = Be32(entry + 4);
-        uint64_t length = Be32(entry + 8);
+        const uint8_t *descriptor = table.data() + size_t{i} * kEntryDescriptor;
+        AppleEntry entry{Be32(descriptor), Be32(descriptor + 4), Be32(descriptor + 8)};
         const uint64_t at = kAppleHeader + uint64_t{i} * kEntryDescriptor;
-        if (offset + length > size) {
-            if (file.damage.empty()) {
-                file.damage = "entry " + std::to_string(id) + " (offset " + std::to_string(offset) +
-                              ", " + std::to_string(length) +
-                              " bytes) runs past the end of the file (" + std::to_string(size) +
-                              " bytes)";
-                file.damageOffset = at;
-            }
-            // What is there of the data fork is still read: none of it when it starts past the
-            // end, where it is then placed, so that the fork never reaches outside the file.
-            if (id != kDataFork) continue;
-            offset = std::min(offset, size);
-            length = size - offset;
-        }
-        switch (id) {
-        case kDataFork:
-            file.hasDataFork = true;
-            file.dataOffset = offset;
-            file.dataLength = length;
-            break;
-        case kRealName: {
-            std::string name(length < kLongestName ? size_t(length) : kLongestName, '\0');
-            const int64_t n = source.ReadAt(offset, name.data(), name.size());
-            name.resize(n < 0 ? 0 : size_t(n));
-            file.info.name = name;
-            break;
-        }
-        case kFileDates: {
-            uint8_t dates[8];
-            if (length >= 8 && source.ReadAt(offset, dates, 8) == 8) {
-                file.info.created = AppleDate(Be32(dates));
-                file.info.modified = AppleDate(Be32(dates + 4));
-            }
-            break;
-        }
-        case kFinderInfo: {
-            uint8_t finder[8];
-            if (length >= 8 && source.ReadAt(offset, finder, 8) == 8) {
-                file.info.type.assign(reinterpret_cast<const char *>(finder), 4);
-                file.info.creator.assign(reinterpret_cast<const char *>(finder + 4), 4);
-            }
-            break;
-        }
-        default: break;
-        }
+        if (FitEntry(entry, at, size, file)) ReadEntry(source, entry, file);
     }
     return file;
 }

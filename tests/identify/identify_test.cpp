@@ -119,6 +119,53 @@ TEST(Bid, JudgesEachKindOfFile) {
     }
 }
 
+// Each mark of another format names the file, including those that hold a 0 byte and those
+// that share their first bytes with another (the lock's FE FF 61 61 and UTF-16's FE FF); markup
+// may follow white space, and only HTML's letters match in either case.
+TEST(Bid, NamesOtherFormatsByTheirFirstBytes) {
+    using namespace std::string_view_literals;
+    const struct {
+        std::string_view bytes;
+        const char *otherFormat;  // "" where the bytes name nothing
+    } cases[] = {
+        // clang-format off
+        {"PK\x05\x06 empty archive"sv, "ZIP archive (or an office document packed as one)"},
+        {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0"sv,
+         "compound binary file (older office documents)"},
+        {"%!PS-Adobe-3.0\n"sv, "PostScript document"},
+        {"\xFF\xD8\xFF\xE0\0\x10JFIF"sv, "JPEG image"},
+        {"GIF87a\x01\0"sv, "GIF image"},
+        {"GIF89a\x01\0"sv, "GIF image"},
+        {"II*\0\x08\0\0\0"sv, "TIFF image"},
+        {"MM\0*\0\0\0\x08"sv, "TIFF image"},
+        {"\x1F\x8B\x08\0"sv, "gzip-compressed data"},
+        {"\x7F" "ELF\x02\x01"sv, "ELF executable"},
+        {"\xEF\xBB\xBFHello\n"sv, "plain text (UTF-8, with a byte-order mark)"},
+        {"\xFF\xFEH\0i\0"sv, "plain text (UTF-16, with a byte-order mark)"},
+        {"\xFE\xFF\0H\0i"sv, "plain text (UTF-16, with a byte-order mark)"},
+        {" \t\r\n<HTML><BODY>Hi</BODY></HTML>"sv, "HTML document"},
+        {"<Html lang=en>"sv, "HTML document"},
+        {"\n<?xml version=\"1.0\"?><a/>"sv, "XML document"},
+        {"<?XML version=\"1.0\"?><a/>"sv, ""},
+        {"II*"sv, ""},  // shorter than its mark
+        {"MM and II are the initials.\n"sv, ""},  // the marks' bytes before their 0 byte
+        // clang-format on
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+        const Bid bid = Identify(B(c.bytes));
+        EXPECT_FALSE(bid.isMacWordPerfect1) << bid.verdict;
+        if (*c.otherFormat != '\0') {
+            EXPECT_EQ(bid.otherFormat, c.otherFormat) << bid.verdict;
+            EXPECT_EQ(bid.verdict, std::string(c.otherFormat) + ", not Mac WordPerfect 1.0");
+        } else {
+            // Scored, not named: a scored verdict ends with its percentage.
+            EXPECT_NE(bid.verdict.find("%)"), std::string::npos) << bid.verdict;
+            EXPECT_NE(bid.otherFormat, "XML document");
+        }
+    }
+}
+
 TEST(Bid, ReasonsNameTheEvidence) {
     const Bid mac = Identify(WithMacBinaryHeader(ShortLetter(), "Letter"));
     const std::string reasons = Joined(mac);
@@ -299,19 +346,19 @@ TEST(Bid, WeighsEvidenceRatherThanValidity) {
 // and the bid must see the same footnote land.
 TEST(Bid, FrameTableAgreesWithTheFilter) {
     for (int code = 0xC0; code <= 0xFE; ++code) {
-        const host::CodeShape shape = host::ShapeOf(static_cast<uint8_t>(code));
+        const format::CodeShape shape = format::ShapeOf(static_cast<uint8_t>(code));
         DocumentBuilder text;
         text.Text("A");
         const uint8_t c = static_cast<uint8_t>(code);
         switch (shape.frame) {
-        case host::CodeFrame::kFixedChecked:
-        case host::CodeFrame::kFixedUnchecked: text.Code(c, Bytes(shape.length - 2u, 0)); break;
-        case host::CodeFrame::kLength: text.LengthCode(c, {1, 2, 3, 4, 5, 6}); break;
-        case host::CodeFrame::kTabSet: text.TabSet({{1, 72}, {4, 144}}, {{1, 36}}); break;
-        case host::CodeFrame::kScanned: text.Code(c, {'x', 'y'}); break;
-        case host::CodeFrame::kNone: text.Byte(c); break;
-        case host::CodeFrame::kHeaderFooter:
-        case host::CodeFrame::kFootnote: continue;  // sub-documents do not nest
+        case format::CodeFrame::kFixedChecked:
+        case format::CodeFrame::kFixedUnchecked: text.Code(c, Bytes(shape.length - 2u, 0)); break;
+        case format::CodeFrame::kLength: text.LengthCode(c, {1, 2, 3, 4, 5, 6}); break;
+        case format::CodeFrame::kTabSet: text.TabSet({{1, 72}, {4, 144}}, {{1, 36}}); break;
+        case format::CodeFrame::kScanned: text.Code(c, {'x', 'y'}); break;
+        case format::CodeFrame::kNone: text.Byte(c); break;
+        case format::CodeFrame::kHeaderFooter:
+        case format::CodeFrame::kFootnote: continue;  // sub-documents do not nest
         }
         text.Text("Z");
         const Bytes doc = DocumentBuilder().Footnote(text.Build()).Text("B").Build();
