@@ -130,9 +130,10 @@ int ScoreOf(double bits) {
     return std::clamp(static_cast<int>(std::lround(p)), 1, 99);
 }
 
-Bid Other(std::string what, std::string reason) {
+Bid Other(std::string what, std::string reason, bool plainText = false) {
     Bid bid;
     bid.otherFormat = std::move(what);
+    bid.plainText = plainText;
     bid.verdict = bid.otherFormat + ", not Mac WordPerfect 1.0";
     bid.reasons.push_back(std::move(reason));
     return bid;
@@ -185,7 +186,8 @@ std::optional<Bid> JudgeMacBinary(const uint8_t *data, const MacBinary &mac, Jud
     if (start < end) {
         if (auto other = PlainlyOther(data + start, end - start)) {
             bid.reasons.push_back("the data fork is recognised by its first bytes");
-            Bid inner = Other(*other + " in a MacBinary wrapper", bid.reasons.front());
+            Bid inner = Other(other->name + " in a MacBinary wrapper", bid.reasons.front(),
+                              other->plainText);
             inner.reasons = bid.reasons;
             return inner;
         }
@@ -251,6 +253,7 @@ void Decide(Judgement &j, const MacBinary &mac, const Counts &c, const ByteStats
         return;
     }
     bid.otherFormat = PlainTextKind(c, bytes, streamBytes, allUtf8, j.macText);
+    bid.plainText = !bid.otherFormat.empty();
     if (!bid.otherFormat.empty()) {
         bid.verdict = Printf("%s, not Mac WordPerfect 1.0 (%d%%)", bid.otherFormat.c_str(), score);
     } else {
@@ -265,7 +268,7 @@ Bid IdentifyBytes(const uint8_t *data, size_t size) { return IdentifyBytes(data,
 Bid IdentifyBytes(const uint8_t *data, size_t size, uint64_t fileSize) {
     if (size == 0 || data == nullptr) return Other("empty file", "the file holds no bytes");
     if (auto other = PlainlyOther(data, size)) {
-        return Other(*other, "recognised by its first bytes");
+        return Other(other->name, "recognised by its first bytes", other->plainText);
     }
     Judgement j;
     const MacBinary mac = ReadMacBinary(data, size, fileSize);

@@ -28,6 +28,7 @@ struct Bid {
     std::string verdict;               // one line, e.g. "Mac WordPerfect 1.0 document (93%)"
     std::vector<std::string> reasons;  // the evidence, one finding a line
     std::string otherFormat;           // what else the file plainly is, or empty
+    bool plainText = false;            // that is plain text, in some character set
     // A password-locked document (host/lock/locked_document.h): the verdict then comes from its
     // unlocked bytes when they could be unlocked, by `unlockedBy` ("the password given", "a
     // recovered password"); "" when they could not.

@@ -17,6 +17,7 @@ struct MagicRow {
     std::string_view magic;  // may hold 0 bytes
     Where where;
     const char *what;
+    bool plainText = false;
 };
 
 constexpr const char *kZip = "ZIP archive (or an office document packed as one)";
@@ -44,9 +45,9 @@ constexpr MagicRow kRows[] = {
     {"MM\0*"sv,           Where::kStart, "TIFF image"},
     {"\x1F\x8B"sv,        Where::kStart, "gzip-compressed data"},
     {"\x7F" "ELF"sv,      Where::kStart, "ELF executable"},
-    {"\xEF\xBB\xBF"sv,    Where::kStart, "plain text (UTF-8, with a byte-order mark)"},
-    {"\xFF\xFE"sv,        Where::kStart, kUtf16},
-    {"\xFE\xFF"sv,        Where::kStart, kUtf16},
+    {"\xEF\xBB\xBF"sv,    Where::kStart, "plain text (UTF-8, with a byte-order mark)", true},
+    {"\xFF\xFE"sv,        Where::kStart, kUtf16, true},
+    {"\xFE\xFF"sv,        Where::kStart, kUtf16, true},
     {"<!doctype html"sv,  Where::kMarkupAnyCase, "HTML document"},
     {"<html"sv,           Where::kMarkupAnyCase, "HTML document"},
     {"<?xml"sv,           Where::kMarkup, "XML document"},
@@ -76,12 +77,14 @@ size_t PastWhiteSpace(std::string_view data) {
 
 }  // namespace
 
-std::optional<std::string> PlainlyOther(const uint8_t *data, size_t size) {
+std::optional<OtherFormat> PlainlyOther(const uint8_t *data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char *>(data), size);
     const size_t markup = PastWhiteSpace(bytes);
     for (const MagicRow &row : kRows) {
         const size_t at = row.where == Where::kStart ? 0 : markup;
-        if (MagicAt(bytes, at, row.magic, row.where == Where::kMarkupAnyCase)) return row.what;
+        if (MagicAt(bytes, at, row.magic, row.where == Where::kMarkupAnyCase)) {
+            return OtherFormat{row.what, row.plainText};
+        }
     }
     return std::nullopt;
 }

@@ -13,7 +13,12 @@
 
 namespace mwp1::host::bid {
 
-// What the first bytes say the file is, e.g. "PDF document"; nothing when they say nothing.
-std::optional<std::string> PlainlyOther(const uint8_t *data, size_t size);
+struct OtherFormat {
+    std::string name;        // e.g. "PDF document"
+    bool plainText = false;  // text in some character set (a byte-order mark)
+};
+
+// What the first bytes say the file is; nothing when they say nothing.
+std::optional<OtherFormat> PlainlyOther(const uint8_t *data, size_t size);
 
 }  // namespace mwp1::host::bid
