@@ -354,7 +354,7 @@ private:
     // Outputs of the run that wrote the report before: a rerun may replace them.
     std::map<std::string, std::string> earlier_;
     std::vector<Work> work_;
-    size_t counts_[4] = {};
+    size_t counts_[5] = {};  // by status
     size_t finished_ = 0;
     Progress progress_{0, false};
 };

@@ -100,8 +100,8 @@ host::JsonObject MacObject(const host::MacFileInfo &mac) {
 
 host::JsonObject DamageObject(const DocumentDetails &d) {
     host::JsonObject json;
-    json.String("in", d.damageIn);
-    if (d.damageOffset >= 0) json.Integer("offset", d.damageOffset);
+    json.String("in", d.damage ? d.damage->where : std::string());
+    if (d.damage) json.Integer("offset", static_cast<long long>(d.damage->offset));
     json.String("what", d.why);
     return json;
 }
@@ -126,7 +126,8 @@ const char *StatusName(DocumentStatus status) {
     case DocumentStatus::kConverted: return "converted";
     case DocumentStatus::kDamaged: return "damaged";
     case DocumentStatus::kRefused: return "refused";
-    case DocumentStatus::kFailed: return "failed";
+    case DocumentStatus::kFailed:
+    case DocumentStatus::kInterrupted: return "failed";  // an interrupted one is not reported
     }
     return "failed";
 }

@@ -1,6 +1,7 @@
-// The conversion subcommands (text, html, trace, rtf, odt), one row each: what each makes, the
-// extension of its outputs in a folder, and the words its help and messages use. A new output
-// kind is a row here and a Mode (with its renderer) in cli/jobs.h.
+// The conversion subcommands (text, html, trace, rtf, odt), one row each: what each makes and
+// the words its help and messages use. Its name, its outputs' extension and whether they are
+// binary are the output kind's (host/render/registry.h): a new output kind is a row there (with
+// its renderer) and a row here.
 #pragma once
 
 #include <cstddef>
@@ -11,13 +12,11 @@ namespace mwp1::cli {
 
 struct Conversion {
     Mode mode;
-    const char *name;
-    const char *extension;         // of the outputs written into a folder
     const char *summary;           // its line in mwp1 --help
     const char *documents;         // what several outputs are called in messages
     bool severalToStandardOutput;  // several documents may follow each other on one stream
     const char *forceHelp;
-    bool binary = false;  // never written to a terminal
+    const host::OutputKindRow &output() const { return host::OutputKindOf(mode); }
 };
 
 extern const Conversion kConversions[];

@@ -47,7 +47,7 @@ int RunBatchConversion(const Conversion &kind, const Settings &s) {
     BatchSettings b;
     b.walk.roots = s.roots;
     b.walk.paths = s.files;
-    b.walk.extension = kind.extension;
+    b.walk.extension = kind.output().extension;
     b.walk.followLinks = s.followLinks;
     b.lists = s.lists;
     b.nulSeparated = s.nulSeparated;
@@ -63,7 +63,7 @@ int RunBatchConversion(const Conversion &kind, const Settings &s) {
 // said, otherwise.
 bool InputsAreUsable(const Conversion &kind, const Settings &s) {
     if (s.files.empty()) {
-        Complain(std::string(kind.name) +
+        Complain(std::string(kind.output().name) +
                  ": FILE is required (or a batch: -r FOLDER, --from-list LIST)");
         return false;
     }
@@ -76,8 +76,8 @@ bool InputsAreUsable(const Conversion &kind, const Settings &s) {
 
 // A binary output never goes to a terminal.
 bool RefusesTerminal(const Conversion &kind, const Settings &s) {
-    if (kind.binary && OutputArgument(s).empty() && isatty(STDOUT_FILENO)) {
-        Complain(std::string("the ") + kind.name +
+    if (kind.output().binary && OutputArgument(s).empty() && isatty(STDOUT_FILENO)) {
+        Complain(std::string("the ") + kind.output().name +
                  " output is binary and standard output is a terminal: give -o FILE, or "
                  "redirect the output to a file or a pipe");
         return true;

@@ -32,51 +32,10 @@ bool SameFile(const std::string &a, const std::string &b) {
 
 namespace {
 
-host::OutputKind KindOf(Mode mode) {
-    switch (mode) {
-    case Mode::kText: return host::OutputKind::kText;
-    case Mode::kHtml: return host::OutputKind::kHtml;
-    case Mode::kTrace: return host::OutputKind::kTrace;
-    case Mode::kRtf: return host::OutputKind::kRtf;
-    case Mode::kOdt: return host::OutputKind::kOdt;
-    case Mode::kPictures: return host::OutputKind::kPictures;
-    }
-    return host::OutputKind::kText;
-}
-
-DocumentStatus ReportStatus(host::PipelineStatus status) {
-    switch (status) {
-    case host::PipelineStatus::kConverted: return DocumentStatus::kConverted;
-    case host::PipelineStatus::kDamaged: return DocumentStatus::kDamaged;
-    case host::PipelineStatus::kRefused: return DocumentStatus::kRefused;
-    case host::PipelineStatus::kFailed:
-    case host::PipelineStatus::kInterrupted: return DocumentStatus::kFailed;
-    }
-    return DocumentStatus::kFailed;
-}
-
-void FillDetails(const host::PipelineOutcome &o, DocumentDetails &d) {
-    d.status = ReportStatus(o.status);
-    d.why = o.why;
-    d.damageIn = o.damageIn;
-    d.damageOffset = o.damageOffset;
-    d.identified = o.identified;
-    d.bid = o.bid;
-    d.wrapper = o.wrapper;
-    d.mac = o.mac;
-    d.companion = o.companion;
-    d.opened = o.opened;
-    d.size = o.size;
-    d.sha256 = o.sha256;
-    d.pictures = o.pictures;
-}
-
-}  // namespace
-
-JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path, std::ostream &out,
-                      const JobOptions &options, DocumentDetails *details) {
+// The pipeline's options for the command's.
+host::PipelineOptions PipelineOptionsOf(const JobOptions &options, bool details) {
     host::PipelineOptions pipeline;
-    pipeline.kind = KindOf(options.mode);
+    pipeline.kind = options.mode;
     pipeline.stopAtBreaks = options.stopAtBreaks;
     pipeline.bufferKb = options.bufferKb;
     pipeline.force = options.force;
@@ -86,24 +45,34 @@ JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path
     pipeline.open.noFollow = options.noFollow;
     pipeline.open.allowSpecial = options.allowSpecial;
     pipeline.password = options.hasPassword ? &options.password : nullptr;
-    pipeline.details = details != nullptr;
+    pipeline.details = details;
     pipeline.progress = StopOnSignal();
     pipeline.stopRequested = [] { return StopSignal() != 0; };
+    return pipeline;
+}
+
+}  // namespace
+
+JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path, std::ostream &out,
+                      const JobOptions &options, DocumentDetails *details) {
+    host::PipelineOptions pipeline = PipelineOptionsOf(options, details != nullptr);
     pipeline.opened = [&](uint64_t size) {
         LimitOutput(out, OutputLimit(options.maxOutput, size));
     };
-    host::PipelineOutcome o = host::ConvertFile(filter, path, out, pipeline);
-    if (o.fault == host::PipelineFault::kOutput) {
+    host::Outcome o = host::ConvertFile(filter, path, out, pipeline);
+    if (o.fault == host::Fault::kOutput) {
         // What could not be written, and why, comes first: none of the output stands.
         const std::string failure = OutputFailure(out);
         if (!failure.empty()) o.why = failure;
     }
-    if (details) FillDetails(o, *details);
     const std::string name = DisplayName(path);
-    if (o.status == host::PipelineStatus::kInterrupted)
-        return {kExitBadDocument, name + ": interrupted", false, true};
-    if (o.ok()) return {kExitOk, "", o.converted};
-    return {kExitBadDocument, name + ": " + o.why, o.converted};
+    const bool converted = o.converted;
+    JobOutcome job{kExitOk, "", converted};
+    if (o.status == host::Status::kInterrupted)
+        job = {kExitBadDocument, name + ": interrupted", false, true};
+    else if (!o.ok()) job = {kExitBadDocument, name + ": " + o.why, converted};
+    if (details) *details = std::move(o);
+    return job;
 }
 
 void RunJobs(size_t count, unsigned threads, const std::function<void(size_t)> &job,

@@ -18,7 +18,8 @@
 
 namespace mwp1::cli {
 
-enum class Mode { kText, kHtml, kTrace, kRtf, kOdt, kPictures };
+// What a conversion makes: a row of the output kinds (host/render/registry.h).
+using Mode = host::OutputKind;
 
 struct JobOptions {
     Mode mode = Mode::kText;
@@ -52,24 +53,9 @@ struct JobOutcome {
     bool interrupted = false;
 };
 
-// What became of one input, in the terms of the batch report.
-enum class DocumentStatus { kConverted, kDamaged, kRefused, kFailed };
-
-struct DocumentDetails {
-    DocumentStatus status = DocumentStatus::kFailed;
-    std::string why;            // refused or failed: why; damaged: what and where
-    std::string damageIn;       // damaged: "document" or the wrapper's name
-    int64_t damageOffset = -1;  // damaged: offset in the input, when known
-    bool identified = false;    // `bid` was made
-    host::Bid bid;
-    host::Wrapper wrapper = host::Wrapper::kNone;
-    host::MacFileInfo mac;
-    std::string companion;  // the AppleDouble header file the Mac information came from
-    bool opened = false;    // size and sha256 are known
-    uint64_t size = 0;
-    std::string sha256;  // of the input's bytes
-    int pictures = -1;   // the pictures read (code 0xF5); -1 when the document was not read
-};
+// What became of one input, in the terms of the batch report: the pipeline's outcome.
+using DocumentStatus = host::Status;
+using DocumentDetails = host::Outcome;
 
 // Converts `path` ("-" is standard input) to `out`. Whatever was converted before a damaged
 // code is written; the outcome says what went wrong. A Mac wrapper is unwrapped first. With

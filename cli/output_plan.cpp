@@ -26,7 +26,8 @@ std::optional<OutputPlan> PlanStandardOutput(const Conversion &kind, size_t coun
 bool NameFolderTargets(const Conversion &kind, const Settings &s, OutputPlan &plan) {
     std::map<std::string, std::string> seen;
     for (size_t i = 0; i < s.files.size(); ++i) {
-        plan.targets[i] = plan.folder + "/" + OutputName(s.files[i], kind.extension, s.files.size());
+        plan.targets[i] =
+            plan.folder + "/" + OutputName(s.files[i], kind.output().extension, s.files.size());
         auto [it, fresh] = seen.emplace(plan.targets[i], s.files[i]);
         if (!fresh) {
             Complain(it->second + " and " + s.files[i] + " would both write " + plan.targets[i]);

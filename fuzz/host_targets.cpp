@@ -125,8 +125,8 @@ host::OpenedDocument OpenAsCommand(const uint8_t *data, size_t size, const char 
     CheckMacInfo(d.mac, what);
     EXPECT(IsUtf8(d.wrapperLine), "%s: the wrapper line is not UTF-8: %s", what,
            d.wrapperLine.c_str());
-    EXPECT(d.damageOffset <= size, "%s: wrapper damage at %llu of %zu bytes", what,
-           static_cast<unsigned long long>(d.damageOffset), size);
+    EXPECT(!d.damage || d.damage->offset <= size, "%s: wrapper damage at %llu of %zu bytes", what,
+           static_cast<unsigned long long>(d.damage ? d.damage->offset : 0), size);
     return d;
 }
 

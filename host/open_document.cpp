@@ -127,12 +127,24 @@ std::shared_ptr<ByteSource> OpenStandardInput(const OpenOptions &options, std::s
     return ReadStream(STDIN_FILENO, options, error);
 }
 
+void Unreadable(OpenedDocument &d, std::string why) {
+    d.state = OpenState::kUnreadable;
+    d.problem = std::move(why);
+}
+
+// A wrapper with no document in it: what it is, in the refusal and in identify's reasons.
+void NothingInside(OpenedDocument &d, const std::string &what) {
+    d.state = OpenState::kNothingInside;
+    d.problem = what;
+    d.wrapperLine = what;
+}
+
 void UnwrapBinHex(OpenedDocument &d, uint64_t start) {
     d.wrapper = Wrapper::kBinHex;
     const int fd = OpenNamelessFile();
     if (fd < 0) {
-        d.error =
-            std::string("cannot make a temporary file for the data fork: ") + std::strerror(errno);
+        Unreadable(d, std::string("cannot make a temporary file for the data fork: ") +
+                          std::strerror(errno));
         return;
     }
     int writeError = 0;  // the temporary file's folder is full, or failing
@@ -146,17 +158,15 @@ void UnwrapBinHex(OpenedDocument &d, uint64_t start) {
         kMaxDocumentBytes);
     if (writeError != 0) {
         // No damage of the file: the fork could not be kept, and the system says why.
-        d.error = "cannot hold the data fork in a temporary file in " + TemporaryFolder() + ": " +
-                  std::strerror(writeError);
+        Unreadable(d, "cannot hold the data fork in a temporary file in " + TemporaryFolder() +
+                          ": " + std::strerror(writeError));
         ::close(fd);
         return;
     }
-    if (!r.damage.empty()) {
-        d.damage = "BinHex: " + r.damage;
-        d.damageOffset = r.damageOffset;
-    }
+    if (!r.damage.empty()) d.damage = Damage(r.damageOffset, r.damage, WrapperName(d.wrapper));
     if (!r.headerRead) {
         ::close(fd);
+        Unreadable(d, "");
         return;
     }
     const BinHexHeader &h = r.header;
@@ -170,7 +180,7 @@ void UnwrapBinHex(OpenedDocument &d, uint64_t start) {
     if (r.dataTooLarge) {
         // Refused from the header alone: nothing of the fork was decoded or written.
         ::close(fd);
-        d.error = "the data fork " + SizeRefusal(h.dataLength);
+        Unreadable(d, "the data fork " + SizeRefusal(h.dataLength));
         return;
     }
     auto fork = std::make_shared<FdByteSource>(fd, r.dataDelivered);
@@ -179,10 +189,9 @@ void UnwrapBinHex(OpenedDocument &d, uint64_t start) {
 
 void UnwrapApple(OpenedDocument &d, const AppleFile &apple, const std::string &path) {
     d.mac = apple.info;
+    d.wrapper = apple.isDouble ? Wrapper::kAppleDouble : Wrapper::kAppleSingle;
     if (!apple.damage.empty()) {
-        d.damage =
-            std::string(apple.isDouble ? "AppleDouble" : "AppleSingle") + ": " + apple.damage;
-        d.damageOffset = apple.damageOffset;
+        d.damage = Damage(apple.damageOffset, apple.damage, WrapperName(d.wrapper));
     }
     std::string about = "version " + std::to_string(apple.version);
     if (!apple.info.name.empty()) about += ", name " + Quoted(apple.info.name);
@@ -190,7 +199,6 @@ void UnwrapApple(OpenedDocument &d, const AppleFile &apple, const std::string &p
         about += ", type " + Code4(apple.info.type) + ", creator " + Code4(apple.info.creator);
     }
     if (apple.isDouble) {
-        d.wrapper = Wrapper::kAppleDouble;
         const std::string data = AppleDoubleDataPath(path);
         std::string refusal =
             "AppleDouble header file (" + about +
@@ -203,15 +211,13 @@ void UnwrapApple(OpenedDocument &d, const AppleFile &apple, const std::string &p
             refusal += "the document is the companion data file " + data;
             if (stat(data.c_str(), &st) != 0) refusal += ", which is missing";
         }
-        d.refusal = refusal;
-        d.wrapperLine = refusal;
+        NothingInside(d, refusal);
         return;
     }
-    d.wrapper = Wrapper::kAppleSingle;
     d.wrapperLine = "AppleSingle " + about;
     if (!apple.hasDataFork) {
-        d.refusal = "AppleSingle file with no data fork entry (" + about + "): nothing to convert";
-        d.wrapperLine = d.refusal;
+        NothingInside(d, "AppleSingle file with no data fork entry (" + about +
+                             "): nothing to convert");
         return;
     }
     d.wrapperLine += ", data fork " + std::to_string(apple.dataLength) + " bytes";
@@ -267,6 +273,53 @@ std::string Refusal(mode_t mode) {
     // A batch never reads one; the hint is for the single runs that can.
     return std::string(FileKind(mode)) +
            ", not a regular file: not read (a single run reads it with --allow-special)";
+}
+
+// Finds the wrapper of the input, whose first bytes are `head`, and unwraps it.
+void Unwrap(OpenedDocument &d, const std::vector<uint8_t> &head, const std::string &path,
+            const OpenOptions &options) {
+    const AppleFile apple = ReadAppleFile(*d.input);
+    uint64_t binHexStart = 0;
+    if (apple.isApple) {
+        UnwrapApple(d, apple, path);
+    } else if (FindBinHexStart(head.data(), head.size(), &binHexStart)) {
+        UnwrapBinHex(d, binHexStart);
+    } else {
+        d.mac = ReadMacBinaryInfo(head.data(), head.size());
+        if (d.mac.present) {
+            d.wrapper = Wrapper::kMacBinary;
+        } else if (options.companions && path != "-") {
+            FindCompanion(d, path);
+        }
+        d.dataFork = std::make_unique<SliceHostFile>(d.input, 0, d.input->size());
+    }
+}
+
+// A data fork past what this format can address is not read at all.
+void RefuseTooLarge(OpenedDocument &d) {
+    const std::string refusal = SizeRefusal(d.dataFork->size());
+    if (refusal.empty()) return;
+    const bool fork = d.wrapper == Wrapper::kBinHex || d.wrapper == Wrapper::kAppleSingle;
+    d.state = OpenState::kTooLarge;
+    d.problem = (fork ? "the data fork is " : "") + refusal;
+    d.forkSize = d.dataFork->size();
+    d.dataFork.reset();
+}
+
+// The bid on an input that gives nothing to read: what it is, from the wrapper.
+Bid UnreadableBid(const OpenedDocument &d) {
+    Bid bid;
+    bid.verdict = d.state == OpenState::kNothingInside ? d.problem
+                  : d.damage ? "damaged " + std::string(WrapperName(d.wrapper)) +
+                                   " file: " + WrapperDamageLine(*d.damage)
+                             : d.problem;
+    bid.otherFormat = d.wrapper == Wrapper::kAppleDouble ? "AppleDouble header file"
+                      : d.state == OpenState::kTooLarge
+                          ? TooLargeName(d.forkSize)
+                          : std::string(WrapperName(d.wrapper)) + " file";
+    if (!d.wrapperLine.empty()) bid.reasons.push_back(d.wrapperLine);
+    if (d.damage) bid.reasons.push_back(WrapperDamageLine(*d.damage));
+    return bid;
 }
 
 }  // namespace
@@ -335,6 +388,13 @@ std::shared_ptr<ByteSource> OpenSource(const std::string &path, const OpenOption
     return std::make_shared<FdByteSource>(fd, static_cast<uint64_t>(st.st_size));
 }
 
+std::string WrapperDamageLine(const Damage &damage) { return damage.where + ": " + damage.reason; }
+
+std::string OpenProblem(const OpenedDocument &d) {
+    if (d.state == OpenState::kNothingInside || !d.damage) return d.problem;
+    return WrapperDamageLine(*d.damage);
+}
+
 OpenedDocument OpenDocument(std::shared_ptr<ByteSource> input, const std::string &path,
                             const OpenOptions &options) {
     OpenedDocument d;
@@ -343,63 +403,24 @@ OpenedDocument OpenDocument(std::shared_ptr<ByteSource> input, const std::string
                                                             : kSniffBytes);
     const int64_t n = d.input->ReadAt(0, head.data(), head.size());
     if (n < 0) {
-        d.error = std::string("cannot read: ") + std::strerror(errno);
+        Unreadable(d, std::string("cannot read: ") + std::strerror(errno));
         return d;
     }
     head.resize(static_cast<size_t>(n));
-
-    const AppleFile apple = ReadAppleFile(*d.input);
-    uint64_t binHexStart = 0;
-    if (apple.isApple) {
-        UnwrapApple(d, apple, path);
-    } else if (FindBinHexStart(head.data(), head.size(), &binHexStart)) {
-        UnwrapBinHex(d, binHexStart);
-    } else {
-        d.mac = ReadMacBinaryInfo(head.data(), head.size());
-        if (d.mac.present) {
-            d.wrapper = Wrapper::kMacBinary;
-        } else if (options.companions && path != "-") {
-            FindCompanion(d, path);
-        }
-        d.dataFork = std::make_unique<SliceHostFile>(d.input, 0, d.input->size());
+    Unwrap(d, head, path, options);
+    if (d.input->partial() && d.damage && d.damage->offset >= d.input->size()) {
+        d.damage.reset();  // a wrapper cut short where the window ends: the stream went on
     }
-    if (d.input->partial() && !d.damage.empty() && d.damageOffset >= d.input->size()) {
-        // A wrapper cut short where the window ends is no damage: the stream went on.
-        d.damage.clear();
-        d.damageOffset = 0;
-    }
-    if (d.dataFork) {
-        const std::string refusal = SizeRefusal(d.dataFork->size());
-        if (!refusal.empty()) {
-            d.error = (d.wrapper == Wrapper::kBinHex || d.wrapper == Wrapper::kAppleSingle
-                           ? "the data fork is "
-                           : "") +
-                      refusal;
-            d.tooLarge = TooLargeName(d.dataFork->size());
-            d.dataFork.reset();
-        }
-    }
+    if (d.readable()) RefuseTooLarge(d);
+    if (d.readable()) d.lock = FindLock(*d.dataFork);
     return d;
 }
 
-Bid IdentifyDocument(OpenedDocument &d, size_t headBytes, const std::string *password) {
-    if (!d.refusal.empty() || !d.dataFork) {
-        Bid bid;
-        bid.verdict = !d.refusal.empty() ? d.refusal
-                      : !d.damage.empty()
-                          ? "damaged " + std::string(WrapperName(d.wrapper)) + " file: " + d.damage
-                          : d.error;
-        bid.otherFormat = d.wrapper == Wrapper::kAppleDouble ? "AppleDouble header file"
-                          : !d.tooLarge.empty()              ? d.tooLarge
-                                                : std::string(WrapperName(d.wrapper)) + " file";
-        if (!d.wrapperLine.empty()) bid.reasons.push_back(d.wrapperLine);
-        if (!d.damage.empty()) bid.reasons.push_back(d.damage);
-        return bid;
-    }
+Bid IdentifyDocument(const OpenedDocument &d, size_t headBytes, const std::string *password) {
+    if (!d.readable()) return UnreadableBid(d);
     Bid bid;
-    const DocumentLock lock = FindLock(*d.dataFork);
-    if (lock.locked) {
-        bid = IdentifyLocked(*d.dataFork, lock, password, headBytes);
+    if (d.lock.locked) {
+        bid = IdentifyLocked(*d.dataFork, d.lock, password, headBytes);
     } else {
         const std::vector<uint8_t> head = d.dataFork->Head(headBytes);
         // Of a stream read no further than its window, the size is not known: only that more
@@ -409,21 +430,19 @@ Bid IdentifyDocument(OpenedDocument &d, size_t headBytes, const std::string *pas
     }
     if (d.input->partial()) NoteWindow(bid, d.input->size());
     if (d.wrapper == Wrapper::kBinHex || d.wrapper == Wrapper::kAppleSingle) {
-        bid.verdict += std::string(", in ") +
-                       (d.wrapper == Wrapper::kBinHex ? "a BinHex 4.0" : "an AppleSingle") +
-                       " wrapper";
-        if (!bid.otherFormat.empty()) {
-            bid.otherFormat += std::string(" in ") +
+        const std::string in = std::string(" in ") +
                                (d.wrapper == Wrapper::kBinHex ? "a BinHex 4.0" : "an AppleSingle") +
                                " wrapper";
-        }
+        bid.verdict += "," + in;
+        if (!bid.otherFormat.empty()) bid.otherFormat += in;
     }
     if (!d.wrapperLine.empty() && d.wrapper != Wrapper::kMacBinary) {
         bid.reasons.insert(bid.reasons.begin(), d.wrapperLine);
     }
-    if (!d.damage.empty())
+    if (d.damage) {
         bid.reasons.insert(bid.reasons.begin() + (d.wrapperLine.empty() ? 0 : 1),
-                           "damaged: " + d.damage);
+                           "damaged: " + WrapperDamageLine(*d.damage));
+    }
     return bid;
 }
 

@@ -5,28 +5,57 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/source/byte_source.h"
 #include "host/source/host_file.h"
 #include "host/bid/identify.h"
 #include "host/source/mac_wrappers.h"
+#include "host/convert/document_events.h"
+#include "host/lock/password_lock.h"
 
 namespace mwp1::host {
 
+// What opening an input came to.
+enum class OpenState {
+    kReadable,       // dataFork holds what the filter reads
+    kNothingInside,  // a wrapper that holds no document (an AppleDouble header file, an
+                     // AppleSingle file without a data fork): `problem` says so
+    kUnreadable,     // the data fork cannot be had (a read error, no temporary file, a wrapper
+                     // too damaged to give one): `problem` says why, or only `damage`
+    kTooLarge,       // the data fork is too large for this format: `problem` says so
+};
+
 struct OpenedDocument {
     std::shared_ptr<ByteSource> input;         // the input's own bytes
-    std::unique_ptr<HostFileObject> dataFork;  // what the filter reads; null when nothing is
+    std::unique_ptr<HostFileObject> dataFork;  // the document as it lies; null unless readable
+    // The document unlocked (UnlockDocument, AcceptPassword), reading dataFork; null when it
+    // is not locked or not yet unlocked.
+    std::unique_ptr<HostFileObject> unlocked;
+    OpenState state = OpenState::kReadable;
+    std::string problem;  // not readable: why, one line without the name (or "")
     Wrapper wrapper = Wrapper::kNone;
     MacFileInfo mac;
-    std::string companion;      // the AppleDouble header file the Mac information came from
-    std::string wrapperLine;    // one line about the wrapper, for identify's reasons; or ""
-    std::string refusal;        // nothing to convert, and why (an AppleDouble header file)
-    std::string damage;         // the wrapper is damaged (a CRC, cut short): what and where
-    uint64_t damageOffset = 0;  // offset in the input where the wrapper's damage was found
-    std::string error;          // the data fork cannot be had (too large, a read error)
-    std::string tooLarge;       // the data fork is too large for this format: TooLargeName()
+    std::string companion;    // the AppleDouble header file the Mac information came from
+    std::string wrapperLine;  // one line about the wrapper, for identify's reasons; or ""
+    // The wrapper is damaged (a CRC, cut short): where and what; its data fork may still be
+    // readable.
+    std::optional<Damage> damage;
+    uint64_t forkSize = 0;  // kTooLarge: the data fork's size
+    DocumentLock lock;      // the password lock of the data fork, looked for once when readable
+
+    bool readable() const { return state == OpenState::kReadable; }
+    // What the filter reads: the unlocked document, or the data fork. Readable documents only.
+    HostFileObject &Readable() const { return unlocked ? *unlocked : *dataFork; }
 };
+
+// The wrapper's damage in one line: "BinHex: the data fork's CRC ...".
+std::string WrapperDamageLine(const Damage &damage);
+
+// Why nothing of an unreadable document can be read, in one line (without the name): what it
+// is or why it cannot be had, else the wrapper's damage.
+std::string OpenProblem(const OpenedDocument &document);
 
 struct OpenOptions {
     bool noFollow = false;      // refuse a symbolic link as the file itself (a walk's entries)
@@ -57,7 +86,7 @@ OpenedDocument OpenDocument(std::shared_ptr<ByteSource> input, const std::string
 // the bid says so and its first reason describes the wrapper. An AppleDouble header file is
 // named as such, with its companion data file. A password-locked document is judged by its
 // unlocked bytes (host/lock/locked_document.h), with `password` (normalized) when one is given.
-Bid IdentifyDocument(OpenedDocument &document, size_t headBytes,
+Bid IdentifyDocument(const OpenedDocument &document, size_t headBytes,
                      const std::string *password = nullptr);
 
 }  // namespace mwp1::host

@@ -77,13 +77,14 @@ void Clear(mwp1_result *result) {
     result->damage_offset = -1;
 }
 
-int Report(const mwp1::host::PipelineOutcome &o, mwp1_result *result) {
+int Report(const mwp1::host::Outcome &o, mwp1_result *result) {
     const int status = mwp1::library::StatusOf(o.fault);
     if (result) {
         result->status = status;
         Copy(result->message, o.why);
-        Copy(result->damage_in, o.damageIn);
-        result->damage_offset = status == MWP1_DAMAGED ? o.damageOffset : -1;
+        Copy(result->damage_in, o.damage ? o.damage->where : std::string());
+        result->damage_offset =
+            status == MWP1_DAMAGED && o.damage ? static_cast<int64_t>(o.damage->offset) : -1;
     }
     return status;
 }

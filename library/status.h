@@ -8,25 +8,25 @@
 
 namespace mwp1::library {
 
-inline int StatusOf(host::PipelineFault fault) {
-    using host::PipelineFault;
+inline int StatusOf(host::Fault fault) {
+    using host::Fault;
     switch (fault) {
-    case PipelineFault::kNone: return MWP1_OK;
-    case PipelineFault::kOpen:
-    case PipelineFault::kWrapperUnreadable: return MWP1_ERROR_OPEN;
-    case PipelineFault::kNothingInside:
-    case PipelineFault::kEmpty: return MWP1_ERROR_REFUSED;
-    case PipelineFault::kWrapperDamaged:
-    case PipelineFault::kDamage: return MWP1_DAMAGED;
-    case PipelineFault::kLocked: return MWP1_ERROR_LOCKED;
-    case PipelineFault::kWrongPassword:
-    case PipelineFault::kPasswordNotDocument: return MWP1_ERROR_PASSWORD;
-    case PipelineFault::kNotDocument: return MWP1_ERROR_NOT_DOCUMENT;
-    case PipelineFault::kUnsupported: return MWP1_ERROR_UNSUPPORTED;
-    case PipelineFault::kOutput: return MWP1_ERROR_OUTPUT;
-    case PipelineFault::kMemory: return MWP1_ERROR_MEMORY;
-    case PipelineFault::kConversion: return MWP1_ERROR_FAILED;
-    case PipelineFault::kInterrupted: return MWP1_CANCELLED;
+    case Fault::kNone: return MWP1_OK;
+    case Fault::kOpen:
+    case Fault::kWrapperUnreadable: return MWP1_ERROR_OPEN;
+    case Fault::kNothingInside:
+    case Fault::kEmpty: return MWP1_ERROR_REFUSED;
+    case Fault::kWrapperDamaged:
+    case Fault::kDamage: return MWP1_DAMAGED;
+    case Fault::kLocked: return MWP1_ERROR_LOCKED;
+    case Fault::kWrongPassword:
+    case Fault::kPasswordNotDocument: return MWP1_ERROR_PASSWORD;
+    case Fault::kNotDocument: return MWP1_ERROR_NOT_DOCUMENT;
+    case Fault::kUnsupported: return MWP1_ERROR_UNSUPPORTED;
+    case Fault::kOutput: return MWP1_ERROR_OUTPUT;
+    case Fault::kMemory: return MWP1_ERROR_MEMORY;
+    case Fault::kConversion: return MWP1_ERROR_FAILED;
+    case Fault::kInterrupted: return MWP1_CANCELLED;
     }
     return MWP1_ERROR_FAILED;
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mwp1::host {
@@ -111,9 +112,16 @@ struct PictureInfo {
 };
 
 // Where and how a document is damaged: the data ends inside a code, a length or a
-// sub-document, or the filter abandoned a code it could not read. The text before is complete.
+// sub-document, or the filter abandoned a code it could not read (the text before is
+// complete); or the Mac wrapper around it is (a CRC that fails, an entry cut short). The one
+// form of damage everywhere it is told: events, results, outcomes, reports.
 struct Damage {
-    uint64_t offset = 0;  // file offset of the damaged code (or of the end of the data)
+    static constexpr const char *kInDocument = "document";
+    Damage() = default;
+    Damage(uint64_t at, std::string why, std::string in = kInDocument)
+        : where(std::move(in)), offset(at), reason(std::move(why)) {}
+    std::string where = kInDocument;  // "document", or the wrapper's name ("BinHex", ...)
+    uint64_t offset = 0;  // in the input (or its data fork): of the damaged code, the data's end
     std::string reason;   // one line, e.g. "the data ends inside the footnote at offset 275: its
                           // length 51 reaches past the end of the data"
 };

@@ -24,6 +24,9 @@ public:
     // These are only the first bytes of a stream that went on past them (a window read from
     // standard input or a device): size() is not the input's size.
     virtual bool partial() const { return false; }
+    // The bytes are in memory already: reading them costs no system call, and a copy of them
+    // would only cost memory.
+    virtual bool inMemory() const { return false; }
 };
 
 // A descriptor, owned (closed on destruction). Its size is taken when it is made.
@@ -49,6 +52,7 @@ public:
     uint64_t size() const override { return bytes_.size(); }
     int64_t ReadAt(uint64_t offset, void *buffer, size_t count) override;
     bool partial() const override { return partial_; }
+    bool inMemory() const override { return true; }
 
 private:
     std::vector<uint8_t> bytes_;

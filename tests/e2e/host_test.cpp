@@ -569,7 +569,7 @@ TEST(HostFile, The32And64BitPathsAreEachUsedAndGiveTheSameDocument) {
         std::shared_ptr<ByteSource> source = OpenSource(path, {}, &error);
         ASSERT_TRUE(source) << error;
         OpenedDocument document = OpenDocument(source, path);
-        ASSERT_TRUE(document.dataFork) << document.error;
+        ASSERT_TRUE(document.dataFork) << document.problem;
         HostFileObject *file = document.dataFork.get();
         file->use64 = wide == 1;
         EventLog log;
@@ -629,7 +629,8 @@ TEST(HostFile, RefusesFilesOf2GiBOrMoreBeforeAnyConversion) {
         ASSERT_TRUE(source) << error;
         const OpenedDocument document = OpenDocument(source, path);
         EXPECT_FALSE(document.dataFork);
-        EXPECT_NE(document.error.find("2 GiB"), std::string::npos) << document.error;
+        EXPECT_EQ(document.state, OpenState::kTooLarge);
+        EXPECT_NE(document.problem.find("2 GiB"), std::string::npos) << document.problem;
     }
     std::remove(path);
     if (!sparse) GTEST_SKIP() << "this file system cannot make a sparse 2 GiB file";

@@ -151,8 +151,9 @@ TEST(BinHex, AForkPastTheLimitIsRefusedFromItsHeaderBeforeAByteIsDecoded) {
     file.claimedDataLength = int64_t{1} << 31;
     const auto d = Open(mwp1::test::ToBinHex(file));
     EXPECT_FALSE(d.dataFork);
-    EXPECT_NE(d.error.find("2147483648 bytes"), std::string::npos) << d.error;
-    EXPECT_EQ(d.damage, "");
+    EXPECT_EQ(d.state, mwp1::host::OpenState::kUnreadable);
+    EXPECT_NE(d.problem.find("2147483648 bytes"), std::string::npos) << d.problem;
+    EXPECT_FALSE(d.damage);
 }
 
 TEST(BinHex, TheCrcIsXmodems) {
@@ -305,12 +306,14 @@ TEST(Apple, SingleGivesItsDataForkAndFileInformation) {
     EXPECT_EQ(d.mac.creator, "MWP1");
     EXPECT_EQ(d.mac.created, "2000-01-01T00:00:00Z");
     EXPECT_EQ(d.mac.modified, "2000-01-02T00:01:01Z");
-    EXPECT_EQ(d.damage, "");
+    EXPECT_FALSE(d.damage);
     // Cut short inside the data fork: damaged, what is there still read.
     Bytes cut = mwp1::test::ToAppleSingle(file);
     cut.resize(cut.size() - 5);
     auto c = Open(cut);
-    EXPECT_NE(c.damage.find("runs past the end"), std::string::npos) << c.damage;
+    ASSERT_TRUE(c.damage);
+    EXPECT_EQ(c.damage->where, "AppleSingle");
+    EXPECT_NE(c.damage->reason.find("runs past the end"), std::string::npos) << c.damage->reason;
     ASSERT_TRUE(c.dataFork);
     EXPECT_EQ(c.dataFork->size(), file.dataFork.size() - 5);
 }
@@ -376,7 +379,8 @@ TEST(Apple, DoubleHeaderFilesNameTheirDataFile) {
         auto d = Open(header, c.path);
         EXPECT_EQ(d.wrapper, Wrapper::kAppleDouble) << c.path;
         EXPECT_FALSE(d.dataFork) << c.path;
-        EXPECT_NE(d.refusal.find(c.says), std::string::npos) << c.path << ": " << d.refusal;
+        EXPECT_EQ(d.state, mwp1::host::OpenState::kNothingInside) << c.path;
+        EXPECT_NE(d.problem.find(c.says), std::string::npos) << c.path << ": " << d.problem;
         const mwp1::host::Bid bid = mwp1::host::IdentifyDocument(d, 1 << 20);
         EXPECT_FALSE(bid.isMacWordPerfect1);
         EXPECT_EQ(bid.otherFormat, "AppleDouble header file");
