@@ -139,6 +139,17 @@ void NothingInside(OpenedDocument &d, const std::string &what) {
     d.wrapperLine = what;
 }
 
+// The Mac file information of a BinHex header, and identify's line about it.
+void TakeBinHexHeader(OpenedDocument &d, const BinHexHeader &h) {
+    d.mac.present = true;
+    d.mac.name = h.name;
+    d.mac.type = h.type;
+    d.mac.creator = h.creator;
+    d.wrapperLine = "BinHex 4.0: name " + Quoted(h.name) + ", type " + Code4(h.type) +
+                    ", creator " + Code4(h.creator) + ", data fork " +
+                    std::to_string(h.dataLength) + " bytes";
+}
+
 void UnwrapBinHex(OpenedDocument &d, uint64_t start) {
     d.wrapper = Wrapper::kBinHex;
     const int fd = OpenNamelessFile();
@@ -170,13 +181,7 @@ void UnwrapBinHex(OpenedDocument &d, uint64_t start) {
         return;
     }
     const BinHexHeader &h = r.header;
-    d.mac.present = true;
-    d.mac.name = h.name;
-    d.mac.type = h.type;
-    d.mac.creator = h.creator;
-    d.wrapperLine = "BinHex 4.0: name " + Quoted(h.name) + ", type " + Code4(h.type) +
-                    ", creator " + Code4(h.creator) + ", data fork " +
-                    std::to_string(h.dataLength) + " bytes";
+    TakeBinHexHeader(d, h);
     if (r.dataTooLarge) {
         // Refused from the header alone: nothing of the fork was decoded or written.
         ::close(fd);
@@ -275,6 +280,32 @@ std::string Refusal(mode_t mode) {
            ", not a regular file: not read (a single run reads it with --allow-special)";
 }
 
+// A pipe, socket or device, opened without blocking as `fd` (which this closes): read as a
+// stream where it may be, refused otherwise.
+std::shared_ptr<ByteSource> OpenSpecial(int fd, const std::string &path, mode_t mode,
+                                        const OpenOptions &options, std::string *error) {
+    if (!options.allowSpecial && !HeldByThisProcess(path)) {
+        *error = Refusal(mode);
+        ::close(fd);
+        return nullptr;
+    }
+    // Asked for: a named pipe is read as a shell's `cat` reads it, waiting for its writer
+    // (one the shell holds has had its writer already).
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (S_ISFIFO(mode) && !HeldByThisProcess(path)) {
+        const int blocking = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ::close(fd);
+        fd = blocking;
+        if (fd < 0) {
+            *error = std::strerror(errno);
+            return nullptr;
+        }
+    }
+    std::shared_ptr<ByteSource> stream = ReadStream(fd, options, error);
+    ::close(fd);
+    return stream;
+}
+
 // Finds the wrapper of the input, whose first bytes are `head`, and unwraps it.
 void Unwrap(OpenedDocument &d, const std::vector<uint8_t> &head, const std::string &path,
             const OpenOptions &options) {
@@ -362,28 +393,7 @@ std::shared_ptr<ByteSource> OpenSource(const std::string &path, const OpenOption
         ::close(fd);
         return nullptr;
     }
-    if (!S_ISREG(st.st_mode)) {
-        if (!options.allowSpecial && !HeldByThisProcess(path)) {
-            *error = Refusal(st.st_mode);
-            ::close(fd);
-            return nullptr;
-        }
-        // Asked for: a named pipe is read as a shell's `cat` reads it, waiting for its writer
-        // (one the shell holds has had its writer already).
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        if (S_ISFIFO(st.st_mode) && !HeldByThisProcess(path)) {
-            const int blocking = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            ::close(fd);
-            fd = blocking;
-            if (fd < 0) {
-                *error = std::strerror(errno);
-                return nullptr;
-            }
-        }
-        std::shared_ptr<ByteSource> stream = ReadStream(fd, options, error);
-        ::close(fd);
-        return stream;
-    }
+    if (!S_ISREG(st.st_mode)) return OpenSpecial(fd, path, st.st_mode, options, error);
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return std::make_shared<FdByteSource>(fd, static_cast<uint64_t>(st.st_size));
 }
