@@ -160,6 +160,24 @@ TEST(PipelineStages, ALockedDocumentIsUnlockedThenJudgedByItsUnlockedBytes) {
     EXPECT_EQ(read, letter);
 }
 
+TEST(PipelineStages, WhatOpenFoundNothingReadableInIsStillJudgedForIdentify) {
+    test::MacFile file;
+    file.dataFork = test::ShortLetter();
+    OpenedDocument document;
+    Outcome o;
+    EXPECT_FALSE(Open(std::make_shared<MemoryByteSource>(test::ToAppleDouble(file)), "._Letter", {},
+                      document, o));
+    EXPECT_EQ(o.fault, Fault::kNothingInside);
+    JudgePolicy identify;
+    identify.always = true;
+    identify.force = true;
+    Outcome judged;
+    EXPECT_FALSE(Judge(document, identify, judged));
+    EXPECT_EQ(judged.fault, Fault::kNothingInside);
+    EXPECT_TRUE(judged.identified);
+    EXPECT_EQ(judged.bid.otherFormat, "AppleDouble header file");
+}
+
 TEST(Registry, EveryOutputKindHasItsSinkAndIsFoundByItsName) {
     size_t count = 0;
     const OutputKindRow *rows = OutputKinds(&count);
