@@ -10,6 +10,7 @@
 #include "host/bid/identify.h"
 #include "host/bid/identify_json.h"
 #include "host/open_document.h"
+#include "host/pipeline.h"
 #include "host/pict/picture_count.h"
 #include "host/text/json_string.h"
 
@@ -27,7 +28,7 @@ void SayUnreadable(const Settings &s, const std::string &path, const std::string
 // The pictures of a document that is not locked (a locked one's codes are unreadable without
 // its password); -1 where they are not counted.
 int PicturesOf(const host::Bid &bid, const host::OpenedDocument &document) {
-    return bid.isMacWordPerfect1 && !bid.locked && document.dataFork
+    return bid.isMacWordPerfect1 && !bid.locked && document.readable()
                ? host::CountPictures(*document.dataFork)
                : -1;
 }
@@ -39,42 +40,68 @@ void PrintVerdict(const std::string &path, const host::Bid &bid, int pictures) {
     if (pictures > 0) std::cout << "  pictures: " << pictures << '\n';
 }
 
-// The verdict on one input that could be read; whether it is a document.
-bool JudgeOne(const Settings &s, const std::string &path, std::shared_ptr<host::ByteSource> source,
-              const host::OpenOptions &open) {
-    host::OpenedDocument document = host::OpenDocument(std::move(source), path, open);
-    const host::Bid bid = host::IdentifyDocument(document, kBidBytes,
-                                                 s.password.given ? &s.password.password : nullptr);
-    const int pictures = PicturesOf(bid, document);
+void PrintBid(const Settings &s, const std::string &path, const host::Bid &bid, int pictures,
+              host::Wrapper wrapper) {
     if (s.json) {
         host::IdentifyExtras extras;
         extras.pictures = pictures;
-        std::cout << host::IdentifyJson(DisplayName(path), bid, document.wrapper, extras) << '\n';
+        std::cout << host::IdentifyJson(DisplayName(path), bid, wrapper, extras) << '\n';
     } else {
         PrintVerdict(path, bid, pictures);
     }
     std::cout.flush();
-    return bid.isMacWordPerfect1;
+}
+
+// What identify asks of the pipeline: the first bytes of any file it can read (a pipe or device
+// too with --allow-special), and a bid on whatever Open found, a password's unlocked bytes
+// where one is given; nothing is refused by the bid.
+host::PipelineOptions OpenOptionsOf(const Settings &s) {
+    host::PipelineOptions options;
+    options.open.allowSpecial = s.allowSpecial;
+    options.open.window = kBidBytes;
+    options.stopRequested = [] { return StopSignal() != 0; };
+    return options;
+}
+
+host::JudgePolicy PolicyOf(const Settings &s) {
+    host::JudgePolicy policy;
+    policy.always = true;
+    policy.force = true;
+    policy.password = s.password.given ? &s.password.password : nullptr;
+    return policy;
+}
+
+// The verdict on one input, through the pipeline's Open and Judge; whether it is a document.
+// False with *stopped set when a signal broke the read off.
+bool IdentifyOne(const Settings &s, const std::string &path, bool *stopped) {
+    host::OpenedDocument document;
+    host::Outcome o;
+    if (!host::Open(path, OpenOptionsOf(s), document, o)) {
+        if (o.fault == host::Fault::kInterrupted) {
+            *stopped = true;
+            return false;
+        }
+        if (o.fault == host::Fault::kOpen) {
+            SayUnreadable(s, path, o.why);
+            return false;
+        }
+    }
+    host::Judge(document, PolicyOf(s), o);
+    PrintBid(s, path, o.bid, PicturesOf(o.bid, document), document.wrapper);
+    return o.bid.isMacWordPerfect1;
 }
 
 }  // namespace
 
 int RunIdentify(const Settings &s) {
     int exitCode = kExitOk;
-    host::OpenOptions open;
-    open.allowSpecial = s.allowSpecial;
-    open.window = kBidBytes;
     for (const std::string &path : s.files) {
         if (StopSignal() != 0) break;
-        std::string error;
-        std::shared_ptr<host::ByteSource> source = host::OpenSource(path, open, &error);
-        if (!source) {
-            if (StopSignal() != 0) break;  // the read was broken off, not refused
-            SayUnreadable(s, path, error);
+        bool stopped = false;
+        if (!IdentifyOne(s, path, &stopped)) {
+            if (stopped) break;
             exitCode = kExitBadDocument;
-            continue;
         }
-        if (!JudgeOne(s, path, std::move(source), open)) exitCode = kExitBadDocument;
     }
     return exitCode;
 }
