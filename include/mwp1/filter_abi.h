@@ -47,8 +47,8 @@
  * stay below 100. Hosts compare the number: #if MWP1_FILTER_VERSION_NUMBER >= 10100. A change
  * of the ABI (the routine table, HostFile, a signature) also changes the library's soname
  * (libmwp1filter.so.1); a new version alone keeps it. */
-#define MWP1_FILTER_VERSION "1.0.0"
-#define MWP1_FILTER_VERSION_NUMBER 10000
+#define MWP1_FILTER_VERSION "1.1.0"
+#define MWP1_FILTER_VERSION_NUMBER 10100
 
 #ifdef __cplusplus
 extern "C" {

@@ -39,7 +39,7 @@ extern "C" {
 /* The version of this header; mwp1_version() gives the library's. A library of the same major
  * version serves any program built with this header. */
 #define MWP1_VERSION_MAJOR 1
-#define MWP1_VERSION_MINOR 0
+#define MWP1_VERSION_MINOR 1
 #define MWP1_VERSION_PATCH 0
 #define MWP1_VERSION_NUMBER \
     (MWP1_VERSION_MAJOR * 10000 + MWP1_VERSION_MINOR * 100 + MWP1_VERSION_PATCH)

@@ -12,7 +12,7 @@ import ctypes
 import os
 import threading
 
-__version__ = "1.0.0"
+__version__ = "1.1.0"
 __all__ = ["identify", "convert", "Identification", "Error", "DamagedError", "LockedError",
            "PasswordError", "NotDocumentError", "CancelledError", "library_version",
            "__version__"]
