@@ -7,6 +7,7 @@
 
 #include "host/text/mac_roman.h"
 #include "host/pict/png_writer.h"
+#include "host/text/xml_escape.h"
 
 namespace mwp1::host::pict {
 namespace {
@@ -24,18 +25,6 @@ std::string Number(double v) {
     while (!t.empty() && t.back() == '0') t.pop_back();
     if (!t.empty() && t.back() == '.') t.pop_back();
     return t == "-0" ? "0" : t;
-}
-
-void AppendXmlText(std::string &out, const std::string &utf8) {
-    for (char c : utf8) {
-        switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        case '"': out += "&quot;"; break;
-        default: out.push_back(c);
-        }
-    }
 }
 
 // The names of QuickDraw's classic font numbers, and what the browser has like them.
@@ -137,7 +126,7 @@ public:
         if (s.textFace & 32) body_ += " font-stretch=\"condensed\"";
         if (s.textFace & 64) body_ += " font-stretch=\"expanded\"";
         body_ += " xml:space=\"preserve\">";
-        AppendXmlText(body_, utf8);
+        AppendXmlText(body_, utf8, XmlQuotes::kDouble);
         body_ += "</text>";
     }
 

@@ -25,6 +25,7 @@
 #include "host/pict/pict_reader.h"
 #include "host/pict/svg_picture.h"
 #include "host/text/utf8.h"
+#include "host/text/xml_escape.h"
 
 namespace mwp1::host {
 namespace {
@@ -101,11 +102,11 @@ std::string Attr(const char *name, const std::string &value) {
 
 // One character of the text as XML element text.
 void AppendOdtChar(std::string &out, char32_t cp) {
-    switch (cp) {
-    case '&': out += "&amp;"; break;
-    case '<': out += "&lt;"; break;
-    case '>': out += "&gt;"; break;
-    default: AppendUtf8(out, cp); break;
+    const std::string_view entity = XmlEntity(cp, XmlQuotes::kNone);
+    if (entity.empty()) {
+        AppendUtf8(out, cp);
+    } else {
+        out += entity;
     }
 }
 
@@ -1289,39 +1290,6 @@ private:
 };
 
 }  // namespace
-
-void AppendXmlEscaped(std::string &out, const std::string &text) {
-    for (size_t i = 0; i < text.size();) {
-        const auto b = static_cast<uint8_t>(text[i]);
-        switch (b) {
-        // clang-format off
-        case '&': out += "&amp;"; ++i; continue;
-        case '<': out += "&lt;"; ++i; continue;
-        case '>': out += "&gt;"; ++i; continue;
-        case '"': out += "&quot;"; ++i; continue;
-        case '\'': out += "&apos;"; ++i; continue;
-        // clang-format on
-        default: break;
-        }
-        // Only well-formed UTF-8 of characters XML allows is copied; anything else (control
-        // bytes, stray bytes of a file name in another encoding) becomes U+FFFD.
-        const auto *p = reinterpret_cast<const uint8_t *>(text.data()) + i;
-        const size_t len = Utf8SequenceLength(p, text.size() - i);
-        bool ok = len != 0;
-        const char32_t cp = ok ? DecodeUtf8(p, len) : 0;
-        if (ok && ((cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r') || cp == 0xFFFE ||
-                   cp == 0xFFFF)) {
-            ok = false;
-        }
-        if (!ok) {
-            AppendUtf8(out, 0xFFFD);
-            ++i;
-            continue;
-        }
-        out.append(text, i, len);
-        i += len;
-    }
-}
 
 std::unique_ptr<DocumentSink> MakeOdtWriter(std::ostream &out, const OdtOptions &options,
                                             std::string *failure, const ProgressHook &progress) {

@@ -58,8 +58,4 @@ std::unique_ptr<DocumentSink> MakeOdtWriter(std::ostream &out, const OdtOptions 
                                             std::string *failure = nullptr,
                                             const ProgressHook &progress = {});
 
-// Appends `text` (UTF-8) to `out` with &, <, >, " and ' escaped, for element text and attribute
-// values alike.
-void AppendXmlEscaped(std::string &out, const std::string &text);
-
 }  // namespace mwp1::host

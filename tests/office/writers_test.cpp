@@ -11,6 +11,7 @@
 #include "host/convert/dispatcher.h"
 #include "host/render/odt_writer.h"
 #include "host/render/rtf_renderer.h"
+#include "host/text/xml_escape.h"
 #include "tests/html/render.h"
 #include "tests/office/office_reader.h"
 
@@ -149,6 +150,25 @@ TEST(OfficeWriters, XmlEscapingKeepsTextAndReplacesWhatXmlCannotHold) {
     // A title that is not UTF-8 still makes a well-formed meta.xml.
     ExpectSoundPackage(Odt(DocumentBuilder().Text("x").Paragraph().Build(), "r\xE9sum\xE9 <1>.wp"),
                        0);
+}
+
+// The bytes as they are, the quotes as each kind of text needs: none in element text, the
+// double quote in attribute values.
+TEST(OfficeWriters, MarkupTextEscapesTheQuotesItsPlaceNeeds) {
+    struct Case {
+        host::XmlQuotes quotes;
+        std::string out;
+    };
+    const Case cases[] = {
+        {host::XmlQuotes::kNone, "a&lt;b&gt;&amp;\"c' \xE9\x07"},
+        {host::XmlQuotes::kDouble, "a&lt;b&gt;&amp;&quot;c' \xE9\x07"},
+        {host::XmlQuotes::kBoth, "a&lt;b&gt;&amp;&quot;c&apos; \xE9\x07"},
+    };
+    for (const Case &c : cases) {
+        std::string out = "x";
+        host::AppendXmlText(out, "a<b>&\"c' \xE9\x07", c.quotes);
+        EXPECT_EQ(out, "x" + c.out) << static_cast<int>(c.quotes);
+    }
 }
 
 TEST(OdtWriter, MacFileInformationGoesIntoMetaXmlEscaped) {
