@@ -1,5 +1,9 @@
 // host/render/html: the HTML page: paragraphs, tab layout, notes, stylesheet, escaping.
 //
+// This file's renderer is the page and its notes; html_paragraph.h builds the paragraphs,
+// tab_layout.h places the text between tabs, html_text.h turns characters into HTML text,
+// html_stylesheet.h writes the stylesheet and html_buffer.h holds what waits to be written.
+//
 // HTML: one self-contained HTML5 page per document, UTF-8, that looks like the document.
 //
 // What maps to what:
@@ -32,6 +36,7 @@
 #include <vector>
 
 #include "host/convert/document_events.h"
+#include "host/render/html/html_stylesheet.h"
 
 namespace mwp1::host {
 
@@ -43,9 +48,5 @@ struct HtmlOptions {
 };
 
 std::unique_ptr<DocumentSink> MakeHtmlRenderer(std::ostream &out, const HtmlOptions &options);
-
-// The CSS font-family list for a font of the font table: the font's own name first, then faces
-// that look alike and a generic family. Exposed for tests and the README.
-std::string CssFontStack(const std::string &name, uint32_t family);
 
 }  // namespace mwp1::host
