@@ -31,7 +31,79 @@ std::string PointsText(int32_t twips) {
     return s + "pt";
 }
 
-std::string FormatMeaning(const RawCall &call) {
+// ---- What each routine's line says besides its arguments ----------------------------------
+
+// Names from meanings.h: the empty string where the host has none for the number.
+std::string NameOr(const char *name) { return name ? name : ""; }
+
+void CharField(std::string &s, const RawCall &call) {
+    std::string ch;
+    AppendMacRoman(ch, static_cast<uint8_t>(call.args[0]));
+    s += ",\"char\":";
+    AppendJsonString(s, ch);
+}
+
+std::string SpecialMeaning(const RawCall &call, const FontNames *) {
+    return NameOr(SpecialName(call.args[0]));
+}
+
+void TabField(std::string &s, const RawCall &call) {
+    if (!call.tabStop) return;
+    const TabStopInfo &t = *call.tabStop;
+    s += ",\"tab\":{\"type\":" + std::to_string(t.type) +
+         ",\"alignChar\":" + std::to_string(t.alignChar) +
+         ",\"leaderChar\":" + std::to_string(t.leaderChar) +
+         ",\"position\":" + std::to_string(t.position) + "}";
+}
+
+// The record holds the distance from the paper's edge; the host lays the stop out from the
+// page's left margin.
+std::string TabMeaning(const RawCall &call, const FontNames *) {
+    if (!call.tabStop) return "";
+    const TabStopInfo &t = *call.tabStop;
+    const char *name = TabTypeName(t.type);
+    return std::string(name ? name : "type-" + std::to_string(t.type)) +
+           (t.leaderChar == kLeaderDot ? " dot-leader" : "") + " at " +
+           PointsText(t.position - call.leftMarginTwips) + " from the left margin";
+}
+
+void BreakResult(std::string &s, const RawCall &call) {
+    s += ",\"result\":" + std::to_string(call.result);
+}
+
+std::string BreakMeaning(const RawCall &call, const FontNames *) {
+    return call.args[0] == VW_BREAK_PARAGRAPH  ? "paragraph"
+           : call.args[0] == VW_BREAK_DOCUMENT ? "end of document"
+                                               : "";
+}
+
+void FontNameField(std::string &s, const RawCall &call) {
+    s += ",\"name\":";
+    AppendJsonString(s, MacRomanString(call.fontName ? call.fontName : ""));
+}
+
+std::string FontFamilyMeaning(const RawCall &call, const FontNames *) {
+    return call.args[1] == kFontFamilyDecorative ? "decorative"
+           : call.args[1] == kFontFamilyText     ? "text"
+                                                 : "";
+}
+
+// The face of the document's whole number: the argument is its low byte.
+std::string FontMeaning(const RawCall &call, const FontNames *fonts) {
+    if (!fonts) return "";
+    const auto it = fonts->find(call.documentFont);
+    std::string meaning = it != fonts->end()       ? it->second
+                          : call.documentFont == 0 ? "default face"
+                                                   : "not in the font table";
+    if (call.documentFont > 0xFF) meaning += Printf(" (font 0x%04X)", call.documentFont);
+    return meaning;
+}
+
+std::string SpacingMeaning(const RawCall &call, const FontNames *) {
+    return NameOr(SpacingModeName(call.args[0]));
+}
+
+std::string FormatMeaning(const RawCall &call, const FontNames *) {
     const int32_t a = static_cast<int32_t>(call.args[1]);
     const int32_t b = static_cast<int32_t>(call.args[2]);
     switch (call.args[0]) {
@@ -48,6 +120,43 @@ std::string FormatMeaning(const RawCall &call) {
     case VW_FORMAT_TABS_END: return "tab stops end";
     default: return "";
     }
+}
+
+// A routine's line: its arguments, then the fields of its own (`fields`), then the host's
+// reading of the numbers (`meaning`, left out when empty). Routines without a row have their
+// arguments alone.
+struct TraceRow {
+    int selector;
+    void (*fields)(std::string &line, const RawCall &call);
+    std::string (*meaning)(const RawCall &call, const FontNames *fonts);
+};
+
+constexpr TraceRow kTraceRows[] = {
+    {VW_SO_CHAR, CharField, nullptr},
+    {VW_SO_SPECIAL, nullptr, SpecialMeaning},
+    {VW_SO_TABSTOP, TabField, TabMeaning},
+    {VW_SO_BREAK, BreakResult, BreakMeaning},
+    {VW_SO_FONTLISTENTRY, FontNameField, FontFamilyMeaning},
+    {VW_SO_FONT, nullptr, FontMeaning},
+    {VW_SO_LINESPACING, nullptr, SpacingMeaning},
+    {VW_SO_FORMAT, nullptr, FormatMeaning},
+};
+
+const TraceRow *RowOf(int selector) {
+    for (const TraceRow &row : kTraceRows) {
+        if (row.selector == selector) return &row;
+    }
+    return nullptr;
+}
+
+void AppendArguments(std::string &s, const RawCall &call) {
+    s += ",\"args\":[";
+    for (int i = 0; i < call.argCount; ++i) {
+        if (i) s.push_back(',');
+        s += IsSigned(call.selector, i) ? std::to_string(static_cast<int32_t>(call.args[i]))
+                                        : std::to_string(call.args[i]);
+    }
+    s.push_back(']');
 }
 
 class TraceWriter : public CallObserver {
@@ -83,77 +192,15 @@ private:
 std::string TraceLine(const RawCall &call, const FontNames *fonts) {
     std::string s = "{\"call\":\"";
     s += call.name;
-    s += "\",\"args\":[";
-    for (int i = 0; i < call.argCount; ++i) {
-        if (i) s.push_back(',');
-        s += IsSigned(call.selector, i) ? std::to_string(static_cast<int32_t>(call.args[i]))
-                                        : std::to_string(call.args[i]);
-    }
-    s.push_back(']');
-
-    std::string meaning;
-    switch (call.selector) {
-    case VW_SO_CHAR: {
-        std::string ch;
-        AppendMacRoman(ch, static_cast<uint8_t>(call.args[0]));
-        s += ",\"char\":";
-        AppendJsonString(s, ch);
-        break;
-    }
-    case VW_SO_SPECIAL: {
-        const char *name = SpecialName(call.args[0]);
-        if (name) meaning = name;
-        break;
-    }
-    case VW_SO_TABSTOP:
-        if (call.tabStop) {
-            const TabStopInfo &t = *call.tabStop;
-            s += ",\"tab\":{\"type\":" + std::to_string(t.type) +
-                 ",\"alignChar\":" + std::to_string(t.alignChar) +
-                 ",\"leaderChar\":" + std::to_string(t.leaderChar) +
-                 ",\"position\":" + std::to_string(t.position) + "}";
-            const char *name = TabTypeName(t.type);
-            // The record holds the distance from the paper's edge; the host lays the stop out
-            // from the page's left margin.
-            meaning = std::string(name ? name : "type-" + std::to_string(t.type)) +
-                      (t.leaderChar == kLeaderDot ? " dot-leader" : "") + " at " +
-                      PointsText(t.position - call.leftMarginTwips) + " from the left margin";
+    s += '"';
+    AppendArguments(s, call);
+    if (const TraceRow *row = RowOf(call.selector)) {
+        if (row->fields) row->fields(s, call);
+        const std::string meaning = row->meaning ? row->meaning(call, fonts) : std::string();
+        if (!meaning.empty()) {
+            s += ",\"meaning\":";
+            AppendJsonString(s, meaning);
         }
-        break;
-    case VW_SO_BREAK:
-        s += ",\"result\":" + std::to_string(call.result);
-        meaning = call.args[0] == VW_BREAK_PARAGRAPH  ? "paragraph"
-                  : call.args[0] == VW_BREAK_DOCUMENT ? "end of document"
-                                                      : "";
-        break;
-    case VW_SO_FONTLISTENTRY:
-        s += ",\"name\":";
-        AppendJsonString(s, MacRomanString(call.fontName ? call.fontName : ""));
-        meaning = call.args[1] == kFontFamilyDecorative ? "decorative"
-                  : call.args[1] == kFontFamilyText     ? "text"
-                                                        : "";
-        break;
-    case VW_SO_FONT:
-        // The face of the document's whole number: the argument is its low byte.
-        if (fonts) {
-            const auto it = fonts->find(call.documentFont);
-            meaning = it != fonts->end()       ? it->second
-                      : call.documentFont == 0 ? "default face"
-                                               : "not in the font table";
-            if (call.documentFont > 0xFF) meaning += Printf(" (font 0x%04X)", call.documentFont);
-        }
-        break;
-    case VW_SO_LINESPACING: {
-        const char *name = SpacingModeName(call.args[0]);
-        if (name) meaning = name;
-        break;
-    }
-    case VW_SO_FORMAT: meaning = FormatMeaning(call); break;
-    default: break;
-    }
-    if (!meaning.empty()) {
-        s += ",\"meaning\":";
-        AppendJsonString(s, meaning);
     }
     s.push_back('}');
     return s;
