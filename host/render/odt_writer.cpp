@@ -731,56 +731,66 @@ public:
 private:
     zip_int64_t Handle(void *data, zip_uint64_t length, zip_source_cmd_t command) {
         switch (command) {
-        case ZIP_SOURCE_OPEN:
-            part_ = 0;
-            for (DeflateStream *p : parts_) {
-                if (!p->Compressed().Rewind()) return -1;
-            }
-            return 0;
-        case ZIP_SOURCE_READ: {
-            const size_t room = static_cast<size_t>(std::min<zip_uint64_t>(length, 1 << 20));
-            while (part_ < parts_.size()) {
-                Spool &s = parts_[part_]->Compressed();
-                const size_t n = s.Read(static_cast<char *>(data), room);
-                if (s.Failed()) return -1;
-                if (n > 0) return static_cast<zip_int64_t>(n);
-                ++part_;
-            }
-            return 0;
-        }
+        case ZIP_SOURCE_OPEN: return Open();
+        case ZIP_SOURCE_READ: return Read(static_cast<char *>(data), length);
         case ZIP_SOURCE_CLOSE:
         case ZIP_SOURCE_FREE: return 0;
-        case ZIP_SOURCE_STAT: {
-            auto *st = static_cast<zip_stat_t *>(data);
-            zip_stat_init(st);
-            uLong crc = parts_[0]->Crc();
-            st->size = st->comp_size = 0;
-            for (const DeflateStream *p : parts_) {
-                if (p != parts_[0])
-                    crc = crc32_combine(crc, p->Crc(), static_cast<z_off_t>(p->Size()));
-                st->size += p->Size();
-                st->comp_size += p->CompressedSize();
-            }
-            st->crc = static_cast<zip_uint32_t>(crc);
-            st->comp_method = ZIP_CM_DEFLATE;
-            st->encryption_method = ZIP_EM_NONE;
-            st->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
-                         ZIP_STAT_ENCRYPTION_METHOD;
-            return sizeof(zip_stat_t);
-        }
-        case ZIP_SOURCE_ERROR: {
-            zip_error_t error;
-            zip_error_init_with_code(&error, ZIP_ER_READ);
-            const zip_int64_t n = zip_error_to_data(&error, data, length);
-            zip_error_fini(&error);
-            return n;
-        }
+        case ZIP_SOURCE_STAT: return Stat(static_cast<zip_stat_t *>(data));
+        case ZIP_SOURCE_ERROR: return ReadError(data, length);
         case ZIP_SOURCE_SUPPORTS:
             return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
                                                   ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                                   ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
         default: return -1;
         }
+    }
+
+    zip_int64_t Open() {
+        part_ = 0;
+        for (DeflateStream *p : parts_) {
+            if (!p->Compressed().Rewind()) return -1;
+        }
+        return 0;
+    }
+
+    // The next bytes of the part being read, then of the next ones; 0 after the last.
+    zip_int64_t Read(char *data, zip_uint64_t length) {
+        const size_t room = static_cast<size_t>(std::min<zip_uint64_t>(length, 1 << 20));
+        while (part_ < parts_.size()) {
+            Spool &s = parts_[part_]->Compressed();
+            const size_t n = s.Read(data, room);
+            if (s.Failed()) return -1;
+            if (n > 0) return static_cast<zip_int64_t>(n);
+            ++part_;
+        }
+        return 0;
+    }
+
+    // The whole's sizes and its CRC, combined from the parts', and that it is deflated already.
+    zip_int64_t Stat(zip_stat_t *st) const {
+        zip_stat_init(st);
+        uLong crc = parts_[0]->Crc();
+        st->size = st->comp_size = 0;
+        for (const DeflateStream *p : parts_) {
+            if (p != parts_[0]) crc = crc32_combine(crc, p->Crc(), static_cast<z_off_t>(p->Size()));
+            st->size += p->Size();
+            st->comp_size += p->CompressedSize();
+        }
+        st->crc = static_cast<zip_uint32_t>(crc);
+        st->comp_method = ZIP_CM_DEFLATE;
+        st->encryption_method = ZIP_EM_NONE;
+        st->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
+                     ZIP_STAT_ENCRYPTION_METHOD;
+        return sizeof(zip_stat_t);
+    }
+
+    // The only failure a read can have: the spool could not be read back.
+    static zip_int64_t ReadError(void *data, zip_uint64_t length) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, ZIP_ER_READ);
+        const zip_int64_t n = zip_error_to_data(&error, data, length);
+        zip_error_fini(&error);
+        return n;
     }
 
     std::array<DeflateStream *, 3> parts_;
@@ -1207,52 +1217,20 @@ private:
     // be made and why in *failure (left alone when only the output stream failed).
     bool WritePackage(std::string *failure) {
         if (spoolFailed_ || styleSpool_.Failed() || !bodyDeflate_.Finish(false)) {
-            *failure =
-                std::string("cannot write content.xml's temporary file: ") + std::strerror(errno);
-            return false;
+            return ContentFailed(failure);
         }
-        const std::string styles = StylesXml();
-        const std::string meta = MetaXml();
-        const std::string manifest = ManifestXml();
-        const std::string mimetype = kMimeType;
+        // The parts' texts live until the archive is closed: libzip reads them then.
+        const PackageParts parts{kMimeType, StylesXml(), MetaXml(), ManifestXml()};
         const int level = options_.deflateLevel;
         DeflateStream head(level), tail(level);
-        head.Append(std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") +
-                    "<office:document-content" + kNamespaces + ">" + FaceDecls() +
-                    "<office:automatic-styles>");
-        bool made = head.Take(styleSpool_);
-        head.Append("</office:automatic-styles><office:body><office:text>\n");
-        made = head.Finish(false) && made;
-        tail.Prime(bodyDeflate_.Window());
-        tail.Append("</office:text></office:body></office:document-content>\n");
-        made = tail.Finish(true) && made;
-        if (!made) {
-            *failure =
-                std::string("cannot write content.xml's temporary file: ") + std::strerror(errno);
-            return false;
-        }
+        if (!FinishContent(head, tail)) return ContentFailed(failure);
         DeflatedContent content(head, bodyDeflate_, tail);
         // A name nothing else has: libzip creates the archive (and its own temporary beside it)
         // in the writer's private folder.
         const std::string path = folder_.PathOf("package.odt", failure);
         if (path.empty()) return false;
-        int error = 0;
-        zip_t *zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_EXCL, &error);
-        bool ok = zip != nullptr;
-        if (ok) zip_register_cancel_callback_with_state(zip, &CancelPackage, nullptr, this);
-        if (!ok) {
-            zip_error_t why;
-            zip_error_init_with_code(&why, error);
-            *failure = path + ": cannot make the package: " + zip_error_strerror(&why);
-            zip_error_fini(&why);
-        }
-        // The order of the entries is the order of the calls: mimetype first.
-        ok = ok && AddBuffer(zip, "mimetype", mimetype, true, level);
-        ok = ok && AddDeflated(zip, "content.xml", content);
-        ok = ok && AddBuffer(zip, "styles.xml", styles, false, level);
-        ok = ok && AddBuffer(zip, "meta.xml", meta, false, level);
-        ok = ok && AddBuffer(zip, "META-INF/manifest.xml", manifest, false, level);
-        ok = ok && pictures_.AddTo(zip);
+        zip_t *zip = OpenPackage(path, failure);
+        bool ok = zip != nullptr && AddEntries(zip, parts, content, level);
         if (zip && !ok) {
             *failure = path + ": cannot make the package: " + zip_strerror(zip);
             zip_discard(zip);
@@ -1265,6 +1243,59 @@ private:
         ok = ok && CopyFileTo(path, out_);
         std::remove(path.c_str());
         return ok;
+    }
+
+    // The reason is the system's, from the write that failed.
+    static bool ContentFailed(std::string *failure) {
+        *failure =
+            std::string("cannot write content.xml's temporary file: ") + std::strerror(errno);
+        return false;
+    }
+
+    // content.xml around its body: the head (declarations and the automatic styles, which the
+    // body's paragraphs made as they went) and the tail, each deflated on its own; the tail goes
+    // on from the body's window, so that the three parts join as one deflated stream.
+    bool FinishContent(DeflateStream &head, DeflateStream &tail) {
+        head.Append(std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") +
+                    "<office:document-content" + kNamespaces + ">" + FaceDecls() +
+                    "<office:automatic-styles>");
+        bool made = head.Take(styleSpool_);
+        head.Append("</office:automatic-styles><office:body><office:text>\n");
+        made = head.Finish(false) && made;
+        tail.Prime(bodyDeflate_.Window());
+        tail.Append("</office:text></office:body></office:document-content>\n");
+        return tail.Finish(true) && made;
+    }
+
+    // The package's archive, new at `path`, asking the progress hook while it is written; null
+    // with the reason in *failure when libzip cannot make it.
+    zip_t *OpenPackage(const std::string &path, std::string *failure) {
+        int error = 0;
+        zip_t *zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_EXCL, &error);
+        if (zip) {
+            zip_register_cancel_callback_with_state(zip, &CancelPackage, nullptr, this);
+            return zip;
+        }
+        zip_error_t why;
+        zip_error_init_with_code(&why, error);
+        *failure = path + ": cannot make the package: " + zip_error_strerror(&why);
+        zip_error_fini(&why);
+        return nullptr;
+    }
+
+    // The parts of the package made in memory.
+    struct PackageParts {
+        std::string mimetype, styles, meta, manifest;
+    };
+
+    // The order of the entries is the order of the calls: mimetype first, stored.
+    bool AddEntries(zip_t *zip, const PackageParts &parts, DeflatedContent &content, int level) {
+        return AddBuffer(zip, "mimetype", parts.mimetype, true, level) &&
+               AddDeflated(zip, "content.xml", content) &&
+               AddBuffer(zip, "styles.xml", parts.styles, false, level) &&
+               AddBuffer(zip, "meta.xml", parts.meta, false, level) &&
+               AddBuffer(zip, "META-INF/manifest.xml", parts.manifest, false, level) &&
+               pictures_.AddTo(zip);
     }
 
     std::ostream &out_;
