@@ -231,8 +231,8 @@ void Paragraph::Tab() {
     ends_.push_back({html_.size(), bytes_.size()});
 }
 
-void Paragraph::Run(const uint8_t *c, size_t n, const CharState &state, const Face &face,
-                    Advance advance, const HtmlText *table) {
+inline void Paragraph::Run(const uint8_t *c, size_t n, const CharState &state, const Face &face,
+                           Advance advance, const HtmlText *table) {
     if (n == 0) return;
     Open(state, face);
     NoteAdvance(advance, state.halfPoints);
@@ -245,7 +245,7 @@ void Paragraph::Run(const uint8_t *c, size_t n, const CharState &state, const Fa
 
 // Moves the HTML and the characters so far to the spool when they are long and no tab stands in
 // the paragraph yet (see kHeldHtml); only a paragraph with a writer has one.
-void Paragraph::Settle() {
+inline void Paragraph::Settle() {
     if (html_.size() < kHeldHtml || !ends_.empty() || !writer_) return;
     LineSegment start;
     start.before = spooledWidth_;
@@ -262,7 +262,7 @@ void Paragraph::Settle() {
     }
 }
 
-void Paragraph::NoteAdvance(Advance advance, uint32_t halfPoints) {
+inline void Paragraph::NoteAdvance(Advance advance, uint32_t halfPoints) {
     if (!runs_.empty() && runs_.back().advance == advance &&
         runs_.back().halfPoints == halfPoints) {
         return;
@@ -272,8 +272,12 @@ void Paragraph::NoteAdvance(Advance advance, uint32_t halfPoints) {
 
 // ---- Runs ------------------------------------------------------------------------------------
 
-void Paragraph::Open(const CharState &state, const Face &face) {
-    if (isOpen_ && open_ == state) return;
+// Most runs go on in the state of the one before: only a change is worked out.
+inline void Paragraph::Open(const CharState &state, const Face &face) {
+    if (!isOpen_ || open_ != state) ChangeRun(state, face);
+}
+
+void Paragraph::ChangeRun(const CharState &state, const Face &face) {
     if (isOpen_ && open_.font == state.font && open_.halfPoints == state.halfPoints) {
         CloseAttributes();
     } else {
@@ -292,7 +296,7 @@ void Paragraph::Open(const CharState &state, const Face &face) {
     isOpen_ = true;
 }
 
-void Paragraph::OpenFace(const CharState &state, const Face &face) {
+inline void Paragraph::OpenFace(const CharState &state, const Face &face) {
     const bool sized = state.halfPoints != kDefaultHalfPoints && state.halfPoints > 0;
     faceOpen_ = !face.cls.empty() || sized;
     if (!faceOpen_) return;
@@ -311,7 +315,7 @@ void Paragraph::OpenFace(const CharState &state, const Face &face) {
 }
 
 // The open run's attribute elements, innermost first.
-void Paragraph::CloseAttributes() {
+inline void Paragraph::CloseAttributes() {
     uint32_t rest = open_.attributes & kElementBits;
     for (size_t i = std::size(kAttributeElements); rest != 0 && i-- > 0;) {
         const AttributeElement &e = kAttributeElements[i];
@@ -322,7 +326,7 @@ void Paragraph::CloseAttributes() {
     }
 }
 
-void Paragraph::Close() {
+inline void Paragraph::Close() {
     if (!isOpen_) return;
     CloseAttributes();
     if (faceOpen_) html_ += "</span>";

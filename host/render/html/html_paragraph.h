@@ -103,6 +103,7 @@ private:
     void Reset();
 
     void Open(const CharState &state, const Face &face);
+    void ChangeRun(const CharState &state, const Face &face);
     void OpenFace(const CharState &state, const Face &face);
     void CloseAttributes();
     void Close();

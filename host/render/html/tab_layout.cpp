@@ -128,26 +128,6 @@ void PlaceAfterTab(size_t k, const std::vector<LineSegment> &segments, const Seg
 SegmentWidths::SegmentWidths(const uint8_t *bytes, const std::vector<AdvanceRun> &runs)
     : bytes_(bytes), runs_(runs), em_(Ems().em) {}
 
-double SegmentWidths::Sum(const LineSegment &s, bool stopAtChar, int32_t alignChar) const {
-    double w = s.before;  // the sum goes on from the characters before, in the same order
-    if (s.from >= s.to) return w;
-    // The run of the segment's first character: the last one that starts at or before it
-    // (the first run starts with the paragraph's first character).
-    auto run = std::upper_bound(runs_.begin(), runs_.end(), s.from,
-                                [](size_t at, const AdvanceRun &r) { return at < r.from; });
-    --run;
-    for (size_t i = s.from; i < s.to; ++run) {
-        const size_t end = run + 1 != runs_.end() ? std::min(s.to, (run + 1)->from) : s.to;
-        const double *em = em_[static_cast<size_t>(run->advance)];
-        const uint32_t halfPoints = run->halfPoints;
-        for (; i < end; ++i) {
-            if (stopAtChar && bytes_[i] == alignChar) return w;
-            w += em[bytes_[i]] * halfPoints * 10.0;
-        }
-    }
-    return w;
-}
-
 void PlaceTabbedLine(const std::vector<LineSegment> &segments, const SegmentWidths &widths,
                      const TabLine &line, std::vector<Placed> &placed) {
     placed.assign(segments.size(), Placed{});
