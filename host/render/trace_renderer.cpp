@@ -1,5 +1,7 @@
 #include "host/render/trace_renderer.h"
 
+#include <array>
+#include <charconv>
 #include <string>
 
 #include "host/text/json_string.h"
@@ -142,19 +144,36 @@ constexpr TraceRow kTraceRows[] = {
     {VW_SO_FORMAT, nullptr, FormatMeaning},
 };
 
+// The row of each selector, by selector (the routine table's positions): one lookup per call.
+constexpr auto kRowOfSelector = [] {
+    std::array<const TraceRow *, VW_SO_LAST + 1> rows{};
+    for (const TraceRow &row : kTraceRows) rows[static_cast<size_t>(row.selector)] = &row;
+    return rows;
+}();
+
 const TraceRow *RowOf(int selector) {
-    for (const TraceRow &row : kTraceRows) {
-        if (row.selector == selector) return &row;
-    }
-    return nullptr;
+    return selector >= 0 && selector <= VW_SO_LAST ? kRowOfSelector[static_cast<size_t>(selector)]
+                                                   : nullptr;
+}
+
+// Decimal, as std::to_string writes it, without a string of its own: every call has its
+// arguments, so this is on the trace's every line.
+template <class Number>
+void AppendDecimal(std::string &s, Number value) {
+    char digits[16];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    s.append(digits, end.ptr);
 }
 
 void AppendArguments(std::string &s, const RawCall &call) {
     s += ",\"args\":[";
     for (int i = 0; i < call.argCount; ++i) {
         if (i) s.push_back(',');
-        s += IsSigned(call.selector, i) ? std::to_string(static_cast<int32_t>(call.args[i]))
-                                        : std::to_string(call.args[i]);
+        if (IsSigned(call.selector, i)) {
+            AppendDecimal(s, static_cast<int32_t>(call.args[i]));
+        } else {
+            AppendDecimal(s, call.args[i]);
+        }
     }
     s.push_back(']');
 }
