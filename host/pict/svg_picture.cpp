@@ -116,9 +116,11 @@ public:
     void Text(const DrawState &s, Point at, const std::string &text) override {
         std::string utf8;
         for (char c : text) AppendMacRoman(utf8, static_cast<uint8_t>(c));
-        body_ += "<text x=\"" + Number(at.h) + "\" y=\"" + Number(at.v) + "\" font-family=\"" +
-                 FontFamily(s) + "\" font-size=\"" + Number(s.textSize > 0 ? s.textSize : 12) +
-                 "\" fill=\"" + Colour(s.foreground) + "\"";
+        body_ += "<text x=\"" + Number(at.h) + "\" y=\"" + Number(at.v) + "\" font-family=\"";
+        // The font's name comes from the file: escaped, so that it stays inside the attribute.
+        AppendXmlText(body_, FontFamily(s), XmlQuotes::kDouble);
+        body_ += "\" font-size=\"" + Number(s.textSize > 0 ? s.textSize : 12) + "\" fill=\"" +
+                 Colour(s.foreground) + "\"";
         if (s.textFace & 1) body_ += " font-weight=\"bold\"";
         if (s.textFace & 2) body_ += " font-style=\"italic\"";
         if (s.textFace & 4) body_ += " text-decoration=\"underline\"";

@@ -353,6 +353,19 @@ TEST(PictReader, ReservedVersion2OpcodesArePassedOverAndNamed) {
         << svg;
 }
 
+// A picture's font name is the file's bytes: in the SVG's attribute it is text, whatever it holds.
+TEST(PictReader, AFontNameStaysInsideItsAttribute) {
+    PictWriter w(2, {0, 0, 20, 20});
+    w.FontName(2001, "A\" onmouseover=\"x()\" b=\"<&").LongText({10, 0}, "x");
+    const Bytes pict = w.Finish();
+    const std::string svg = mwp1::host::pict::PictToSvg(pict.data(), pict.size(), 20, 20, "t-");
+    EXPECT_NE(svg.find("font-family=\"'A&quot; onmouseover=&quot;x()&quot; b=&quot;&lt;&amp;',"
+                       "sans-serif\""),
+              std::string::npos)
+        << svg;
+    EXPECT_EQ(svg.find("onmouseover=\""), std::string::npos) << svg;
+}
+
 TEST(PictReader, Version1HasNoRoomForUnknownOpcodes) {
     PictWriter w(1, {0, 0, 10, 10});
     w.Op(0xB5);
