@@ -8,6 +8,6 @@ build=build-valgrind
 cmake -S . -B "$build" -DMWP1_WERROR=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target mwp1_tests mwp1_fuzz_replay mwp1_fuzz_host_replay
 vg=(valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite --quiet)
-"${vg[@]}" "$build/tests/mwp1_tests" --gtest_brief=1
+"${vg[@]}" "$build/tests/filter/mwp1_tests" --gtest_brief=1
 "${vg[@]}" "$build/fuzz/mwp1_fuzz_replay" fuzz/regressions fuzz/corpus
 "${vg[@]}" "$build/fuzz/mwp1_fuzz_host_replay" fuzz/host-regressions fuzz/host-corpus

@@ -54,7 +54,7 @@ system=$'KERNEL32.dll\nmsvcrt.dll'
 for file in "$bin/mwp1filter.dll" "$bin/mwp1hostutil.dll" "$bin/mwp1_trace_host.exe"; do
   check_pe32 "$file"
 done
-check_exports "$bin/mwp1filter.dll" "$(cat tests/expected_exports.txt)"
+check_exports "$bin/mwp1filter.dll" "$(cat tests/filter/expected_exports.txt)"
 check_exports "$bin/mwp1hostutil.dll" $'UTGetGlobalOption\nUTSetGlobalOption\nUTClearGlobalOption'
 check_imports "$bin/mwp1filter.dll" "$system"$'\nmwp1hostutil.dll'
 check_imports "$bin/mwp1hostutil.dll" "$system"

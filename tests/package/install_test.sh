@@ -17,8 +17,9 @@ set -euo pipefail
 for argument in "$@"; do declare "$argument"; done
 : "${BUILD:?}" "${SOURCE:?}" "${CMAKE:?}" "${CPACK:?}" "${CC:?}" "${LIBDIR:?}" "${VERSION:?}"
 sample=$SOURCE/samples/letter.wp
-work=$(mktemp -d /tmp/mwp1-package-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/../../testkit/scratch_folder.sh"
+make_scratch_folder package
+work=$scratch
 step() { echo "-- $*"; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
 clean_env=(env -i PATH=/usr/bin:/bin LANG=C.UTF-8)
