@@ -20,7 +20,9 @@ fi
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-linux.cmake -DMWP1_WERROR=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
-ctest --test-dir "$build" -j "$(nproc)" --output-on-failure
+# All but the page's test, as in 20-sanitizers.sh: the page is the same WebAssembly on every
+# build, tested by 70-web.sh.
+ctest --test-dir "$build" -j "$(nproc)" --output-on-failure -E '^web_page_in_chromium$'
 
 filter=$build/libmwp1filter.so
 for lib in "$filter" "$build/libmwp1hostutil.so" "$build/tests/filter/mwp1_tests"; do

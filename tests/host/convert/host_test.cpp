@@ -402,8 +402,8 @@ TEST(Damage, EveryCutOfTheSamplesIsWholeOnlyBetweenCodesAndNeverSilent) {
     {
         const mwp1::test::ScratchFolder scratch("cuts");
         const std::string folder = scratch.path();
-        ASSERT_EQ(
-            std::system((std::string(MWP1_MAKE_SAMPLES) + " " + folder + " --codes").c_str()), 0);
+        ASSERT_EQ(std::system((std::string(MWP1_MAKE_SAMPLES) + " " + folder + " --codes").c_str()),
+                  0);
         letter = ReadFileBytes(folder + "/letter.wp");
         macbinary = ReadFileBytes(folder + "/macbinary.wp");
         std::ifstream codes(folder + "/letter.codes");
