@@ -11,6 +11,7 @@
 #include "testkit/documents.h"
 #include "tests/host/render/html/html_check.h"
 #include "tests/host/render/render.h"
+#include "testkit/scratch_folder.h"
 
 namespace mwp1::test {
 namespace {
@@ -43,10 +44,8 @@ TEST(HtmlValidator, TidyFindsNoErrorInThePages) {
     } pages[] = {{"letter.wp", Sample("letter.wp")},
                  {"macbinary.wp", Sample("macbinary.wp")},
                  {"every feature", everything}};
-    char path[] = "/tmp/mwp1-tidy-XXXXXX.html";
-    const int fd = mkstemps(path, 5);
-    ASSERT_GE(fd, 0);
-    close(fd);
+    const ScratchFolder scratch("tidy");
+    const std::string path = scratch / "page.html";
     for (const auto &page : pages) {
         SCOPED_TRACE(page.name);
         ASSERT_FALSE(page.doc.empty());
@@ -64,7 +63,6 @@ TEST(HtmlValidator, TidyFindsNoErrorInThePages) {
         }
         EXPECT_LT(WEXITSTATUS(status), 2) << report;
     }
-    std::remove(path);
 }
 
 }  // namespace

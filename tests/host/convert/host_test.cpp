@@ -3,6 +3,7 @@
 // table, the text and trace renderers, the JSON string writer.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <iconv.h>
 #include <unistd.h>
 
@@ -559,11 +560,9 @@ Bytes DocumentThatSeeks() {
 
 TEST(HostFile, The32And64BitPathsAreEachUsedAndGiveTheSameDocument) {
     const Bytes doc = DocumentThatSeeks();
-    char path[] = "/tmp/mwp1-host-test-XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, doc.data(), doc.size()), static_cast<ssize_t>(doc.size()));
-    close(fd);
+    const mwp1::test::ScratchFolder scratch("host-test");
+    const std::string path = scratch / "seeks.wp";
+    ASSERT_TRUE(mwp1::test::WriteWholeFile(path, std::string(doc.begin(), doc.end())));
 
     std::vector<std::string> events[2];
     for (int wide = 0; wide < 2; ++wide) {
@@ -588,7 +587,6 @@ TEST(HostFile, The32And64BitPathsAreEachUsedAndGiveTheSameDocument) {
             EXPECT_EQ(c.seeks64 + c.tells64, 0u);
         }
     }
-    std::remove(path);
     EXPECT_EQ(events[0], events[1]);
     EXPECT_NE(std::find(events[0].begin(), events[0].end(), "char t"), events[0].end());
 }
@@ -621,8 +619,9 @@ TEST(HostFile, RefusesFilesOf2GiBOrMoreBeforeAnyConversion) {
     EXPECT_EQ(SizeRefusal(kMaxDocumentBytes), "");
     EXPECT_NE(SizeRefusal(kMaxDocumentBytes + 1).find("2 GiB"), std::string::npos);
 
-    char path[] = "/tmp/mwp1-large-XXXXXX";
-    const int fd = mkstemp(path);
+    const mwp1::test::ScratchFolder scratch("large");
+    const std::string path = scratch / "large.wp";
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0);
     const bool sparse = ftruncate(fd, static_cast<off_t>(kMaxDocumentBytes) + 1) == 0;
     close(fd);
@@ -635,7 +634,6 @@ TEST(HostFile, RefusesFilesOf2GiBOrMoreBeforeAnyConversion) {
         EXPECT_EQ(document.state, OpenState::kTooLarge);
         EXPECT_NE(document.problem.find("2 GiB"), std::string::npos) << document.problem;
     }
-    std::remove(path);
     if (!sparse) GTEST_SKIP() << "this file system cannot make a sparse 2 GiB file";
 }
 

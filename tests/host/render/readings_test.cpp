@@ -17,6 +17,7 @@
 #include "tests/host/render/office_reader.h"
 #include "testkit/documents.h"
 #include "testkit/files.h"
+#include "testkit/scratch_folder.h"
 
 namespace mwp1::test {
 namespace {
@@ -29,14 +30,10 @@ struct Converted {
 };
 
 std::string OdtPart(const std::string &package, const char *part) {
-    char path[] = "/tmp/mwp1-readings-XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) return "";
-    close(fd);
+    const ScratchFolder scratch("readings");
+    const std::string path = scratch / "package.odt";
     WriteFile(path, package);
-    std::string xml = ZipEntry(path, part);
-    unlink(path);
-    return xml;
+    return ZipEntry(path, part);
 }
 
 Converted Convert(Out out, const Bytes &doc) {

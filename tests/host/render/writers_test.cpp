@@ -13,6 +13,8 @@
 #include "host/render/rtf_renderer.h"
 #include "tests/host/render/render.h"
 #include "tests/host/render/office_reader.h"
+#include "testkit/files.h"
+#include "testkit/scratch_folder.h"
 
 namespace mwp1::test {
 namespace {
@@ -91,11 +93,9 @@ void ExpectSoundPackage(const std::string &odt, int round) {
     EXPECT_EQ(odt[9], 0);
     EXPECT_EQ(odt.substr(26, 4), std::string("\x08\0\0\0", 4)) << "name of 8 bytes, no extra field";
     EXPECT_EQ(odt.substr(30, 47), "mimetypeapplication/vnd.oasis.opendocument.text");
-    char path[] = "/tmp/mwp1-odt-test-XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, odt.data(), odt.size()), static_cast<ssize_t>(odt.size()));
-    close(fd);
+    const ScratchFolder scratch("odt-test");
+    const std::string path = scratch / "package.odt";
+    ASSERT_TRUE(WriteWholeFile(path, odt));
     for (const char *part : {"content.xml", "styles.xml", "meta.xml", "META-INF/manifest.xml"}) {
         bool found = false;
         const std::string xml = ZipEntry(path, part, &found);
@@ -105,7 +105,6 @@ void ExpectSoundPackage(const std::string &odt, int round) {
         EXPECT_NE(doc, nullptr) << "round " << round << ": " << part << " is not well-formed";
         xmlFreeDoc(doc);
     }
-    std::remove(path);
 }
 
 TEST(OfficeWriters, WellFormedOutputForAnyBytes) {
@@ -158,15 +157,12 @@ TEST(OdtWriter, MacFileInformationGoesIntoMetaXmlEscaped) {
                             {"t.wp", {{"mac-name", "a/../<b> & \"c\""}, {"mac-type", "WPD1"}}});
     host::MemoryHostFile file(DocumentBuilder().Text("x").Paragraph().Build());
     host::ConvertDocument(Filter(), file, *sink);
-    char path[] = "/tmp/mwp1-odt-meta-XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
     const std::string odt = out.str();
-    ASSERT_EQ(write(fd, odt.data(), odt.size()), static_cast<ssize_t>(odt.size()));
-    close(fd);
+    const ScratchFolder scratch("odt-meta");
+    const std::string path = scratch / "package.odt";
+    ASSERT_TRUE(WriteWholeFile(path, odt));
     bool found = false;
     const std::string meta = ZipEntry(path, "meta.xml", &found);
-    unlink(path);
     ASSERT_TRUE(found);
     EXPECT_NE(
         meta.find("<meta:user-defined meta:name=\"mac-name\">a/../&lt;b&gt; &amp; &quot;c&quot;"
@@ -195,13 +191,10 @@ TEST(OdtWriter, EverySpaceComesBack) {
                                     .Paragraph()
                                     .Text("   ")
                                     .Build());
-    char path[] = "/tmp/mwp1-odt-spaces-XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, odt.data(), odt.size()), static_cast<ssize_t>(odt.size()));
-    close(fd);
+    const ScratchFolder scratch("odt-spaces");
+    const std::string path = scratch / "package.odt";
+    ASSERT_TRUE(WriteWholeFile(path, odt));
     const OfficeDocument doc = ReadOdt(path);
-    std::remove(path);
     ASSERT_TRUE(doc.error.empty()) << doc.error;
     ASSERT_EQ(doc.paragraphs.size(), 3u);
     EXPECT_EQ(Utf8(doc.paragraphs[0].text), "a  b ");
@@ -230,13 +223,10 @@ TEST(OfficeWriters, AHeaderWithoutTextEmptiesItsKind) {
     EXPECT_EQ(rtf.find("Gone"), std::string::npos);
     EXPECT_NE(rtf.find("{\\footer"), std::string::npos) << rtf;
     const std::string odt = Odt(doc);
-    char path[] = "/tmp/mwp1-odt-header-XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, odt.data(), odt.size()), static_cast<ssize_t>(odt.size()));
-    close(fd);
+    const ScratchFolder scratch("odt-header");
+    const std::string path = scratch / "package.odt";
+    ASSERT_TRUE(WriteWholeFile(path, odt));
     const std::string styles = ZipEntry(path, "styles.xml");
-    std::remove(path);
     EXPECT_EQ(styles.find("<style:header>"), std::string::npos) << styles;
     EXPECT_EQ(styles.find("Gone"), std::string::npos);
     EXPECT_NE(styles.find("Kept"), std::string::npos);
@@ -248,18 +238,12 @@ TEST(OfficeWriters, AHeaderWithoutTextEmptiesItsKind) {
 namespace mwp1::test {
 namespace {
 
-// An OpenDocument file of `doc` written to a temporary path, removed with the object.
+// An OpenDocument file of `doc` written into a scratch folder, removed with the object.
 struct OdtFile {
-    explicit OdtFile(const Bytes &doc) {
-        const std::string odt = Odt(doc);
-        const int fd = mkstemp(path);
-        EXPECT_GE(fd, 0);
-        EXPECT_EQ(write(fd, odt.data(), odt.size()), static_cast<ssize_t>(odt.size()));
-        close(fd);
-    }
-    ~OdtFile() { std::remove(path); }
+    explicit OdtFile(const Bytes &doc) { EXPECT_TRUE(WriteWholeFile(path, Odt(doc))); }
     std::string Entry(const char *name) const { return ZipEntry(path, name); }
-    char path[32] = "/tmp/mwp1-odt-styles-XXXXXX";
+    const ScratchFolder scratch{"odt-styles"};
+    const std::string path = scratch / "package.odt";
 };
 
 // Every automatic style a part's markup names is defined in that same part.
