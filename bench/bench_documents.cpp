@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "tests/support/document_builder.h"
-#include "tests/support/seeded_random.h"
+#include "testkit/document_builder.h"
+#include "testkit/seeded_random.h"
 
 namespace mwp1::bench {
 namespace {

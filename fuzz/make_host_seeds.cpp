@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "fuzz/host_targets.h"
-#include "tests/support/document_builder.h"
-#include "tests/support/documents.h"
-#include "tests/support/mac_wrapper_writer.h"
+#include "testkit/document_builder.h"
+#include "testkit/documents.h"
+#include "testkit/mac_wrapper_writer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz/harness.h"
-#include "tests/support/document_builder.h"
+#include "testkit/document_builder.h"
 
 namespace {
 

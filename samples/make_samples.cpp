@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/support/document_builder.h"
-#include "tests/support/pict_writer.h"
+#include "testkit/document_builder.h"
+#include "testkit/pict_writer.h"
 
 namespace {
 

@@ -19,7 +19,7 @@ fi
 docs=$build/web-bench
 mkdir -p "$docs"
 c++ -O2 -std=c++17 -I. -Iinclude web/write_documents.cpp bench/bench_documents.cpp \
-  tests/support/document_builder.cpp -o "$docs/write_documents"
+  testkit/document_builder.cpp -o "$docs/write_documents"
 "$docs/write_documents" "$docs" formatting,subdocs 1,16
 cpu=$(lscpu 2>/dev/null | sed -n 's/^Model name:[[:space:]]*//p' | head -1)
 echo "Machine: ${cpu:-unknown CPU}; node $(node --version); $(emcc --version | head -1)"

@@ -7,7 +7,10 @@
 #     TARGET: filter (the default: the filter through its routine table), one of the host's
 #     parsers (macbinary binhex apple identify code_walk locked recovery render), host (all of
 #     those) or all (the filter and the host's)
+#     A target may carry its own time, TARGET:SECONDS (filter:40 host: the filter 40 s, the
+#     host's parsers SECONDS each).
 #   FUZZ_JOBS=8 bash scripts/fuzz.sh 3600     # several processes (libFuzzer -fork)
+#   FUZZ_PARALLEL=1 bash scripts/fuzz.sh 10 all  # the targets at once, each on its own core
 #   FUZZ_BUILD_TYPE=Debug FUZZ_BUILD_DIR=build-fuzz-debug bash scripts/fuzz.sh 10 binhex
 #
 # Before a target is fuzzed, its kept findings run whole (the fuzzing run cuts every input to
@@ -27,19 +30,31 @@ cxx=${FUZZ_CXX:-clang++-14}
 host_targets=(macbinary binhex apple identify code_walk locked recovery render pict)
 
 targets=()
-for t in "${@:-filter}"; do
+declare -A seconds_of
+for word in "${@:-filter}"; do
+  t=${word%%:*}
+  s=$seconds
+  if [[ $word == *:* ]]; then s=${word#*:}; fi
+  if ! [[ $s =~ ^[0-9]+$ ]]; then
+    echo "fuzz: $word: the seconds are not a number" >&2
+    exit 2
+  fi
   case "$t" in
-    all) targets+=(filter "${host_targets[@]}") ;;
-    host) targets+=("${host_targets[@]}") ;;
-    filter) targets+=(filter) ;;
+    all) named=(filter "${host_targets[@]}") ;;
+    host) named=("${host_targets[@]}") ;;
+    filter) named=(filter) ;;
     *)
       if [[ " ${host_targets[*]} " != *" $t "* ]]; then
         echo "fuzz: no target $t (filter, ${host_targets[*]}, host, all)" >&2
         exit 2
       fi
-      targets+=("$t")
+      named=("$t")
       ;;
   esac
+  for n in "${named[@]}"; do
+    targets+=("$n")
+    seconds_of[$n]=$s
+  done
 done
 
 cmake -S . -B "$build" -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
@@ -54,7 +69,7 @@ for t in "${targets[@]}"; do
     *) programs+=("mwp1_host_fuzzer_$t") ;;
   esac
 done
-cmake --build "$build" -j "${FUZZ_BUILD_JOBS:-8}" --target "${programs[@]}"
+cmake --build "$build" -j "${FUZZ_BUILD_JOBS:-$(nproc)}" --target "${programs[@]}"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -63,8 +78,10 @@ dict_for() {
   case "$1" in filter | identify | code_walk | render) echo "-dict=fuzz/mwp1.dict" ;; esac
 }
 
-failed=()
-for t in "${targets[@]}"; do
+# Replays the target's kept findings, then fuzzes it for its seconds; status 1 on any finding.
+fuzz_target() {
+  local t=$1 seconds=${seconds_of[$1]}
+  local program sources work findings status kept args dict s
   if [ "$t" = filter ]; then
     program="$build/fuzz/mwp1_filter_fuzzer"
     sources=(fuzz/corpus fuzz/regressions)
@@ -110,11 +127,32 @@ for t in "${targets[@]}"; do
   if [ "$status" -ne 0 ] || compgen -G "$findings/*" >/dev/null; then
     echo "fuzz: $t: finding(s) in $findings:" >&2
     ls -l "$findings" >&2 || true
-    failed+=("$t")
+    return 1
   fi
-done
+}
+
+failed=()
+if [ "${FUZZ_PARALLEL:-0}" = 1 ]; then
+  # Each target into a log of its own (shown when it has ended), all at once.
+  declare -A pid_of
+  for t in "${targets[@]}"; do
+    mkdir -p "$build/findings"
+    fuzz_target "$t" >"$build/findings/$t.log" 2>&1 &
+    pid_of[$t]=$!
+  done
+  for t in "${targets[@]}"; do
+    wait "${pid_of[$t]}" || failed+=("$t")
+    cat "$build/findings/$t.log"
+  done
+else
+  for t in "${targets[@]}"; do
+    fuzz_target "$t" || failed+=("$t")
+  done
+fi
 if [ "${#failed[@]}" -gt 0 ]; then
   echo "fuzz: findings in: ${failed[*]}" >&2
   exit 1
 fi
-echo "fuzz: ${targets[*]}: ${seconds}s each, no finding"
+summary=()
+for t in "${targets[@]}"; do summary+=("$t ${seconds_of[$t]}s"); done
+echo "fuzz: no finding ($(IFS=,; echo "${summary[*]}" | sed 's/,/, /g'))"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/document_builder.h"
+#include "testkit/document_builder.h"
 
 namespace {
 

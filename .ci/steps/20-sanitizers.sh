@@ -16,4 +16,7 @@ cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-
 cmake --build "$build" -j "$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir "$build" -j "$(nproc)" --output-on-failure
+# All but the page's test: the page is WebAssembly that emscripten builds whatever this build's
+# compiler, and it is compared with the command's outputs, which are the same bytes in every
+# build; 70-web.sh tests it against the command of scripts/test.sh's build.
+ctest --test-dir "$build" -j "$(nproc)" --output-on-failure -E '^web_page_in_chromium$'

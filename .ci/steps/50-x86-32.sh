@@ -20,15 +20,17 @@ fi
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-linux.cmake -DMWP1_WERROR=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
-ctest --test-dir "$build" -j "$(nproc)" --output-on-failure
+# All but the page's test, as in 20-sanitizers.sh: the page is the same WebAssembly on every
+# build, tested by 70-web.sh.
+ctest --test-dir "$build" -j "$(nproc)" --output-on-failure -E '^web_page_in_chromium$'
 
 filter=$build/libmwp1filter.so
-for lib in "$filter" "$build/libmwp1hostutil.so" "$build/tests/mwp1_tests"; do
+for lib in "$filter" "$build/libmwp1hostutil.so" "$build/tests/filter/mwp1_tests"; do
   header=$(readelf -h "$lib")
   grep -q 'Class: *ELF32' <<<"$header" && grep -q 'Machine: *Intel 80386' <<<"$header" || {
     echo "$lib is not a 32-bit x86 ELF file" >&2; exit 1; }
 done
-cmake -DLIBRARY="$filter" -DEXPECTED=tests/expected_exports.txt -P tests/check_exports.cmake
+cmake -DLIBRARY="$filter" -DEXPECTED=tests/filter/expected_exports.txt -P tests/filter/check_exports.cmake
 echo "32-bit exports: $(nm -D --defined-only "$filter" | wc -l) names, the Vw family exactly"
 
 # The same documents through the 32-bit and the 64-bit trace host.

@@ -17,6 +17,16 @@ build=build-win32
 main=${BUILD_DIR:-build}   # the 64-bit Linux build of scripts/test.sh
 objdump=i686-w64-mingw32-objdump
 
+# The unit tests as a Windows program, built with the posix-threads compiler for GoogleTest: a
+# build tree of its own, made while the DLLs' tree is built (checked below, after the DLLs).
+tests=$build/unit-tests
+mkdir -p "$tests"
+{ cmake -S . -B "$tests" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-mingw.cmake -DMWP1_WERROR=ON \
+    -DMWP1_BUILD_TESTS=OFF -DMWP1_BUILD_TOOLS=OFF -DMWP1_MINGW_THREADS=posix \
+    -DMWP1_WINDOWS_UNIT_TESTS=ON >/dev/null &&
+  cmake --build "$tests" -j "$(nproc)" --target mwp1_unit_tests; } >"$tests/build.log" 2>&1 &
+tests_build=$!
+
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-mingw.cmake -DMWP1_WERROR=ON \
   -DMWP1_BUILD_TESTS=OFF -DMWP1_BUILD_TOOLS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)"
@@ -54,7 +64,7 @@ system=$'KERNEL32.dll\nmsvcrt.dll'
 for file in "$bin/mwp1filter.dll" "$bin/mwp1hostutil.dll" "$bin/mwp1_trace_host.exe"; do
   check_pe32 "$file"
 done
-check_exports "$bin/mwp1filter.dll" "$(cat tests/expected_exports.txt)"
+check_exports "$bin/mwp1filter.dll" "$(cat tests/filter/expected_exports.txt)"
 check_exports "$bin/mwp1hostutil.dll" $'UTGetGlobalOption\nUTSetGlobalOption\nUTClearGlobalOption'
 check_imports "$bin/mwp1filter.dll" "$system"$'\nmwp1hostutil.dll'
 check_imports "$bin/mwp1hostutil.dll" "$system"
@@ -70,12 +80,12 @@ done
 echo "mwp1filter.dll: exports $(exports_of "$bin/mwp1filter.dll" | wc -l) names, the Vw family exactly;" \
   "imports $(imports_of "$bin/mwp1filter.dll" | tr '\n' ' ')"
 
-# The unit tests as a Windows program, built with the posix-threads compiler for GoogleTest.
-tests=$build/unit-tests
-cmake -S . -B "$tests" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-mingw.cmake -DMWP1_WERROR=ON \
-  -DMWP1_BUILD_TESTS=OFF -DMWP1_BUILD_TOOLS=OFF -DMWP1_MINGW_THREADS=posix \
-  -DMWP1_WINDOWS_UNIT_TESTS=ON >/dev/null
-cmake --build "$tests" -j "$(nproc)" --target mwp1_unit_tests
+# The unit tests' build, started above.
+if ! wait "$tests_build"; then
+  cat "$tests/build.log" >&2
+  echo "the Windows unit tests did not build" >&2
+  exit 1
+fi
 check_pe32 "$tests/bin/mwp1_unit_tests.exe"
 check_imports "$tests/bin/mwp1_unit_tests.exe" "$system"$'\nmwp1hostutil.dll'
 

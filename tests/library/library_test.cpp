@@ -14,7 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/document_builder.h"
+#include "testkit/document_builder.h"
+#include "testkit/scratch_folder.h"
 
 namespace {
 
@@ -156,8 +157,8 @@ TEST(Library, AFailingWriteIsAnOutputError) {
 
 TEST(Library, ARefusedConversionLeavesTheOutputPathAsItWas) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("mwp1-library-" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    const mwp1::test::ScratchFolder scratch("library");
+    const fs::path dir = scratch.path();
     const fs::path out = dir / "out.html";
     std::ofstream(out) << "earlier";
     const Bytes locked = mwp1::test::Locked(Letter(), "Sesame");
@@ -174,7 +175,6 @@ TEST(Library, ARefusedConversionLeavesTheOutputPathAsItWas) {
                                           out.c_str(), &password, &result),
               MWP1_OK);
     EXPECT_EQ(fs::file_size(out), ToMemory(Letter(), MWP1_FORMAT_HTML).output.size());
-    fs::remove_all(dir);
 }
 
 TEST(Library, IdentifiesWrappersLocksAndUnreadablePaths) {

@@ -16,8 +16,9 @@ if [ -z "$python" ]; then
   echo "SKIP: no python3 with pytest and setuptools (Debian: python3-pytest python3-setuptools)"
   exit 77
 fi
-work=$(mktemp -d /tmp/mwp1-python-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/../../testkit/scratch_folder.sh"
+make_scratch_folder python
+work=$scratch
 cp -r "$source/python" "$work/src"
 rm -rf "$work/src/build" "$work/src"/*.egg-info
 PIP_DISABLE_PIP_VERSION_CHECK=1 "$python" -m pip install --quiet --no-build-isolation --no-index \

@@ -65,8 +65,9 @@ for words in "--filter =" "--filter = t" "text --report = -"; do
 done
 # A folder after -r is one word whatever its name holds, and the prefix typed so far is read
 # as the shell reads it, quoted or escaped; files are not offered. (typed|offered, one a field)
-folders=$(mktemp -d /tmp/mwp1-completion-XXXXXX)
-trap 'rm -rf "$folders"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/../../testkit/scratch_folder.sh"
+make_scratch_folder completion
+folders=$scratch
 mkdir "$folders/My Disk" "$folders/My Docs" "$folders/a\\b"
 touch "$folders/My File.txt"
 while IFS='|' read -r typed expected; do

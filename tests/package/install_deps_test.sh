@@ -7,8 +7,9 @@
 #   install_deps_test.sh SOURCE
 set -euo pipefail
 source_dir=$1
-work=$(mktemp -d /tmp/mwp1-install-deps-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/../../testkit/scratch_folder.sh"
+make_scratch_folder install-deps
+work=$scratch
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 

@@ -17,10 +17,17 @@ set -euo pipefail
 for argument in "$@"; do declare "$argument"; done
 : "${BUILD:?}" "${SOURCE:?}" "${CMAKE:?}" "${CPACK:?}" "${CC:?}" "${LIBDIR:?}" "${VERSION:?}"
 sample=$SOURCE/samples/letter.wp
-work=$(mktemp -d /tmp/mwp1-package-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/../../testkit/scratch_folder.sh"
+make_scratch_folder package
+work=$scratch
 step() { echo "-- $*"; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# Whether the words name the source or build tree, outside the moved tree $prefix (which lies
+# below the build when TMPDIR does).
+names_build() {
+  local rest=${1//$prefix/}
+  [[ $rest == *"$SOURCE"* || $rest == *"$BUILD"* ]]
+}
 clean_env=(env -i PATH=/usr/bin:/bin LANG=C.UTF-8)
 
 expected_text=$("$BUILD/cli/mwp1" text "$sample")
@@ -81,7 +88,7 @@ step "a C host built with pkg-config against the installed header and library"
 export PKG_CONFIG_PATH=$prefix/$LIBDIR/pkgconfig
 [ "$(pkg-config --modversion mwp1filter)" = "$VERSION" ] || fail "pkg-config version"
 flags=$(pkg-config --cflags --libs mwp1filter)
-[[ $flags != *"$SOURCE"* && $flags != *"$BUILD"* ]] || fail "pkg-config names the build: $flags"
+! names_build "$flags" || fail "pkg-config names the build: $flags"
 libdir=$(pkg-config --variable=libdir mwp1filter)
 # shellcheck disable=SC2086 # the flags are words
 "$CC" ${CFLAGS:-} -std=c11 -Wall -Wextra -Werror -o "$work/minimal_host" \
@@ -110,7 +117,7 @@ cmp "$work/consumer_out/out.txt" <("$BUILD/cli/mwp1" text "$sample") ||
 step "a C program built with pkg-config mwp1 against the installed conversion library"
 [ "$(pkg-config --modversion mwp1)" = "$VERSION" ] || fail "pkg-config mwp1 version"
 flags=$(pkg-config --cflags --libs mwp1)
-[[ $flags != *"$SOURCE"* && $flags != *"$BUILD"* ]] || fail "pkg-config mwp1 names the build: $flags"
+! names_build "$flags" || fail "pkg-config mwp1 names the build: $flags"
 # shellcheck disable=SC2086 # the flags are words
 "$CC" ${CFLAGS:-} -std=c11 -Wall -Wextra -Werror -o "$work/library_host" \
   "$SOURCE/tests/package/library_host.c" $flags ${LDFLAGS:-}

@@ -18,8 +18,9 @@ if [ -n "${SANITIZE:-}" ]; then
   echo "a sanitizer build's .deb is not one to ship: skipped"
   exit 77
 fi
-work=$(mktemp -d /tmp/mwp1-lintian-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/../../testkit/scratch_folder.sh"
+make_scratch_folder lintian
+work=$scratch
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
