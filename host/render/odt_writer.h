@@ -35,8 +35,8 @@
 
 namespace mwp1::host {
 
-// The deflate levels of `mwp1 odt --compression fast|default|best`: the README's table of level
-// against time and size shows why the default is what it is.
+// The deflate levels of `mwp1 odt --compression fast|default|best`: the table of level
+// against time and size in docs/PERFORMANCE.md shows why the default is what it is.
 constexpr int kOdtDeflateFast = 1;
 constexpr int kOdtDeflateDefault = 6;
 constexpr int kOdtDeflateBest = 9;

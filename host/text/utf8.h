@@ -1,4 +1,5 @@
-// host/text: the host's text: UTF-8, Mac Roman and the symbol faces, JSON strings, printf-style messages.
+// host/text: the host's text: UTF-8, Mac Roman and the symbol faces, JSON, XML escaping,
+// printf-style messages.
 //
 // UTF-8 for the whole host: the well-formed sequences of RFC 3629 (no overlong forms, no
 // encoded surrogates, nothing past U+10FFFF), read wherever the host checks or decodes text it

@@ -11,7 +11,7 @@
 namespace mwp1::host {
 
 // The CSS font-family list for a font of the font table: the font's own name first, then faces
-// that look alike and a generic family. Exposed for tests and the README.
+// that look alike and a generic family. Exposed for tests and the manual.
 std::string CssFontStack(const std::string &name, uint32_t family);
 
 namespace html {
