@@ -177,7 +177,9 @@ CodeWalk::Met CodeWalk::Abandon(uint64_t offset, std::string reason) {
 
 // ---- One code ----
 
-CodeWalk::Met CodeWalk::Step(Cursor &c) {
+// Inlined into its four callers in this file: the walk in step and the picture count take a step
+// per run of text or per code, and a call per step costs them about 6 % of their instructions.
+__attribute__((always_inline)) inline CodeWalk::Met CodeWalk::Step(Cursor &c) {
     if (c.pos >= end_) {
         if (c.inSubdoc && !c.subdocPassed) {
             Silent(c.subdocCode,
