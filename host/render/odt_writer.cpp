@@ -833,11 +833,12 @@ bool AddBuffer(zip_t *zip, const char *name, const std::string &data, bool store
     return AddSource(zip, name, zip_source_buffer(zip, data.data(), data.size(), 0), store, level);
 }
 
-// Copies the package and removes it; the name goes as soon as the package is open, so that
-// nothing stays behind if the copy never ends (a reader that went away, a signal).
-bool CopyFileTo(const std::string &path, std::ostream &out) {
+// Copies the package and removes it; its folder goes as soon as the package is open, so that
+// nothing stays behind if the copy never ends (a reader that went away, a signal), and nothing
+// of the writer is in TMPDIR once the output is whole.
+bool CopyFileTo(const std::string &path, PrivateFolder &folder, std::ostream &out) {
     std::FILE *f = std::fopen(path.c_str(), "rb");
-    std::remove(path.c_str());
+    folder.Release();
     if (!f) return false;
     char chunk[1 << 15];
     for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) {
@@ -1240,8 +1241,8 @@ private:
             zip_discard(zip);
             ok = false;
         }
-        ok = ok && CopyFileTo(path, out_);
-        std::remove(path.c_str());
+        ok = ok && CopyFileTo(path, folder_, out_);
+        folder_.Release();
         return ok;
     }
 

@@ -47,10 +47,14 @@ std::FILE *OpenNamelessStream() {
     return file;
 }
 
-PrivateFolder::~PrivateFolder() {
+PrivateFolder::~PrivateFolder() { Release(); }
+
+void PrivateFolder::Release() {
     if (folder_.empty()) return;
     for (const std::string &name : names_) ::unlink((folder_ + "/" + name).c_str());
     ::rmdir(folder_.c_str());
+    folder_.clear();
+    names_.clear();
 }
 
 std::string PrivateFolder::PathOf(const std::string &name, std::string *failure) {

@@ -35,6 +35,10 @@ public:
     // with what and why in *failure.
     std::string PathOf(const std::string &name, std::string *failure);
 
+    // Removes the names given out and the folder now (files still open stay readable through
+    // their descriptors); the destructor then has nothing left to do.
+    void Release();
+
 private:
     std::string folder_;
     std::vector<std::string> names_;
