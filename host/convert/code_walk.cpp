@@ -721,7 +721,9 @@ std::optional<SubdocFacts> CodeWalk::SubdocAt(uint32_t textStart) {
     return std::nullopt;
 }
 
-CodeWalk::Met CodeWalk::StepInStep() {
+// Inlined too: where a caller does not look at what the step met (the walk to its end), the
+// compiler then drops the work of telling text from other one-byte runs.
+__attribute__((always_inline)) inline CodeWalk::Met CodeWalk::StepInStep() {
     const Met met = Step(step_);
     KeepInForce(met, step_, &inForce_, &alignChar_);
     if (met == Met::kEnd || met == Met::kAbandon) stepDone_ = true;
