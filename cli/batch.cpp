@@ -265,8 +265,8 @@ private:
     }
 
     static void Skip(const BatchItem &item, Work &w) {
-        DocumentDetails &d = w.record.details;
-        d.status = item.skipFailed ? DocumentStatus::kFailed : DocumentStatus::kRefused;
+        host::Outcome &d = w.record.details;
+        d.status = item.skipFailed ? host::Status::kFailed : host::Status::kRefused;
         d.why = item.skip;
         w.message = item.path + ": " + (item.skipFailed ? "" : "not converted: ") + item.skip;
     }
@@ -280,7 +280,7 @@ private:
         options.noFollow = item.walked;
         const FileOutcome o = ConvertToFile(filter_, item.open, output, options, &r.details);
         if (!o.opened) {
-            r.details.status = DocumentStatus::kFailed;
+            r.details.status = host::Status::kFailed;
             r.details.why = o.failure;
         }
         if (o.job.interrupted) {
@@ -293,9 +293,9 @@ private:
         } else if (!o.failure.empty()) {
             AddOutputFailure(r.details, o.failure);
         }
-        if (r.details.status != DocumentStatus::kConverted) {
+        if (r.details.status != host::Status::kConverted) {
             w.message = item.path + ": " +
-                        (r.details.status == DocumentStatus::kRefused ? "not converted: " : "") +
+                        (r.details.status == host::Status::kRefused ? "not converted: " : "") +
                         r.details.why;
         }
         return true;
@@ -303,11 +303,11 @@ private:
 
     // An output that could not be written fails a converted document, and is added to a
     // damaged one's damage.
-    static void AddOutputFailure(DocumentDetails &d, const std::string &failure) {
-        if (d.status == DocumentStatus::kConverted) {
-            d.status = DocumentStatus::kFailed;
+    static void AddOutputFailure(host::Outcome &d, const std::string &failure) {
+        if (d.status == host::Status::kConverted) {
+            d.status = host::Status::kFailed;
             d.why = failure;
-        } else if (d.status == DocumentStatus::kDamaged) {
+        } else if (d.status == host::Status::kDamaged) {
             d.why += "; " + failure;
         }
     }
@@ -326,12 +326,12 @@ private:
         w = Work{};  // a finished record is not kept
     }
 
-    size_t Count(DocumentStatus status) const { return counts_[static_cast<int>(status)]; }
+    size_t Count(host::Status status) const { return counts_[static_cast<int>(status)]; }
 
     // The summary line; stopped by a signal, it says how many inputs finished, of all there were.
     int Summarize() {
-        const size_t damaged = Count(DocumentStatus::kDamaged),
-                     failed = Count(DocumentStatus::kFailed);
+        const size_t damaged = Count(host::Status::kDamaged),
+                     failed = Count(host::Status::kFailed);
         const int signal = StopSignal();
         const std::string finishedOf =
             signal != 0 ? std::to_string(finished_) + " of " : std::string();
@@ -339,7 +339,7 @@ private:
         std::fprintf(stderr,
                      "mwp1: %s%zu %s: %zu converted, %zu damaged, %zu refused, %zu failed\n",
                      finishedOf.c_str(), items_.size(), items_.size() == 1 ? "file" : "files",
-                     Count(DocumentStatus::kConverted), damaged, Count(DocumentStatus::kRefused),
+                     Count(host::Status::kConverted), damaged, Count(host::Status::kRefused),
                      failed);
         if (!report_.Finish()) return kExitBadDocument;
         return damaged + failed > 0 ? kExitBadDocument : kExitOk;

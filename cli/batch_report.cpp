@@ -98,7 +98,7 @@ host::JsonObject MacObject(const host::MacFileInfo &mac) {
     return json;
 }
 
-host::JsonObject DamageObject(const DocumentDetails &d) {
+host::JsonObject DamageObject(const host::Outcome &d) {
     host::JsonObject json;
     json.String("in", d.damage ? d.damage->where : std::string());
     if (d.damage) json.Integer("offset", static_cast<long long>(d.damage->offset));
@@ -121,19 +121,19 @@ std::map<std::string, std::string> EarlierOutputs(const std::string &reportPath)
     return outputs;
 }
 
-const char *StatusName(DocumentStatus status) {
+const char *StatusName(host::Status status) {
     switch (status) {
-    case DocumentStatus::kConverted: return "converted";
-    case DocumentStatus::kDamaged: return "damaged";
-    case DocumentStatus::kRefused: return "refused";
-    case DocumentStatus::kFailed:
-    case DocumentStatus::kInterrupted: return "failed";  // an interrupted one is not reported
+    case host::Status::kConverted: return "converted";
+    case host::Status::kDamaged: return "damaged";
+    case host::Status::kRefused: return "refused";
+    case host::Status::kFailed:
+    case host::Status::kInterrupted: return "failed";  // an interrupted one is not reported
     }
     return "failed";
 }
 
 std::string ReportLine(const ReportRecord &r) {
-    const DocumentDetails &d = r.details;
+    const host::Outcome &d = r.details;
     host::JsonObject line;
     line.String("path", r.path);
     if (d.opened) line.Unsigned("size", d.size).String("sha256", d.sha256);
@@ -143,9 +143,9 @@ std::string ReportLine(const ReportRecord &r) {
     if (!d.companion.empty()) line.String("companion", d.companion);
     line.String("status", StatusName(d.status));
     if (d.pictures >= 0) line.Integer("pictures", d.pictures);
-    if (d.status == DocumentStatus::kDamaged) {
+    if (d.status == host::Status::kDamaged) {
         line.Object("damage", DamageObject(d));
-    } else if (d.status != DocumentStatus::kConverted) {
+    } else if (d.status != host::Status::kConverted) {
         line.String("why", d.why);
     }
     if (!r.output.empty()) line.String("output", r.output).String("outputSha256", r.outputSha256);

@@ -22,7 +22,7 @@ namespace mwp1::cli {
 
 struct ReportRecord {
     std::string path;
-    DocumentDetails details;
+    host::Outcome details;
     std::string output;  // "" when nothing was written
     std::string outputSha256;
     double seconds = 0;
@@ -31,7 +31,7 @@ struct ReportRecord {
 // One line of JSON, without the line end.
 std::string ReportLine(const ReportRecord &record);
 
-const char *StatusName(DocumentStatus status);
+const char *StatusName(host::Status status);
 
 // The outputs a report lists, by the "output" path it gives, each with its "outputSha256": how
 // a rerun of a batch knows its own earlier outputs. Lines that are no records are passed over.

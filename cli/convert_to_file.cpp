@@ -3,7 +3,7 @@
 namespace mwp1::cli {
 
 FileOutcome ConvertToFile(const host::FilterLibrary &filter, const std::string &input,
-                          OutputFile &output, const JobOptions &options, DocumentDetails *details) {
+                          OutputFile &output, const JobOptions &options, host::Outcome *details) {
     FileOutcome o;
     o.opened = output.opened();
     if (!o.opened) {

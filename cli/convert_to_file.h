@@ -19,6 +19,6 @@ struct FileOutcome {
 
 FileOutcome ConvertToFile(const host::FilterLibrary &filter, const std::string &input,
                           OutputFile &output, const JobOptions &options,
-                          DocumentDetails *details = nullptr);
+                          host::Outcome *details = nullptr);
 
 }  // namespace mwp1::cli

@@ -55,7 +55,7 @@ void PrintBid(const Settings &s, const std::string &path, const host::Bid &bid, 
 // What identify asks of the pipeline: the first bytes of any file it can read (a pipe or device
 // too with --allow-special), and a bid on whatever Open found, a password's unlocked bytes
 // where one is given; nothing is refused by the bid.
-host::PipelineOptions OpenOptionsOf(const Settings &s) {
+host::PipelineOptions PipelineOptionsOf(const Settings &s) {
     host::PipelineOptions options;
     options.open.allowSpecial = s.allowSpecial;
     options.open.window = kBidBytes;
@@ -76,7 +76,7 @@ host::JudgePolicy PolicyOf(const Settings &s) {
 bool IdentifyOne(const Settings &s, const std::string &path, bool *stopped) {
     host::OpenedDocument document;
     host::Outcome o;
-    if (!host::Open(path, OpenOptionsOf(s), document, o)) {
+    if (!host::Open(path, PipelineOptionsOf(s), document, o)) {
         if (o.fault == host::Fault::kInterrupted) {
             *stopped = true;
             return false;

@@ -54,7 +54,7 @@ host::PipelineOptions PipelineOptionsOf(const JobOptions &options, bool details)
 }  // namespace
 
 JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path, std::ostream &out,
-                      const JobOptions &options, DocumentDetails *details) {
+                      const JobOptions &options, host::Outcome *details) {
     host::PipelineOptions pipeline = PipelineOptionsOf(options, details != nullptr);
     pipeline.opened = [&](uint64_t size) {
         LimitOutput(out, OutputLimit(options.maxOutput, size));

@@ -53,15 +53,12 @@ struct JobOutcome {
     bool interrupted = false;
 };
 
-// What became of one input, in the terms of the batch report: the pipeline's outcome.
-using DocumentStatus = host::Status;
-using DocumentDetails = host::Outcome;
 
 // Converts `path` ("-" is standard input) to `out`. Whatever was converted before a damaged
 // code is written; the outcome says what went wrong. A Mac wrapper is unwrapped first. With
 // `details`, the input is also hashed and everything the batch report needs is filled in.
 JobOutcome ConvertOne(const host::FilterLibrary &filter, const std::string &path, std::ostream &out,
-                      const JobOptions &options, DocumentDetails *details = nullptr);
+                      const JobOptions &options, host::Outcome *details = nullptr);
 
 // The bid looks at this much of a file at most (host/pipeline.h).
 constexpr size_t kBidBytes = host::kBidBytes;
